@@ -1,0 +1,72 @@
+#pragma once
+// The table file format and the three tables' schemas. Layout (all numbers little-endian):
+//
+//   Header, 116 bytes
+//   offset size  content
+//        0    4  magic "WEDB"
+//        4    4  version 0x00010000 (files of a higher version are refused)
+//        8    8  date-time stamp, IEEE double, days since 1899-12-30 (never read)
+//       16    4  record count, signed
+//       20    4  next record number, signed, at least 1
+//       24    4  record length in bytes, counting the 4-byte record number
+//       28   84  reserved, zero
+//      112    4  field count
+//
+//   Field descriptor, 72 bytes each, the first at 116
+//        0   20  field name, GBK, zero-terminated within the first 17 bytes, zero after it
+//       20    4  type code: 10 text of fixed width, 3 signed 32-bit integer
+//       24    4  offset of the field within a record
+//       28    4  width in bytes of a text field; 0 for an integer field (always 4 bytes)
+//       32   40  reserved, zero
+//
+//   Records from 116 + 72 × field count: the 4-byte record number, then each field at its offset
+//   (text padded with zero bytes to the width; a text of exactly the width has no terminating zero).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::tables {
+
+enum class FieldType : std::int32_t { Integer = 3, Text = 10 };
+
+struct FieldDef {
+    std::string name;  // GBK
+    FieldType type = FieldType::Text;
+    std::int32_t offset = 0;
+    std::int32_t width = 0;  // text width; 0 for integers
+};
+
+struct Schema {
+    std::vector<FieldDef> fields;
+    std::int32_t recordLength = 0;
+    std::int32_t nextRecordNumber = 1;  // of the built-in empty table
+};
+
+// 学号 姓名 性别 指标分数一 指标分数二 总分 班级, with each table's types.
+const Schema& rosterSchema();    // xinxi.edb: seven texts of 20 bytes; next record number 171
+const Schema& stagedSchema();    // banji.edb: scores integers, 班级 text; 233
+const Schema& divisionSchema();  // fenban.edb: scores and 班级 integers; 321
+
+// The 620-byte file image of an empty table of that schema.
+std::string emptyTableImage(const Schema& schema);
+
+// A table held in memory.
+struct TableData {
+    std::vector<FieldDef> fields;
+    std::int32_t nextRecordNumber = 1;
+    std::int32_t recordLength = 0;
+    double stamp = 0.0;
+    std::vector<std::string> records;  // each recordLength bytes, record number first
+};
+
+enum class ParseError { None, TooShort, BadMagic, BadVersion, BadFieldName, BadFieldType, BadLayout, Truncated };
+const char* describe(ParseError error);
+
+// Parses a whole table file. Never reads out of bounds.
+ParseError parseTable(std::string_view bytes, TableData& out);
+std::string serializeTable(const TableData& table);
+
+}  // namespace quorvel::tables

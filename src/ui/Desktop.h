@@ -1,0 +1,42 @@
+#pragma once
+// What commands ask of the user and of the window system. The Qt layer implements it with real
+// dialogs; tests implement it with scripted answers. Every text is GBK.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::ui {
+
+enum class MessageButtons { Ok, OkCancel };
+
+struct FileDialogRequest {
+    bool save = false;            // save dialog; otherwise open
+    std::string filter;           // "description|pattern|description|pattern…", e.g. "*.xls|*.xls"
+    std::string defaultExtension; // ".xls", appended when the chosen name has no extension
+    std::string fileName;         // proposed name
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The input box. integerMode: only digits and "-" can be typed. The typed text on confirm,
+    // nullopt on cancel.
+    virtual std::optional<std::string> inputBox(std::string_view prompt, std::string_view title,
+                                                std::string_view initial, bool integerMode) = 0;
+    // A modal message box; true when closed with OK.
+    virtual bool messageBox(std::string_view text, std::string_view title, MessageButtons buttons) = 0;
+    // Open or save dialog; the chosen full path, or nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> fileDialog(const FileDialogRequest& request) = 0;
+    virtual void showWaitCursor() = 0;
+    // Lets pending window messages be handled in the middle of a long loop.
+    virtual void pumpEvents() = 0;
+    virtual void sleepMs(int milliseconds) = 0;
+};
+
+// The default title of a message box: "信息：".
+std::string defaultMessageTitle();
+
+}  // namespace quorvel::ui

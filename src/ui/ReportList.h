@@ -1,0 +1,77 @@
+#pragma once
+// A report list: a grid of text cells (GBK) under titled columns, rows and columns numbered from 0.
+// This is the list itself; the Qt layer shows it through a view over this model, so a list of 100,000
+// rows costs one vector of rows, not one widget item per cell.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::ui {
+
+struct ReportColumn {
+    std::string title;  // GBK
+    int width = 50;     // pixels
+};
+
+// Told of every change, so a view can follow. Notifications arrive after the change is made.
+class ReportListObserver {
+public:
+    virtual ~ReportListObserver() = default;
+    virtual void rowsReset() = 0;                // rows deleted, or rewritten wholesale
+    virtual void rowInserted(int row) = 0;
+    virtual void cellChanged(int row, int column) = 0;
+};
+
+class ReportList {
+public:
+    using Row = std::vector<std::string>;
+
+    explicit ReportList(std::vector<ReportColumn> columns, bool reportStyle = true);
+
+    bool isReportStyle() const { return m_reportStyle; }
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    const std::string& columnTitle(int column) const;
+    int columnWidth(int column) const;
+
+    void deleteAllRows();
+    // Inserts an empty row at index (clamped to 0…rowCount), with an optional associated value that
+    // nothing reads back. Returns the index used.
+    int insertRow(int index, std::optional<std::int32_t> data = std::nullopt);
+    // Out-of-range cells read as the empty text and ignore writes.
+    const std::string& cellText(int row, int column) const;
+    void setCellText(int row, int column, std::string text);
+    std::optional<std::int32_t> rowData(int row) const;
+
+    const Row& row(int index) const { return m_rows[static_cast<std::size_t>(index)].cells; }
+    // Replaces every row's cells in one step (the sort's rewrite): observers see one reset.
+    // `rows` must hold rowCount() rows; associated values stay with their positions.
+    void rewriteRows(std::vector<Row> rows);
+
+    void setObserver(ReportListObserver* observer) { m_observer = observer; }
+
+    // Held while a sort runs on this list. A sort pumps events, and a second sort or a refill of the
+    // same list started from the pump would mix rows of two orders; those are refused while busy.
+    bool isBusy() const { return m_busy; }
+    void setBusy(bool busy) { m_busy = busy; }
+
+private:
+    struct StoredRow {
+        Row cells;
+        std::optional<std::int32_t> data;
+    };
+    std::vector<ReportColumn> m_columns;
+    std::vector<StoredRow> m_rows;
+    bool m_reportStyle;
+    bool m_busy = false;
+    ReportListObserver* m_observer = nullptr;
+};
+
+// The columns 学号 姓名 性别 指标分数一 指标分数二 总分 班级 of the division list and the class list.
+std::vector<ReportColumn> studentColumns();
+// The staging list's own (hidden) titles: 学号 姓名 性别 语文 数学 总分 班级, each 50 wide.
+std::vector<ReportColumn> stagingColumns();
+
+}  // namespace quorvel::ui
