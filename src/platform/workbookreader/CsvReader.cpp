@@ -1,0 +1,199 @@
+// .csv files: one sheet named "Sheet1" (the name the roster import asks for), one row per record.
+//
+// Encoding: UTF-8, with or without a byte order mark; otherwise GB18030, which is what the Chinese
+// versions of the spreadsheet application save as "CSV". Anything else is refused, never guessed.
+// Syntax: RFC 4180 — fields separated by commas, records by CRLF, LF or CR; a field in double quotes
+// may hold commas, line breaks and doubled quotes. A quote inside an unquoted field is kept as it is.
+//
+// A field becomes a number only when it is a plain decimal number: an optional minus, an integer
+// part with no leading zero (so "001", a student number that keeps its zeros, stays text), an
+// optional fraction and an optional exponent, at most 15 significant digits (an 18-digit identity
+// number would lose digits as a number, so it stays text), no blanks, no leading "+" (a telephone
+// number like +8613912345678 would lose its sign). Everything else is text; an empty field is no cell.
+
+#include <charconv>
+
+#include "platform/workbookreader/ReaderInternal.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::workbook::detail {
+
+namespace {
+
+std::optional<double> plainNumber(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') {
+        ++i;
+    }
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+        }
+        return i - start;
+    };
+    const std::size_t intStart = i;
+    const std::size_t intDigits = digits();
+    if (intDigits == 0 || (intDigits > 1 && s[intStart] == '0')) {
+        return std::nullopt;
+    }
+    std::size_t significant = s[intStart] == '0' ? 0 : intDigits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        const std::size_t fracStart = i;
+        const std::size_t fracDigits = digits();
+        if (fracDigits == 0) {
+            return std::nullopt;
+        }
+        if (significant == 0) {
+            std::size_t k = fracStart;
+            while (k < i && s[k] == '0') {
+                ++k;
+            }
+            significant = i - k;
+        } else {
+            significant += fracDigits;
+        }
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (i != s.size() || significant > 15) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size()) {
+        return std::nullopt;  // out of the range of a double
+    }
+    return value;
+}
+
+}  // namespace
+
+ReadResult readCsv(std::string_view bytes, std::string_view fileName, const ReadLimits& limits) {
+    const std::string file = "\"" + std::string(fileName) + "\"";
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        return failure(ReadError::Unsupported, file + " is UTF-16 text; save it as UTF-8 or GB18030 CSV");
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        return failure(ReadError::NotAWorkbook, file + " holds binary data, not comma-separated text");
+    }
+    std::string converted;
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    if (!isValidUtf8(text)) {
+        auto utf8 = text::gb18030ToUtf8(text);
+        if (!utf8) {
+            return failure(ReadError::NotAWorkbook, file + " is neither UTF-8 nor GB18030 text");
+        }
+        converted = std::move(*utf8);
+        text = converted;
+    }
+
+    SheetBuilder builder("Sheet1");
+    int row = 0;
+    int column = 0;
+    std::string field;
+    bool quoted = false;  // the current field began with a quote
+    bool fieldStarted = false;
+    int quoteLine = 0;
+    int line = 1;
+    auto endField = [&]() -> bool {
+        if (!field.empty()) {
+            Cell cell;
+            if (auto number = plainNumber(field)) {
+                cell.type = Cell::Type::Number;
+                cell.number = *number;
+            } else {
+                cell.type = Cell::Type::Text;
+                cell.text = field;
+            }
+            builder.add(row, column, std::move(cell));
+            if (builder.size() > limits.maxCells) {
+                return false;
+            }
+        }
+        field.clear();
+        quoted = false;
+        fieldStarted = false;
+        ++column;
+        return true;
+    };
+    auto tooLarge = [&] {
+        return failure(ReadError::TooLarge, file + " has more than " + std::to_string(limits.maxCells) + " cells");
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field.push_back('"');
+                    i += 2;
+                    continue;
+                }
+                quoted = false;  // closing quote; any text up to the separator is appended as is
+                ++i;
+                continue;
+            }
+            if (c == '\n') {
+                ++line;
+            }
+            field.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c == ',') {
+            if (!endField()) {
+                return tooLarge();
+            }
+            ++i;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (fieldStarted || column > 0) {
+                if (!endField()) {
+                    return tooLarge();
+                }
+            }
+            ++row;
+            column = 0;
+            ++line;
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c == '"' && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+            quoteLine = line;
+            ++i;
+            continue;
+        }
+        fieldStarted = true;
+        field.push_back(c);
+        ++i;
+    }
+    if (quoted) {
+        return failure(ReadError::Damaged, file + " is damaged: the quoted field that starts on line " +
+                                               std::to_string(quoteLine) + " is never closed");
+    }
+    if (fieldStarted || column > 0) {
+        if (!endField()) {
+            return tooLarge();
+        }
+    }
+    ReadResult result;
+    result.workbook.sheets.push_back(builder.finish());
+    return result;
+}
+
+}  // namespace quorvel::workbook::detail

@@ -1,0 +1,68 @@
+#pragma once
+// Shared by the format readers of this folder; not part of the public interface.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/workbookreader/WorkbookReader.h"
+
+namespace quorvel::workbook::detail {
+
+// Collects one sheet's cells as they come, in any order; finish() sorts them and drops all but the
+// last of duplicate positions, so a later record for a cell wins as it does in the application.
+class SheetBuilder {
+public:
+    explicit SheetBuilder(std::string name) : m_name(std::move(name)) {}
+
+    void add(int row, int column, Cell cell);
+    void touch(int row, int column);  // a cell record without a value: counts toward the used range
+    std::size_t size() const { return m_cells.size(); }
+    Sheet finish();
+
+private:
+    std::string m_name;
+    std::vector<Sheet::Entry> m_cells;
+    int m_firstRow = 0;
+    int m_lastRow = -1;
+    int m_firstColumn = 0;
+    int m_lastColumn = -1;
+};
+
+// Built-in number formats that show a date or a time: 14–22 and 45–47 everywhere, 27–36 and 50–58 in
+// the Chinese, Japanese and Korean versions of the application (e.g. 31 is yyyy"年"m"月"d"日").
+bool isBuiltInDateFormat(int formatId);
+
+// True when a number format code shows a date or time: it has one of y m d h s outside quoted
+// literals, escaped characters, fill and padding characters and [..] brackets, or an elapsed-time
+// bracket such as [h] or [mm].
+bool isDateFormatCode(std::string_view code);
+
+// The date and time a serial number stands for, rounded to the nearest second; nullopt for values
+// no date format can show (negative, not finite, past 9999-12-31).
+// 1900 system: serial 1 is 1900-01-01; the application counts a 29 February 1900 that never was as
+// serial 60, which comes back as 1900-02-28 so that no impossible date leaves this function; serials
+// from 61 on are true days since 1899-12-30. Serial 0 (a time of day alone) is dated 1899-12-31.
+// 1904 system: serial 0 is 1904-01-01.
+std::optional<DateTime> dateTimeFromSerial(double serial, bool dateMode1904);
+
+// An ISO 8601 date, date-time or time of day ("2024-09-01", "2024-09-01T08:30:15.5Z", "08:30"), as
+// in the .xlsx cell type "d". A zone suffix is ignored. nullopt when malformed.
+std::optional<DateTime> dateTimeFromIso(std::string_view text);
+
+// The error name of a BIFF error code ("#DIV/0!"), or nullopt for a code the application never writes.
+std::optional<std::string_view> errorName(std::uint8_t code);
+
+// UTF-8 helpers: encode one code point (an invalid one becomes U+FFFD); strict validation.
+void appendUtf8(std::string& out, char32_t codePoint);
+bool isValidUtf8(std::string_view bytes);
+
+ReadResult readXls(std::string_view bytes, std::string_view fileName, const ReadLimits& limits);
+ReadResult readXlsx(std::string_view bytes, std::string_view fileName, const ReadLimits& limits);
+ReadResult readCsv(std::string_view bytes, std::string_view fileName, const ReadLimits& limits);
+
+ReadResult failure(ReadError error, std::string message);
+
+}  // namespace quorvel::workbook::detail

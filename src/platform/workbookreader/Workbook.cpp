@@ -1,0 +1,505 @@
+// The result types, the shared cell helpers (dates, number formats, error names, UTF-8) and the
+// front door that tells the formats apart.
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "platform/workbookreader/ReaderInternal.h"
+
+namespace quorvel::workbook {
+
+namespace {
+
+const Cell kEmptyCell{};
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool endsWithCsv(std::string_view name) {
+    return name.size() >= 4 && equalsIgnoringAsciiCase(name.substr(name.size() - 4), ".csv");
+}
+
+// Days since 1970-01-01 → civil date (proleptic Gregorian), after H. Hinnant's public-domain algorithm.
+void civilFromDays(long long z, int& year, int& month, int& day) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+constexpr long long kDays1899_12_30 = -25569;  // days from 1970-01-01 back to 1899-12-30
+constexpr long long kDays1904_01_01 = -24107;
+
+}  // namespace
+
+Sheet::Sheet(std::string name, std::vector<Entry> cells, int firstRow, int lastRow, int firstColumn, int lastColumn)
+    : m_name(std::move(name)),
+      m_cells(std::move(cells)),
+      m_firstRow(firstRow),
+      m_lastRow(lastRow),
+      m_firstColumn(firstColumn),
+      m_lastColumn(lastColumn) {}
+
+const Cell& Sheet::cell(int row, int column) const {
+    auto it = std::lower_bound(m_cells.begin(), m_cells.end(), std::pair{row, column},
+                               [](const Entry& e, const std::pair<int, int>& key) {
+                                   return e.row != key.first ? e.row < key.first : e.column < key.second;
+                               });
+    if (it != m_cells.end() && it->row == row && it->column == column) {
+        return it->cell;
+    }
+    return kEmptyCell;
+}
+
+const Sheet* Workbook::findSheet(std::string_view name) const {
+    for (const Sheet& sheet : sheets) {
+        if (equalsIgnoringAsciiCase(sheet.name(), name)) {
+            return &sheet;
+        }
+    }
+    return nullptr;
+}
+
+std::string_view describe(ReadError error) {
+    switch (error) {
+        case ReadError::None:
+            return "no error";
+        case ReadError::NotFound:
+            return "the file does not exist";
+        case ReadError::NotAFile:
+            return "the path is not a regular file";
+        case ReadError::Unreadable:
+            return "the file cannot be read";
+        case ReadError::NotAWorkbook:
+            return "the file is not a workbook";
+        case ReadError::Unsupported:
+            return "the workbook is of a kind that cannot be read";
+        case ReadError::Encrypted:
+            return "the workbook is protected with a password";
+        case ReadError::Damaged:
+            return "the workbook is damaged";
+        case ReadError::TooLarge:
+            return "the workbook is too large";
+    }
+    return "unknown error";
+}
+
+namespace detail {
+
+ReadResult failure(ReadError error, std::string message) {
+    ReadResult result;
+    result.error = error;
+    result.message = std::move(message);
+    return result;
+}
+
+void SheetBuilder::touch(int row, int column) {
+    if (m_lastRow < 0) {
+        m_firstRow = m_lastRow = row;
+        m_firstColumn = m_lastColumn = column;
+        return;
+    }
+    m_firstRow = std::min(m_firstRow, row);
+    m_lastRow = std::max(m_lastRow, row);
+    m_firstColumn = std::min(m_firstColumn, column);
+    m_lastColumn = std::max(m_lastColumn, column);
+}
+
+void SheetBuilder::add(int row, int column, Cell cell) {
+    touch(row, column);
+    if (cell.type != Cell::Type::Empty) {
+        m_cells.push_back(Sheet::Entry{row, column, std::move(cell)});
+    }
+}
+
+Sheet SheetBuilder::finish() {
+    auto before = [](const Sheet::Entry& a, const Sheet::Entry& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    if (!std::is_sorted(m_cells.begin(), m_cells.end(), before)) {
+        std::stable_sort(m_cells.begin(), m_cells.end(), before);
+    }
+    // Keep the last record of each position: walk from the back so the survivor is the later one.
+    std::vector<Sheet::Entry> unique;
+    bool duplicates = false;
+    for (std::size_t i = 1; i < m_cells.size(); ++i) {
+        if (m_cells[i].row == m_cells[i - 1].row && m_cells[i].column == m_cells[i - 1].column) {
+            duplicates = true;
+            break;
+        }
+    }
+    if (duplicates) {
+        unique.reserve(m_cells.size());
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            const bool last = i + 1 == m_cells.size() || m_cells[i + 1].row != m_cells[i].row ||
+                              m_cells[i + 1].column != m_cells[i].column;
+            if (last) {
+                unique.push_back(std::move(m_cells[i]));
+            }
+        }
+        m_cells = std::move(unique);
+    }
+    m_cells.shrink_to_fit();
+    return Sheet(std::move(m_name), std::move(m_cells), m_firstRow, m_lastRow, m_firstColumn, m_lastColumn);
+}
+
+bool isBuiltInDateFormat(int formatId) {
+    return (formatId >= 14 && formatId <= 22) || (formatId >= 27 && formatId <= 36) ||
+           (formatId >= 45 && formatId <= 47) || (formatId >= 50 && formatId <= 58);
+}
+
+bool isDateFormatCode(std::string_view code) {
+    if (equalsIgnoringAsciiCase(code, "General")) {
+        return false;
+    }
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        switch (c) {
+            case '"': {
+                const std::size_t close = code.find('"', i + 1);
+                if (close == std::string_view::npos) {
+                    return false;
+                }
+                i = close;
+                break;
+            }
+            case '\\':
+            case '_':
+            case '*':
+                ++i;  // the next character is a literal, a padding width or a fill character
+                break;
+            case '[': {
+                const std::size_t close = code.find(']', i + 1);
+                if (close == std::string_view::npos) {
+                    return false;
+                }
+                const std::string_view inside = code.substr(i + 1, close - i - 1);
+                const bool elapsed = !inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos;
+                if (elapsed) {
+                    return true;
+                }
+                i = close;
+                break;
+            }
+            case 'y':
+            case 'Y':
+            case 'm':
+            case 'M':
+            case 'd':
+            case 'D':
+            case 'h':
+            case 'H':
+            case 's':
+            case 'S':
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+std::optional<DateTime> dateTimeFromSerial(double serial, bool dateMode1904) {
+    // 2958466 is 10000-01-01 in the 1900 system; the 1904 system ends 1462 days earlier.
+    if (!std::isfinite(serial) || serial < 0 || serial >= (dateMode1904 ? 2958466.0 - 1462 : 2958466.0)) {
+        return std::nullopt;
+    }
+    const long long totalSeconds = std::llround(serial * 86400.0);
+    long long days = totalSeconds / 86400;
+    const long long seconds = totalSeconds % 86400;
+    long long civilDays = 0;
+    if (dateMode1904) {
+        civilDays = kDays1904_01_01 + days;
+    } else if (days >= 61) {
+        civilDays = kDays1899_12_30 + days;
+    } else {
+        if (days == 60) {
+            days = 59;  // the phantom 1900-02-29
+        }
+        civilDays = kDays1899_12_30 + 1 + days;  // serial 1 = 1900-01-01, serial 0 = 1899-12-31
+    }
+    DateTime result;
+    civilFromDays(civilDays, result.year, result.month, result.day);
+    if (result.year > 9999) {
+        return std::nullopt;
+    }
+    result.hour = static_cast<int>(seconds / 3600);
+    result.minute = static_cast<int>(seconds / 60 % 60);
+    result.second = static_cast<int>(seconds % 60);
+    return result;
+}
+
+std::optional<DateTime> dateTimeFromIso(std::string_view text) {
+    std::size_t pos = 0;
+    auto number = [&](std::size_t digits, int& out) {
+        if (pos + digits > text.size()) {
+            return false;
+        }
+        out = 0;
+        for (std::size_t k = 0; k < digits; ++k) {
+            const char c = text[pos + k];
+            if (c < '0' || c > '9') {
+                return false;
+            }
+            out = out * 10 + (c - '0');
+        }
+        pos += digits;
+        return true;
+    };
+    auto expect = [&](char c) {
+        if (pos < text.size() && text[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    };
+    DateTime result;
+    bool hasDate = false;
+    if (text.size() >= 10 && text[4] == '-') {
+        if (!number(4, result.year) || !expect('-') || !number(2, result.month) || !expect('-') ||
+            !number(2, result.day)) {
+            return std::nullopt;
+        }
+        hasDate = true;
+        if (!expect('T') && !expect(' ')) {
+            if (pos != text.size()) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (pos < text.size()) {
+        if (!number(2, result.hour) || !expect(':') || !number(2, result.minute)) {
+            return std::nullopt;
+        }
+        double fraction = 0;
+        if (expect(':')) {
+            if (!number(2, result.second)) {
+                return std::nullopt;
+            }
+            if (pos < text.size() && text[pos] == '.') {
+                const std::size_t start = pos;
+                ++pos;
+                while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                    ++pos;
+                }
+                std::from_chars(text.data() + start, text.data() + pos, fraction);
+            }
+        }
+        // A zone designator (Z, +08:00) is ignored: the application stores wall-clock times.
+        if (pos < text.size() && text[pos] != 'Z' && text[pos] != '+' && text[pos] != '-') {
+            return std::nullopt;
+        }
+        if (fraction >= 0.5) {
+            // Round to the nearest second through the serial arithmetic so the carry is right.
+            ++result.second;
+        }
+    }
+    if (!hasDate) {
+        result.year = 1899;
+        result.month = 12;
+        result.day = 31;
+    }
+    if (result.month < 1 || result.month > 12 || result.day < 1 || result.day > 31 || result.hour > 24 ||
+        result.minute > 59 || result.second > 60) {
+        return std::nullopt;
+    }
+    if (result.second == 60 || result.hour == 24) {
+        // Carry a rounded-up second or "24:00" into the next minute/day through the calendar.
+        long long totalSeconds = result.hour * 3600LL + result.minute * 60LL + result.second;
+        long long carryDays = totalSeconds / 86400;
+        totalSeconds %= 86400;
+        // days_from_civil, the inverse of civilFromDays.
+        const int y = result.year - (result.month <= 2 ? 1 : 0);
+        const long long era = (y >= 0 ? y : y - 399) / 400;
+        const long long yoe = y - era * 400;
+        const long long doy = (153 * (result.month + (result.month > 2 ? -3 : 9)) + 2) / 5 + result.day - 1;
+        const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        civilFromDays(era * 146097 + doe - 719468 + carryDays, result.year, result.month, result.day);
+        result.hour = static_cast<int>(totalSeconds / 3600);
+        result.minute = static_cast<int>(totalSeconds / 60 % 60);
+        result.second = static_cast<int>(totalSeconds % 60);
+    }
+    return result;
+}
+
+std::optional<std::string_view> errorName(std::uint8_t code) {
+    switch (code) {
+        case 0x00:
+            return "#NULL!";
+        case 0x07:
+            return "#DIV/0!";
+        case 0x0F:
+            return "#VALUE!";
+        case 0x17:
+            return "#REF!";
+        case 0x1D:
+            return "#NAME?";
+        case 0x24:
+            return "#NUM!";
+        case 0x2A:
+            return "#N/A";
+        case 0x2B:
+            return "#GETTING_DATA";
+        default:
+            return std::nullopt;
+    }
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > n) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto t = static_cast<unsigned char>(bytes[i + k]);
+            if ((t & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+ReadResult readWorkbookBytes(std::string_view bytes, std::string_view fileName, Format hint,
+                             const ReadLimits& limits) {
+    static constexpr char kCompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (bytes.size() > limits.maxFileBytes) {
+        return detail::failure(ReadError::TooLarge, "\"" + std::string(fileName) + "\" is larger than " +
+                                                        std::to_string(limits.maxFileBytes) + " bytes");
+    }
+    if (bytes.substr(0, 8) == std::string_view(kCompoundSignature, 8)) {
+        return detail::readXls(bytes, fileName, limits);
+    }
+    if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4) || bytes.substr(0, 4) == std::string_view("PK\x05\x06", 4)) {
+        return detail::readXlsx(bytes, fileName, limits);
+    }
+    if (hint == Format::Csv || (hint == Format::Auto && endsWithCsv(fileName))) {
+        return detail::readCsv(bytes, fileName, limits);
+    }
+    const std::string name = "\"" + std::string(fileName) + "\"";
+    if (bytes.empty()) {
+        return detail::failure(ReadError::NotAWorkbook, name + " is empty");
+    }
+    // Excel 2.x–4.x wrote the record stream as the whole file, without a compound file around it.
+    if (bytes.size() >= 4 && bytes[0] == '\x09' &&
+        (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04')) {
+        return detail::failure(ReadError::Unsupported,
+                               name + " is an Excel 2.x–4.x workbook; only Excel 5.0 and later files are read");
+    }
+    std::string head(bytes.substr(0, 512));
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+    if (head.find("<html") != std::string::npos || head.find("<table") != std::string::npos ||
+        head.find("<!doctype html") != std::string::npos) {
+        return detail::failure(ReadError::NotAWorkbook,
+                               name + " is a web page (HTML) saved under a workbook name, not a workbook");
+    }
+    return detail::failure(ReadError::NotAWorkbook,
+                           name + " is not a workbook (neither an .xls compound file nor an .xlsx ZIP archive)");
+}
+
+ReadResult readWorkbook(const std::filesystem::path& path, const ReadLimits& limits) {
+    const std::string name = path.string();
+    const std::string quoted = "\"" + name + "\"";
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        return detail::failure(ReadError::Unreadable, quoted + " cannot be read: " + ec.message());
+    }
+    if (!std::filesystem::exists(status)) {
+        return detail::failure(ReadError::NotFound, quoted + " does not exist");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return detail::failure(ReadError::NotAFile, quoted + " is not a file");
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        return detail::failure(ReadError::Unreadable, quoted + " cannot be read: " + ec.message());
+    }
+    if (size > limits.maxFileBytes) {
+        return detail::failure(ReadError::TooLarge,
+                               quoted + " is larger than " + std::to_string(limits.maxFileBytes) + " bytes");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return detail::failure(ReadError::Unreadable, quoted + " cannot be opened: " + std::strerror(errno));
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+        return detail::failure(ReadError::Unreadable, quoted + " could not be read to its end");
+    }
+    return readWorkbookBytes(bytes, name, Format::Auto, limits);
+}
+
+}  // namespace quorvel::workbook
