@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvel::ui {
 
@@ -26,16 +27,17 @@ public:
         m_text.append(more);
         notify();
     }
-    void setListener(Listener listener) { m_listener = std::move(listener); }
+    // Listeners run in the order added: the window's text-changed handlers, then the widget showing it.
+    void addListener(Listener listener) { m_listeners.push_back(std::move(listener)); }
 
 private:
     void notify() {
-        if (m_listener) {
-            m_listener(m_text);
+        for (const auto& listener : m_listeners) {
+            listener(m_text);
         }
     }
     std::string m_text;  // GBK
-    Listener m_listener;
+    std::vector<Listener> m_listeners;
 };
 
 }  // namespace quorvel::ui

@@ -1,0 +1,66 @@
+#include "app/Application.h"
+
+#include <QApplication>
+
+#include "app/ImportDialog.h"
+#include "app/MainWindow.h"
+#include "division/ClassAssignment.h"
+#include "division/ReportSort.h"
+#include "export/ClassView.h"
+#include "export/WorkbookExport.h"
+#include "import/Staging.h"
+#include "platform/workbookwriter/WorkbookWriter.h"
+#include "tables/DataFiles.h"
+
+namespace quorvel::app {
+
+Application::Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& overrideFile)
+    : m_importHost(std::make_unique<ImportDialogHost>()),
+      m_context{m_state, m_desktop, m_store, tables::DataPaths{dataDirectory}, overrideFile, m_importHost.get()} {
+    CommandBindings bindings;
+    bindings.importCommand = [this] { runCommand(&import::runImportCommand); };
+    bindings.divisionCommand = [this] { runCommand(&division::runDivisionCommand); };
+    bindings.classChoiceCommand = [this] { runCommand(&exporting::runClassChoiceCommand); };
+    bindings.viewCommand = [this] { runCommand(&exporting::runViewCommand); };
+    bindings.divisionExportCommand = [this] { runCommand(&exporting::runDivisionExportCommand); };
+    bindings.classExportCommand = [this] { runCommand(&exporting::runClassExportCommand); };
+    bindings.divisionListTitleClicked = [this](int column) {
+        if (m_guard.tryStart()) {
+            division::onColumnTitleClicked(m_state.divisionList, column, m_desktop);
+            m_guard.finish();
+        } else {
+            QApplication::beep();
+        }
+    };
+    bindings.classListTitleClicked = [this](int column) {
+        if (m_guard.tryStart()) {
+            division::onColumnTitleClicked(m_state.classList, column, m_desktop);
+            m_guard.finish();
+        } else {
+            QApplication::beep();
+        }
+    };
+    m_window = std::make_unique<MainWindow>(m_state, std::move(bindings));
+    m_desktop.setParent(m_window.get());
+
+    // The window's created handler: every missing data file, in order; an existing one is never touched.
+    tables::createMissingDataFiles(m_context.paths, [] { return workbook::rosterTemplateImage(); });
+}
+
+Application::~Application() {
+    // Nothing is written at shut-down beyond what an open table still owes its file.
+    m_window.reset();
+}
+
+bool Application::runCommand(void (*command)(core::CommandContext&)) {
+    if (!m_guard.tryStart()) {
+        QApplication::beep();
+        return false;
+    }
+    command(m_context);
+    m_desktop.restoreCursor();
+    m_guard.finish();
+    return true;
+}
+
+}  // namespace quorvel::app

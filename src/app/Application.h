@@ -1,0 +1,41 @@
+#pragma once
+// The program as a whole: the main window's state and its Qt window, the table store, the dialogs,
+// and each command bound to its controls. Commands do not nest: one that pumps events lets clicks
+// through, and a click on any command while another runs is refused with a beep.
+
+#include <filesystem>
+#include <memory>
+
+#include "core/CommandContext.h"
+#include "core/CommandGuard.h"
+#include "core/MainWindowState.h"
+#include "platform/qt/QtDesktop.h"
+#include "tables/TableStore.h"
+
+namespace quorvel::app {
+
+class MainWindow;
+
+class Application {
+public:
+    // dataDirectory: where the tables and the template workbook live (the program directory).
+    Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& overrideFile);
+    ~Application();
+
+    MainWindow& window() { return *m_window; }
+    core::MainWindowState& state() { return m_state; }
+    core::CommandContext& context() { return m_context; }
+    // Runs a command unless another is running; false when refused.
+    bool runCommand(void (*command)(core::CommandContext&));
+
+private:
+    core::MainWindowState m_state;
+    tables::TableStore m_store;
+    qt::QtDesktop m_desktop;
+    std::unique_ptr<core::ImportWindowHost> m_importHost;
+    core::CommandContext m_context;
+    core::CommandGuard m_guard;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+}  // namespace quorvel::app

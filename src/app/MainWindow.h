@@ -1,0 +1,58 @@
+#pragma once
+// The main window: every control of the design at its designed place, named by its objectName, and
+// each event bound to its command. The window holds no logic: it shows core::MainWindowState and
+// hands clicks to the commands.
+
+#include <QWidget>
+#include <functional>
+
+#include "core/MainWindowState.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quorvel::qt {
+class ReportListView;
+class PictureButton;
+}  // namespace quorvel::qt
+
+namespace quorvel::app {
+
+// The routines the window's events run. Each is a command of its own; none takes arguments.
+struct CommandBindings {
+    std::function<void()> importCommand;
+    std::function<void()> divisionCommand;
+    std::function<void()> balancedDivisionCommand;
+    std::function<void()> classChoiceCommand;
+    std::function<void()> viewCommand;
+    std::function<void()> divisionExportCommand;
+    std::function<void()> classExportCommand;
+    std::function<void(int)> divisionListTitleClicked;
+    std::function<void(int)> classListTitleClicked;
+    std::function<void(QWidget*)> sizeChanged;  // the layout registration
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The designed client size; the outer size 1112 × 566 includes the frame of the old platform.
+    static constexpr int kClientWidth = 1096;
+    static constexpr int kClientHeight = 527;
+
+    MainWindow(core::MainWindowState& state, CommandBindings bindings, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createVisibleControls();
+    void createHiddenControls();
+    void bindEvents();
+
+    core::MainWindowState& m_state;
+    CommandBindings m_bindings;
+};
+
+}  // namespace quorvel::app

@@ -1,0 +1,279 @@
+#include "cli/Batch.h"
+
+#include <fstream>
+#include <regex>
+#include <system_error>
+
+#include "cli/BatchDesktop.h"
+#include "core/Paths.h"
+#include "division/ClassAssignment.h"
+#include "export/ClassView.h"
+#include "export/WorkbookExport.h"
+#include "import/ImportWindow.h"
+#include "import/Staging.h"
+#include "platform/ini/Profile.h"
+#include "platform/workbookwriter/WorkbookWriter.h"
+#include "tables/DataFiles.h"
+#include "text/Gb18030.h"
+
+#ifndef QUORVEL_VERSION
+#define QUORVEL_VERSION "0"
+#endif
+
+namespace quorvel::batch {
+namespace {
+
+// What the window's integer-mode input box lets a user type: digits and "-".
+bool isPromptAnswer(const std::string& value) {
+    return !value.empty() && value.find_first_not_of("0123456789-") == std::string::npos;
+}
+
+// The import window, driven as a user would: choose the workbook (every column checked), start.
+class BatchImportHost : public core::ImportWindowHost {
+public:
+    explicit BatchImportHost(std::filesystem::path roster) : m_roster(std::move(roster)) {}
+
+    void runModal(core::CommandContext& context) override {
+        import::ImportWindow window(context);
+        window.created();
+        window.workbookPathBox.setText(core::gbkFromPath(m_roster));
+        window.readColumnTitles();
+        window.selectAll();
+        window.runImport();
+        outcome = window.outcome();
+    }
+
+    import::ImportWindow::Outcome outcome = import::ImportWindow::Outcome::NotRun;
+
+private:
+    std::filesystem::path m_roster;
+};
+
+std::string utf8(const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); }
+
+// The built-in template roster, written where the import can read it.
+std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::path& directory, std::ostream& err) {
+    std::error_code error;
+    const auto path = directory / ".quorvel-template-roster.xls";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    const std::string image = workbook::rosterTemplateImage();
+    file.write(image.data(), static_cast<std::streamsize>(image.size()));
+    file.close();
+    if (!file) {
+        err << "quorvel-cli: cannot write the template roster to " << core::utf8FromPath(path) << '\n';
+        std::filesystem::remove(path, error);
+        return std::nullopt;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
+           "                          [--view C] [--export FILE] [--export-class FILE]\n"
+           "       quorvel-cli --help | --version\n";
+}
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    if (arguments.empty()) {
+        parsed.error = "no command given";
+        return parsed;
+    }
+    if (arguments[0] == "--help" || arguments[0] == "-h") {
+        parsed.command = ParsedArguments::Command::Help;
+        return parsed;
+    }
+    if (arguments[0] == "--version") {
+        parsed.command = ParsedArguments::Command::Version;
+        return parsed;
+    }
+    if (arguments[0] != "divide") {
+        parsed.error = "unknown command '" + arguments[0] + "'";
+        return parsed;
+    }
+    parsed.command = ParsedArguments::Command::Divide;
+    DivideOptions& options = parsed.divide;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
+                                argument == "--data-dir" || argument == "--export" || argument == "--export-class";
+        if (takesValue) {
+            if (i + 1 >= arguments.size()) {
+                parsed.error = "option " + argument + " needs a value";
+                return parsed;
+            }
+            const std::string& value = arguments[++i];  // "--classes -3" takes -3 as its value
+            if ((argument == "--classes" || argument == "--view") && !isPromptAnswer(value)) {
+                parsed.error = "option " + argument + " takes a whole number, not '" + value + "'";
+                return parsed;
+            }
+            if (argument == "--classes") {
+                options.classes = value;
+            } else if (argument == "--view") {
+                options.viewClass = value;
+            } else if (argument == "--overrides") {
+                options.overrideFile = core::pathFromUtf8(value);
+            } else if (argument == "--data-dir") {
+                options.dataDirectory = core::pathFromUtf8(value);
+            } else if (argument == "--export") {
+                options.exportFile = core::pathFromUtf8(value);
+            } else {
+                options.exportClassFile = core::pathFromUtf8(value);
+            }
+        } else if (argument == "--help" || argument == "-h") {
+            parsed.command = ParsedArguments::Command::Help;
+            return parsed;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            parsed.error = "unknown option '" + argument + "'";
+            return parsed;
+        } else if (options.roster) {
+            parsed.error = "more than one roster given";
+            return parsed;
+        } else {
+            options.roster = core::pathFromUtf8(argument);
+        }
+    }
+    return parsed;
+}
+
+std::string listAsTsv(const ui::ReportList& list) {
+    std::string out;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        out += (column ? "\t" : "") + utf8(list.columnTitle(column));
+    }
+    out += '\n';
+    for (int row = 0; row < list.rowCount(); ++row) {
+        for (int column = 0; column < list.columnCount(); ++column) {
+            out += (column ? "\t" : "") + utf8(list.cellText(row, column));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string summaryAsText(const std::string& summaryGbk) {
+    std::string out = utf8(summaryGbk);
+    std::string lf;
+    lf.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
+            continue;
+        }
+        lf += out[i];
+    }
+    return lf;
+}
+
+int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
+              std::ostream& err) {
+    std::error_code error;
+    const std::filesystem::path dataDirectory = options.dataDirectory.value_or(programDirectory);
+    std::filesystem::create_directories(dataDirectory, error);
+    if (!std::filesystem::is_directory(dataDirectory)) {
+        err << "quorvel-cli: the data directory " << core::utf8FromPath(dataDirectory) << " cannot be created\n";
+        return kFailure;
+    }
+
+    std::optional<std::filesystem::path> roster = options.roster;
+    bool temporaryRoster = false;
+    if (roster) {
+        if (!std::filesystem::exists(*roster)) {
+            err << "quorvel-cli: no such roster file: " << core::utf8FromPath(*roster) << '\n';
+            return kFailure;
+        }
+        if (std::filesystem::is_directory(*roster)) {
+            err << "quorvel-cli: the roster is a directory, not a workbook: " << core::utf8FromPath(*roster) << '\n';
+            return kFailure;
+        }
+        const auto check = workbook::readWorkbook(*roster);
+        if (!check.ok()) {
+            err << "quorvel-cli: " << check.message << '\n';
+            return kFailure;
+        }
+    } else {
+        roster = writeTemplateRoster(dataDirectory, err);
+        if (!roster) {
+            return kFailure;
+        }
+        temporaryRoster = true;
+    }
+
+    core::MainWindowState window;
+    tables::TableStore store;
+    BatchDesktop desktop(&err);
+    BatchImportHost importHost(*roster);
+    core::CommandContext context{window,
+                                 desktop,
+                                 store,
+                                 tables::DataPaths{dataDirectory},
+                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
+                                 &importHost,
+                                 false};
+    tables::createMissingDataFiles(context.paths, [] { return workbook::rosterTemplateImage(); });
+
+    import::runImportCommand(context);
+    if (temporaryRoster) {
+        std::filesystem::remove(*roster, error);
+    }
+    using Outcome = import::ImportWindow::Outcome;
+    if (importHost.outcome != Outcome::Imported) {
+        if (importHost.outcome == Outcome::NotRun) {
+            err << "quorvel-cli: the roster table " << core::utf8FromPath(context.paths.roster())
+                << " cannot be opened or emptied\n";
+        }
+        return kFailure;
+    }
+
+    desktop.inputAnswers.push_back(text::utf8ToGb18030(options.classes).value_or("2"));
+    division::runDivisionCommand(context);
+    if (options.viewClass) {
+        desktop.inputAnswers.push_back(*options.viewClass);
+        exporting::runClassChoiceCommand(context);
+        if (window.classNumberBox.text().empty()) {
+            return kFailure;  // refused; the message went to standard error
+        }
+    }
+
+    for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
+                                     std::pair{options.exportClassFile, &window.classList}}) {
+        if (!file) {
+            continue;
+        }
+        const workbook::WriteResult result = exporting::exportList(*list, *file);
+        if (!result.ok()) {
+            err << workbook::describe(result) << '\n';
+            return kFailure;
+        }
+    }
+
+    out << listAsTsv(window.divisionList) << '\n' << summaryAsText(window.summaryBox.text());
+    if (options.viewClass) {
+        out << '\n' << listAsTsv(window.classList);
+    }
+    out.flush();
+    return kSuccess;
+}
+
+int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programDirectory,
+                   std::ostream& out, std::ostream& err) {
+    const ParsedArguments parsed = parseArguments(arguments);
+    if (!parsed.error.empty()) {
+        err << "quorvel-cli: " << parsed.error << " (see quorvel-cli --help)\n";
+        return kUsage;
+    }
+    switch (parsed.command) {
+        case ParsedArguments::Command::Help:
+            out << usageText();
+            return kSuccess;
+        case ParsedArguments::Command::Version:
+            out << "quorvel-cli " << QUORVEL_VERSION << '\n';
+            return kSuccess;
+        case ParsedArguments::Command::Divide:
+            return runDivide(parsed.divide, programDirectory, out, err);
+    }
+    return kUsage;
+}
+
+}  // namespace quorvel::batch

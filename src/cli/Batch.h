@@ -1,0 +1,58 @@
+#pragma once
+// quorvel-cli: the division of the window, run from the command line on the window's own routines.
+//
+//   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
+//                      [--view C] [--export FILE] [--export-class FILE]
+//   quorvel-cli --help | --version
+//
+// Standard output (UTF-8, LF): the division list as tab-separated lines (titles first), an empty
+// line, the summary lines; with --view, an empty line and the class list in the same form. Messages
+// the window would show in a message box go to standard error in the same words.
+// Exit status: 0 success; 1 the roster cannot be read or has no sheet Sheet1, a class choice is
+// refused, a table or export file cannot be written; 2 usage error.
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/CommandContext.h"
+#include "ui/ReportList.h"
+
+namespace quorvel::batch {
+
+enum ExitStatus { kSuccess = 0, kFailure = 1, kUsage = 2 };
+
+struct DivideOptions {
+    std::optional<std::filesystem::path> roster;  // the built-in template roster when absent
+    std::string classes = "2";                    // as typed at the division command's prompt
+    std::optional<std::string> viewClass;         // as typed at the class choice command's prompt
+    std::optional<std::filesystem::path> overrideFile;
+    std::optional<std::filesystem::path> dataDirectory;
+    std::optional<std::filesystem::path> exportFile;
+    std::optional<std::filesystem::path> exportClassFile;
+};
+
+struct ParsedArguments {
+    enum class Command { Divide, Help, Version } command = Command::Help;
+    DivideOptions divide;
+    std::string error;  // non-empty: a usage error, one line
+};
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments);
+std::string usageText();
+
+// A report list as tab-separated UTF-8 lines, title line first.
+std::string listAsTsv(const ui::ReportList& list);
+// The summary box's CR LF lines as LF lines, UTF-8.
+std::string summaryAsText(const std::string& summaryGbk);
+
+// Runs a parsed divide. programDirectory: the default data directory.
+int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
+              std::ostream& err);
+
+int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programDirectory,
+                   std::ostream& out, std::ostream& err);
+
+}  // namespace quorvel::batch

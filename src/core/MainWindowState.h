@@ -1,0 +1,38 @@
+#pragma once
+// The main window as the commands see it: its three report lists, the texts of the controls that
+// commands read and write (hidden ones included), and the two class counts kept between commands.
+// The Qt window shows this state; the batch command line and the tests use it without a display.
+
+#include <cstdint>
+#include <string>
+
+#include "ui/ReportList.h"
+#include "ui/TextControl.h"
+
+namespace quorvel::core {
+
+struct MainWindowState {
+    MainWindowState();
+    MainWindowState(const MainWindowState&) = delete;
+    MainWindowState& operator=(const MainWindowState&) = delete;
+
+    ui::ReportList stagingList;   // 超级列表框1, hidden: the hand-over from the staging to the division
+    ui::ReportList divisionList;  // 超级列表框2
+    ui::ReportList classList;     // 超级列表框3
+
+    ui::TextControl classCountBox;   // 编辑框1, hidden, "2" at start
+    ui::TextControl classNumberBox;  // 编辑框2, hidden, empty at start
+    ui::TextControl classHeading;    // 透明标签5, follows the class-number box
+    ui::TextControl summaryBox;      // 编辑框3
+    ui::TextControl statusLine;      // 透明标签4
+
+    // The integer last confirmed at the division command's prompt; only fills the class-count box.
+    std::int32_t requestedClassCount = 0;
+    // The class count of the last division: 0 before the first division of the run, else at least 2.
+    std::int32_t classCount = 0;
+};
+
+// "查看(" + box text + ")班信息"; the start text has one blank between the brackets.
+std::string classHeadingFor(const std::string& classNumberBoxText);
+
+}  // namespace quorvel::core

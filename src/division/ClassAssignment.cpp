@@ -1,0 +1,141 @@
+#include "division/ClassAssignment.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "division/ClassSummary.h"
+#include "platform/ini/Profile.h"
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::division {
+namespace {
+
+// The 22 manual assignments: key a…v names a 学号, key a1…v1 its class.
+constexpr std::array<const char*, 22> kOverrideKeys = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k",
+                                                       "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v"};
+
+class IniOverrides : public OverrideSource {
+public:
+    explicit IniOverrides(const std::filesystem::path& path) : m_file(path) {}
+    std::string read(std::string_view key) override { return m_file.read("zd", key); }
+
+private:
+    ini::ProfileFile m_file;
+};
+
+std::int32_t truncateToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(std::trunc(value));
+}
+
+std::string fieldAsText(const tables::FieldValue& value) {
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return *textValue;
+    }
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        return text::fromInteger(*integer);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::int32_t classCountFromBox(const std::string& boxText) {
+    const std::int32_t count = truncateToInt32(text::toNumber(boxText));
+    return count <= 1 ? 2 : count;
+}
+
+std::int32_t classForRow(const std::string& studentNumber, std::int64_t rowIndex, std::int32_t classCount,
+                         OverrideSource& overrides) {
+    for (const char* key : kOverrideKeys) {
+        const std::string named = overrides.read(key);
+        // An absent or empty key names nobody: otherwise every student without a 学号 would match it
+        // and get class 0, leaving every class and every summary line.
+        if (!named.empty() && named == studentNumber) {
+            return text::toInteger(overrides.read(std::string(key) + "1"));
+        }
+    }
+    return static_cast<std::int32_t>(rowIndex % classCount) + 1;
+}
+
+void assignClasses(core::CommandContext& context, OverrideSource& overrides) {
+    auto& window = context.window;
+    auto& store = context.store;
+    window.classCount = classCountFromBox(window.classCountBox.text());
+    if (!store.open(context.paths.division())) {
+        return;  // never empty or fill whatever other table happens to be current
+    }
+    if (store.empty()) {
+        const ui::ReportList& staging = window.stagingList;
+        const int rows = staging.rowCount();
+        for (int i = 0; i < rows; ++i) {
+            store.addBlank();
+            store.write(1, staging.cellText(i, 0));
+            store.write(2, staging.cellText(i, 1));
+            store.write(3, staging.cellText(i, 2));
+            store.write(4, text::toNumber(staging.cellText(i, 3)));
+            store.write(5, text::toNumber(staging.cellText(i, 4)));
+            store.write(6, text::toNumber(staging.cellText(i, 5)));
+            overrides.refresh();
+            store.write(7, static_cast<double>(classForRow(staging.cellText(i, 0), i, window.classCount, overrides)));
+            store.skip();
+        }
+    }
+    store.close();
+}
+
+void reloadDivisionList(core::CommandContext& context) {
+    auto& store = context.store;
+    auto& list = context.window.divisionList;
+    if (list.isBusy()) {
+        return;  // a sort of this list is under way (reached through the event pump)
+    }
+    const bool opened = store.open(context.paths.division());
+    list.deleteAllRows();
+    if (!opened) {
+        return;
+    }
+    store.goToFirst();
+    context.desktop.showWaitCursor();
+    context.desktop.pumpEvents();
+    for (int row = 0; !store.afterLast(); ++row) {
+        list.insertRow(row, store.bookmark());
+        for (int field = 1; field <= 7; ++field) {
+            list.setCellText(row, field - 1, fieldAsText(store.read(field)));
+        }
+        store.skip();
+    }
+    store.close();
+}
+
+void runDivisionCommand(core::CommandContext& context) {
+    auto& window = context.window;
+    const std::string prompt = text::gbk("请输入要分的班级数量（整数）");
+    if (const auto typed = context.desktop.inputBox(prompt, prompt, "2", true)) {
+        window.requestedClassCount = text::toInteger(*typed);
+    }
+    window.classCountBox.setText(text::fromInteger(window.requestedClassCount));
+    window.statusLine.setText(text::gbk("正在分班，请稍后......"));
+    window.summaryBox.setText({});
+    const auto overrides = overrideFile(context.overrideFile);
+    assignClasses(context, *overrides);
+    reloadDivisionList(context);
+    writeClassSummary(context);
+    window.statusLine.setText(text::gbk("分班完毕！"));
+}
+
+std::unique_ptr<OverrideSource> overrideFile(const std::filesystem::path& path) {
+    return std::make_unique<IniOverrides>(path);
+}
+
+}  // namespace quorvel::division

@@ -1,0 +1,140 @@
+#include "division/ClassSummary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::division {
+namespace {
+
+constexpr double kClassTolerance = 1e-7;
+
+// F: whole part w and fraction f (f has the value's sign); a fraction above 0.999999999999 in
+// magnitude counts as a whole step, else the largest whole number not above the value.
+std::int32_t floorStep(double value) {
+    const double whole = std::trunc(value);
+    const double fraction = value - whole;
+    double result;
+    if (std::fabs(fraction) > 0.999999999999) {
+        result = value > 0 ? whole + 1 : whole - 1;
+    } else {
+        result = std::floor(value);
+    }
+    // Held as a 32-bit integer: averages beyond ±21474836.47 show as the limit.
+    if (std::isnan(result)) {
+        return 0;
+    }
+    if (result >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (result <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(result);
+}
+
+double asNumber(const tables::FieldValue& value) {
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        return *integer;
+    }
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return text::toNumber(*textValue);
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+double floorToHundredths(double average) { return floorStep(average * 100) / 100.0; }
+
+std::vector<ClassFigures> allClassFigures(tables::TableStore& store, std::int32_t classCount) {
+    static const std::string kClassField = text::gbk("班级");
+    static const std::string kGenderField = text::gbk("性别");
+    static const std::string kBoy = text::gbk("男");
+    static const std::string kGirl = text::gbk("女");
+    static const std::string kScore1 = text::gbk("指标分数一");
+    static const std::string kScore2 = text::gbk("指标分数二");
+    static const std::string kTotal = text::gbk("总分");
+
+    // One pass for all classes instead of six per class: each class's sums see its records in the
+    // same order, so the averages are the very same doubles.
+    struct Sums {
+        double score1 = 0, score2 = 0, total = 0;
+        std::int64_t records = 0;
+        std::int32_t boys = 0, girls = 0;
+    };
+    std::vector<Sums> sums(static_cast<std::size_t>(std::max(classCount, 0)));
+    const int recordNumber = store.recordNumber();
+    for (store.goToFirst(); !store.afterLast(); store.skip()) {
+        const double classValue = asNumber(store.read(kClassField));
+        const double nearest = std::round(classValue);
+        if (!(std::fabs(classValue - nearest) <= kClassTolerance) || nearest < 1 || nearest > classCount) {
+            continue;
+        }
+        Sums& s = sums[static_cast<std::size_t>(nearest) - 1];
+        s.score1 += asNumber(store.read(kScore1));
+        s.score2 += asNumber(store.read(kScore2));
+        s.total += asNumber(store.read(kTotal));
+        ++s.records;
+        const auto gender = store.read(kGenderField);
+        if (const auto* g = std::get_if<std::string>(&gender)) {
+            s.boys += *g == kBoy ? 1 : 0;
+            s.girls += *g == kGirl ? 1 : 0;
+        }
+    }
+    store.goToFirst();
+    store.skip(recordNumber - 1);
+
+    std::vector<ClassFigures> figures;
+    figures.reserve(sums.size());
+    for (const Sums& s : sums) {
+        const double n = static_cast<double>(s.records);
+        figures.push_back(s.records == 0 ? ClassFigures{}
+                                         : ClassFigures{s.score1 / n, s.score2 / n, s.total / n, s.boys, s.girls});
+    }
+    return figures;
+}
+
+std::vector<std::string> summaryLineAppends(std::int32_t classNumber, const ClassFigures& figures) {
+    const std::string fourBlanks = "    ";
+    const double headCount = static_cast<double>(figures.boys) + static_cast<double>(figures.girls);
+    return {
+        text::fromInteger(classNumber) + text::gbk("班    指标分数一平均成绩为") +
+            text::fromNumber(floorToHundredths(figures.average1)) + text::gbk("分") + fourBlanks,
+        text::gbk("指标分数二平均成绩为") + text::fromNumber(floorToHundredths(figures.average2)) + text::gbk("分") +
+            fourBlanks,
+        text::gbk(" 总平均成绩为") + text::fromNumber(floorToHundredths(figures.average3)) + text::gbk("分") +
+            fourBlanks,
+        text::gbk("男生人数") + text::fromInteger(figures.boys) + "  ",
+        text::gbk("女生人数") + text::fromInteger(figures.girls),
+        text::gbk("       共") + text::fromNumber(headCount) + text::gbk("人"),
+        "\r\n",
+    };
+}
+
+std::string summaryLine(std::int32_t classNumber, const ClassFigures& figures) {
+    std::string line;
+    for (const auto& piece : summaryLineAppends(classNumber, figures)) {
+        line += piece;
+    }
+    return line;
+}
+
+void writeClassSummary(core::CommandContext& context) {
+    auto& store = context.store;
+    if (!store.open(context.paths.division())) {
+        return;  // without its own table the summary would read whatever table is current
+    }
+    const auto figures = allClassFigures(store, context.window.classCount);
+    for (std::int32_t c = 1; c <= context.window.classCount; ++c) {
+        for (const auto& piece : summaryLineAppends(c, figures[static_cast<std::size_t>(c) - 1])) {
+            context.window.summaryBox.append(piece);
+        }
+    }
+    store.close();
+}
+
+}  // namespace quorvel::division

@@ -1,0 +1,82 @@
+#include "export/ClassView.h"
+
+#include <cmath>
+
+#include "division/ReportSort.h"
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::exporting {
+namespace {
+
+std::string fieldAsText(const tables::FieldValue& value) {
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return *textValue;
+    }
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        return text::fromInteger(*integer);
+    }
+    return {};
+}
+
+double fieldAsNumber(const tables::FieldValue& value) {
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        return *integer;
+    }
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return text::toNumber(*textValue);
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+void runClassChoiceCommand(core::CommandContext& context) {
+    auto& window = context.window;
+    std::int32_t entered = 0;
+    const std::string prompt = text::gbk("请输入要查看的班级（整数）");
+    if (const auto typed = context.desktop.inputBox(prompt, prompt, "2", true)) {
+        entered = text::toInteger(*typed);
+    }
+    window.classNumberBox.setText(text::fromInteger(entered));
+    if (entered >= 1 && entered <= window.classCount) {
+        runViewCommand(context);
+        return;
+    }
+    context.desktop.messageBox(text::gbk("您输入的班级数字超出了分班范围！"), ui::defaultMessageTitle(),
+                               ui::MessageButtons::Ok);
+    window.classNumberBox.setText({});
+    if (!window.classList.isBusy()) {
+        window.classList.deleteAllRows();
+    }
+}
+
+void runViewCommand(core::CommandContext& context) {
+    auto& store = context.store;
+    auto& list = context.window.classList;
+    if (list.isBusy()) {
+        return;  // a sort of the class list is under way (reached through the event pump)
+    }
+    const bool opened = store.open(context.paths.division());
+    list.deleteAllRows();
+    if (!opened) {
+        return;  // never show the records of another table
+    }
+    const double wanted = text::toNumber(context.window.classNumberBox.text());
+    const auto inClass = [&] { return std::fabs(fieldAsNumber(store.read(7)) - wanted) <= 1e-7; };
+    store.goToFirst();
+    for (int row = 0; store.find(inClass); ++row) {
+        list.insertRow(row);
+        for (int field = 1; field <= 7; ++field) {
+            list.setCellText(row, field - 1, fieldAsText(store.read(field)));
+        }
+        store.skip();
+    }
+    store.close();
+    if (list.rowCount() >= 1) {
+        division::reportSort(list, 5, division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
+                             context.desktop);
+    }
+}
+
+}  // namespace quorvel::exporting

@@ -1,0 +1,81 @@
+#include "export/WorkbookExport.h"
+
+#include "text/Gb18030.h"
+
+namespace quorvel::exporting {
+namespace {
+
+workbook::OutCell textCell(const std::string& gbk) {
+    return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk));
+}
+
+}  // namespace
+
+workbook::OutWorkbook listWorkbook(const ui::ReportList& list) {
+    workbook::OutWorkbook book;
+    book.cellsAsText = true;
+    book.sheets = {{"Sheet1", {}}, {"Sheet2", {}}, {"Sheet3", {}}};
+    auto& rows = book.sheets.front().rows;
+    if (list.rowCount() == 0) {
+        return book;  // not even the title row
+    }
+    rows.reserve(static_cast<std::size_t>(list.rowCount()) + 1);
+    std::vector<workbook::OutCell> titles;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        titles.push_back(textCell(list.columnTitle(column)));
+    }
+    rows.push_back(std::move(titles));
+    for (int row = 0; row < list.rowCount(); ++row) {
+        std::vector<workbook::OutCell> cells;
+        cells.reserve(static_cast<std::size_t>(list.columnCount()));
+        for (int column = 0; column < list.columnCount(); ++column) {
+            cells.push_back(textCell(list.cellText(row, column)));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return book;
+}
+
+workbook::WriteResult exportList(const ui::ReportList& list, const std::filesystem::path& target) {
+    return workbook::saveWorkbook(listWorkbook(list), target);
+}
+
+void runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& proposedName) {
+    static bool exporting = false;
+    if (exporting) {
+        return;  // an export reached through the event pump of another is refused, not interleaved
+    }
+    ui::FileDialogRequest request;
+    request.save = true;
+    request.filter = text::gbk("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx");
+    request.defaultExtension = ".xls";
+    request.fileName = proposedName;
+    const auto target = context.desktop.fileDialog(request);
+    if (!target) {
+        return;
+    }
+    exporting = true;
+    auto& status = context.window.statusLine;
+    const std::string before = status.text();
+    status.setText(text::gbk("正在导出，请稍后......."));
+    context.desktop.pumpEvents();
+    const workbook::WriteResult result = exportList(list, *target);
+    if (result.ok()) {
+        status.setText(text::gbk("导出完毕！"));
+    } else {
+        status.setText(before);
+        context.desktop.messageBox(text::utf8ToGb18030(workbook::describe(result)).value_or(std::string()),
+                                   ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    }
+    exporting = false;
+}
+
+void runDivisionExportCommand(core::CommandContext& context) {
+    runWorkbookExport(context, context.window.divisionList, text::gbk("全部班级"));
+}
+
+void runClassExportCommand(core::CommandContext& context) {
+    runWorkbookExport(context, context.window.classList, context.window.classNumberBox.text() + text::gbk("班"));
+}
+
+}  // namespace quorvel::exporting

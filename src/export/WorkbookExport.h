@@ -1,0 +1,28 @@
+#pragma once
+// The division export and the class export: a report list written into the first sheet of a new
+// workbook under a path the user chooses, title row first, every cell as text (so 001 stays 001).
+
+#include <filesystem>
+#include <string>
+
+#include "core/CommandContext.h"
+#include "platform/workbookwriter/WorkbookWriter.h"
+#include "ui/ReportList.h"
+
+namespace quorvel::exporting {
+
+// The workbook of a report list: Sheet1 with the column titles in row 1 and one row per list row,
+// every cell formatted as text; Sheet2 and Sheet3 empty. A list without rows gives an empty Sheet1.
+workbook::OutWorkbook listWorkbook(const ui::ReportList& list);
+
+// Asks for the file (proposing proposedName), writes the list there and reports on the status line;
+// a file that cannot be written gets a message naming it and the reason, never "导出完毕！".
+void runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& proposedName);
+
+// Writes without asking: the batch command line's export. The result says what went wrong, if anything.
+workbook::WriteResult exportList(const ui::ReportList& list, const std::filesystem::path& target);
+
+void runDivisionExportCommand(core::CommandContext& context);
+void runClassExportCommand(core::CommandContext& context);
+
+}  // namespace quorvel::exporting

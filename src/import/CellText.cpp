@@ -1,0 +1,62 @@
+#include "import/CellText.h"
+
+#include <cmath>
+
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::import {
+namespace {
+
+std::string gbkOf(const std::string& utf8) {
+    // Every UTF-8 text has a GB18030 form; the reader hands out valid UTF-8 only.
+    return text::utf8ToGb18030(utf8).value_or(std::string());
+}
+
+std::string numberText(double value) {
+    // Whole numbers that a double holds exactly keep every digit (a 学号 stored as a number).
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kExactLimit) {
+        return text::fromInteger(static_cast<std::int64_t>(value));
+    }
+    return text::fromNumber(value);
+}
+
+}  // namespace
+
+std::string dateTimeText(const workbook::DateTime& dt) {
+    std::string result = text::fromInteger(dt.year) + text::gbk("年") + text::fromInteger(dt.month) +
+                         text::gbk("月") + text::fromInteger(dt.day) + text::gbk("日");
+    const std::string hour = text::fromInteger(dt.hour) + text::gbk("时");
+    const std::string minute = text::fromInteger(dt.minute) + text::gbk("分");
+    if (dt.second != 0) {
+        result += hour + minute + text::fromInteger(dt.second) + text::gbk("秒");
+    } else if (dt.minute != 0) {
+        result += hour + minute;
+    } else if (dt.hour != 0) {
+        result += hour;
+    }
+    return result;
+}
+
+std::string cellText(const workbook::Cell& cell) {
+    using Type = workbook::Cell::Type;
+    switch (cell.type) {
+        case Type::Empty:
+            return {};
+        case Type::Text:
+            return gbkOf(cell.text);
+        case Type::Number:
+            return numberText(cell.number);
+        case Type::Boolean:
+            return text::fromBool(cell.boolean);
+        case Type::DateTime:
+            return dateTimeText(cell.dateTime);
+        case Type::Error:
+            // The error as the spreadsheet shows it (#DIV/0!), rather than an empty cell that hides it.
+            return gbkOf(cell.text);
+    }
+    return {};
+}
+
+}  // namespace quorvel::import

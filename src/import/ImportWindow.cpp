@@ -1,0 +1,169 @@
+#include "import/ImportWindow.h"
+
+#include <algorithm>
+
+#include "core/Paths.h"
+#include "import/CellText.h"
+#include "import/SheetConnection.h"
+#include "platform/workbookreader/WorkbookReader.h"
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::import {
+
+ImportWindow::ImportWindow(core::CommandContext& context) : m_context(context) {
+    tablePathBox.addListener([this](const std::string&) { onTablePathChanged(); });
+}
+
+void ImportWindow::notify() {
+    if (changed) {
+        changed();
+    }
+}
+
+void ImportWindow::created() {
+    progressVisible = false;
+    tablePathBox.setText(core::gbkFromPath(m_context.paths.roster()));
+    notify();
+}
+
+void ImportWindow::onTablePathChanged() {
+    auto& store = m_context.store;
+    // The result is not looked at: a path that is no table (or a table already open) leaves the
+    // current table as it was, and the field list shows the fields of whatever table is current.
+    store.open(core::pathFromGbk(tablePathBox.text()));
+    fieldList.clear();
+    selectedField = -1;
+    for (int field = 1; field <= store.fieldCount(); ++field) {
+        fieldList.push_back(store.fieldName(field));
+    }
+    notify();
+}
+
+void ImportWindow::onFieldSelected(int index) {
+    if (index < 0 || index >= static_cast<int>(fieldList.size())) {
+        return;
+    }
+    selectedField = index;
+    // A field name is no table path: the open fails and the same names come back, unselected.
+    tablePathBox.setText(fieldList[static_cast<std::size_t>(index)]);
+}
+
+void ImportWindow::chooseWorkbook() {
+    ui::FileDialogRequest request;
+    request.filter = "*.xls|*.xls|*.xlsx|*.xlsx|*.csv|*.csv";
+    if (const auto chosen = m_context.desktop.fileDialog(request)) {
+        workbookPathBox.setText(core::gbkFromPath(*chosen));
+    }
+    // A cancelled dialog reads the titles of the path in the box once more.
+    readColumnTitles();
+    selectAll();
+}
+
+void ImportWindow::readColumnTitles() {
+    columnList.clear();
+    const workbook::ReadResult result = workbook::readWorkbook(core::pathFromGbk(workbookPathBox.text()));
+    const workbook::Sheet* first =
+        result.ok() && !result.workbook.sheets.empty() ? &result.workbook.sheets.front() : nullptr;
+    // A workbook that cannot be read, or a blank first sheet, gives one item with the empty text:
+    // the used range of a blank sheet is the single cell A1.
+    const int columns = first && !first->isBlank() ? first->usedColumnCount() : 1;
+    for (int column = 1; column <= columns; ++column) {
+        // Titles are read from row 1 counting from column A, whichever column the data start in.
+        const std::string title = first ? cellText(first->cell(0, column - 1)) : std::string();
+        columnList.push_back({title, column, false});
+    }
+    notify();
+}
+
+void ImportWindow::selectAll() {
+    for (auto& item : columnList) {
+        item.checked = true;
+    }
+    notify();
+}
+
+void ImportWindow::deselectAll() {
+    for (auto& item : columnList) {
+        item.checked = false;
+    }
+    notify();
+}
+
+void ImportWindow::invert() {
+    for (auto& item : columnList) {
+        item.checked = !item.checked;
+    }
+    notify();
+}
+
+void ImportWindow::exit() {
+    destroyed = true;
+    notify();
+}
+
+void ImportWindow::setProgress(int position) {
+    progressPosition = std::clamp(position, 0, 100);  // a bar ignores positions past its range
+    notify();
+}
+
+void ImportWindow::runImport() {
+    auto& desktop = m_context.desktop;
+    auto& store = m_context.store;
+    startEnabled = false;
+    progressVisible = true;
+    notify();
+
+    m_importedRows = 0;
+    bool imported = false;
+    const std::string connection = connectionText(workbookPathBox.text());
+    const auto workbookPath = connectionAttribute(connection, "DBQ");
+    const workbook::ReadResult result =
+        workbook::readWorkbook(core::pathFromGbk(workbookPath.value_or(std::string())));
+    if (!workbookPath || workbookPath->empty() || !result.ok()) {
+        m_outcome = Outcome::ConnectionFailed;
+        desktop.messageBox(text::gbk("连接失败"), ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    } else if (const workbook::Sheet* sheet = result.workbook.findSheet("Sheet1"); sheet == nullptr) {
+        // Importing nothing is no success: say why, and leave the roster table as it is.
+        m_outcome = Outcome::NoSheet1;
+        desktop.messageBox(text::gbk("工作簿中没有名为Sheet1的工作表，未导入任何记录。"), ui::defaultMessageTitle(),
+                           ui::MessageButtons::Ok);
+    } else if (!store.isCurrent(m_context.paths.roster())) {
+        m_outcome = Outcome::RosterTableUnavailable;
+        desktop.messageBox(text::gbk("无法打开学生名册表，未导入任何记录。") + "\n" +
+                               text::utf8ToGb18030(store.lastError()).value_or(std::string()),
+                           ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    } else {
+        imported = true;
+        m_outcome = Outcome::Imported;
+        // The first row holds the column names; every later row up to the last used one is a record,
+        // empty rows in between included. Column k of the result is the sheet's k-th column.
+        for (int row = 1; row < sheet->rowCount(); ++row) {
+            store.addBlank();
+            for (std::size_t k = 0; k < columnList.size(); ++k) {
+                const CheckItem& item = columnList[k];
+                if (item.checked) {
+                    store.write(item.text, cellText(sheet->cell(row, static_cast<int>(k))));
+                }
+            }
+            ++m_importedRows;
+        }
+    }
+
+    startEnabled = true;
+    progressCaption.setText(text::gbk("正在导入数据，请稍等……"));
+    if (m_context.animate) {
+        setProgress(10);
+        for (int step = 0; step < 10; ++step) {
+            setProgress(progressPosition + 10);
+            desktop.sleepMs(100);
+        }
+    }
+    if (imported) {
+        desktop.messageBox(text::gbk("导入成功！共导入记录：") + text::fromInteger(m_importedRows) + text::gbk("条。"),
+                           text::gbk("导入成功"), ui::MessageButtons::OkCancel);
+    }
+    exit();
+}
+
+}  // namespace quorvel::import

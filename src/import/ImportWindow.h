@@ -1,0 +1,70 @@
+#pragma once
+// The import window as its handlers see it: the controls' contents and state, and every handler
+// of the window, including the import run of its start button. The Qt dialog shows this model and
+// forwards clicks; the batch command line and the tests drive it directly.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/CommandContext.h"
+#include "ui/TextControl.h"
+
+namespace quorvel::import {
+
+struct CheckItem {
+    std::string text;  // GBK
+    std::int32_t data = 0;
+    bool checked = false;
+};
+
+class ImportWindow {
+public:
+    explicit ImportWindow(core::CommandContext& context);
+
+    // Controls.
+    ui::TextControl tablePathBox;     // 编辑框2, hidden: its text-changed event runs onTablePathChanged
+    ui::TextControl workbookPathBox;  // 编辑框1
+    ui::TextControl progressCaption;  // 分组框3
+    std::vector<CheckItem> columnList;    // 选择列表框1
+    std::vector<std::string> fieldList;   // 选择列表框2
+    int selectedField = -1;
+    bool startEnabled = true;
+    bool progressVisible = true;
+    int progressPosition = 0;  // range 0 to 100
+    bool destroyed = false;
+
+    // Called after a handler changed the lists or the state above, so a view can follow.
+    std::function<void()> changed;
+
+    // Handlers.
+    void created();
+    void onTablePathChanged();
+    void onFieldSelected(int index);
+    void chooseWorkbook();
+    void selectAll();
+    void deselectAll();
+    void invert();
+    void exit();
+    // The start button: copies the checked columns of the sheet Sheet1 into the roster table.
+    void runImport();
+    // Reads the column titles of the workbook in the workbook path box (row 1 of the first sheet,
+    // from column A, as many as the used range is wide) into the column list, all checked.
+    void readColumnTitles();
+
+    enum class Outcome { NotRun, Imported, ConnectionFailed, NoSheet1, RosterTableUnavailable };
+    // How the last run ended, and the number of rows it imported (shown in its message).
+    Outcome outcome() const { return m_outcome; }
+    int importedRows() const { return m_importedRows; }
+
+private:
+    void notify();
+    void setProgress(int position);
+
+    core::CommandContext& m_context;
+    int m_importedRows = 0;
+    Outcome m_outcome = Outcome::NotRun;
+};
+
+}  // namespace quorvel::import

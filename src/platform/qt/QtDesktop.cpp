@@ -1,0 +1,95 @@
+#include "platform/qt/QtDesktop.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+#include <QThread>
+
+#include "platform/qt/QtText.h"
+
+namespace quorvel::qt {
+
+std::optional<std::string> QtDesktop::inputBox(std::string_view prompt, std::string_view title,
+                                               std::string_view initial, bool integerMode) {
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(fromGbk(title));
+    dialog.setLabelText(fromGbk(prompt));
+    dialog.setTextValue(fromGbk(initial));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (integerMode) {
+        // Only digits and "-" can be typed; the text is parsed when confirmed.
+        if (auto* edit = dialog.findChild<QLineEdit*>()) {
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9-]*"), edit));
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return toGbk(dialog.textValue());
+}
+
+bool QtDesktop::messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) {
+    QMessageBox box(m_parent);
+    box.setWindowTitle(fromGbk(title));
+    box.setText(fromGbk(text));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setStandardButtons(buttons == ui::MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                                                   : QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString qtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        entries << QString("%1 (%2)").arg(parts[i], pattern);
+    }
+    return entries.join(";;");
+}
+
+std::optional<std::filesystem::path> QtDesktop::fileDialog(const ui::FileDialogRequest& request) {
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(qtFileFilter(fromGbk(request.filter)));
+    // The program's own dialogs never ask before replacing; the export replaces atomically.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    QString suffix = fromGbk(request.defaultExtension);
+    if (suffix.startsWith('.')) {
+        suffix.remove(0, 1);
+    }
+    dialog.setDefaultSuffix(suffix);
+    if (!request.fileName.empty()) {
+        dialog.selectFile(fromGbk(request.fileName));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(dialog.selectedFiles().first().toStdU16String());
+}
+
+void QtDesktop::showWaitCursor() {
+    if (!m_waitCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_waitCursor = true;
+    }
+}
+
+void QtDesktop::restoreCursor() {
+    if (m_waitCursor) {
+        QApplication::restoreOverrideCursor();
+        m_waitCursor = false;
+    }
+}
+
+void QtDesktop::pumpEvents() { QCoreApplication::processEvents(); }
+
+void QtDesktop::sleepMs(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+
+}  // namespace quorvel::qt

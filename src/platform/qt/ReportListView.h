@@ -1,0 +1,54 @@
+#pragma once
+// The Qt view of a ui::ReportList: a flat tree view in report style over a model that reads the list
+// directly, so 100,000 rows need no widget item per cell. Changes to the list are gathered and shown
+// at the next turn of the event loop (or event pump): one reset per burst of changes, not one per
+// cell, and the view never sees a row count that the model has not announced.
+
+#include <QAbstractTableModel>
+#include <QTreeView>
+
+#include "ui/ReportList.h"
+
+namespace quorvel::qt {
+
+class ReportListModel : public QAbstractTableModel, private ui::ReportListObserver {
+    Q_OBJECT
+public:
+    explicit ReportListModel(ui::ReportList& list, QObject* parent = nullptr);
+    ~ReportListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Brings the view up to date now (normally done at the next turn of the event loop).
+    void synchronize();
+
+private:
+    void rowsReset() override;
+    void rowInserted(int row) override;
+    void cellChanged(int row, int column) override;
+    void scheduleSync(bool rowsChanged);
+
+    ui::ReportList& m_list;
+    int m_shownRows = 0;
+    bool m_syncPending = false;
+    bool m_rowsChanged = false;
+};
+
+class ReportListView : public QTreeView {
+    Q_OBJECT
+public:
+    ReportListView(ui::ReportList& list, QWidget* parent = nullptr);
+    ReportListModel* reportModel() const { return m_model; }
+
+signals:
+    // The 0-based index of the clicked column title.
+    void columnTitleClicked(int column);
+
+private:
+    ReportListModel* m_model;
+};
+
+}  // namespace quorvel::qt

@@ -1,0 +1,44 @@
+#include "platform/qt/TextBinding.h"
+
+#include <QPointer>
+#include <QScrollBar>
+
+#include "platform/qt/QtText.h"
+
+namespace quorvel::qt {
+
+void bindText(ui::TextControl& control, QLabel* label) {
+    label->setText(fromGbk(control.text()));
+    QPointer<QLabel> target(label);
+    control.addListener([target](const std::string& text) {
+        if (target) {
+            target->setText(fromGbk(text));
+        }
+    });
+}
+
+void bindText(ui::TextControl& control, QLineEdit* edit) {
+    edit->setText(fromGbk(control.text()));
+    QPointer<QLineEdit> target(edit);
+    control.addListener([target](const std::string& text) {
+        if (target) {
+            target->setText(fromGbk(text));
+        }
+    });
+}
+
+void bindText(ui::TextControl& control, QPlainTextEdit* edit) {
+    edit->setPlainText(fromGbk(control.text()));
+    QPointer<QPlainTextEdit> target(edit);
+    control.addListener([target](const std::string& text) {
+        if (!target) {
+            return;
+        }
+        target->setPlainText(fromGbk(text));
+        // As an append does: caret at the end, scrolled into view.
+        target->moveCursor(QTextCursor::End);
+        target->ensureCursorVisible();
+    });
+}
+
+}  // namespace quorvel::qt

@@ -1,0 +1,69 @@
+#pragma once
+// A ui::Desktop with scripted answers, for driving commands without a display.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/Desktop.h"
+
+namespace quorvel::testing {
+
+class ScriptedDesktop : public ui::Desktop {
+public:
+    struct Prompt {
+        std::string prompt, title, initial;
+        bool integerMode;
+    };
+    struct Message {
+        std::string text, title;
+        ui::MessageButtons buttons;
+    };
+
+    std::deque<std::optional<std::string>> inputAnswers;  // nullopt cancels; none left cancels
+    std::deque<std::optional<std::filesystem::path>> fileAnswers;
+    std::vector<Prompt> prompts;
+    std::vector<Message> messages;
+    std::vector<ui::FileDialogRequest> fileRequests;
+    int pumps = 0;
+    int sleptMs = 0;
+    int waitCursors = 0;
+    std::function<void()> onPump;  // runs inside the event pump, as another handler would
+
+    std::optional<std::string> inputBox(std::string_view prompt, std::string_view title, std::string_view initial,
+                                        bool integerMode) override {
+        prompts.push_back({std::string(prompt), std::string(title), std::string(initial), integerMode});
+        if (inputAnswers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = inputAnswers.front();
+        inputAnswers.pop_front();
+        return answer;
+    }
+    bool messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) override {
+        messages.push_back({std::string(text), std::string(title), buttons});
+        return true;
+    }
+    std::optional<std::filesystem::path> fileDialog(const ui::FileDialogRequest& request) override {
+        fileRequests.push_back(request);
+        if (fileAnswers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+    void showWaitCursor() override { ++waitCursors; }
+    void pumpEvents() override {
+        ++pumps;
+        if (onPump) {
+            onPump();
+        }
+    }
+    void sleepMs(int milliseconds) override { sleptMs += milliseconds; }
+};
+
+}  // namespace quorvel::testing
