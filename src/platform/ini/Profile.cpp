@@ -1,0 +1,333 @@
+#include "platform/ini/Profile.h"
+
+#include <fstream>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "text/Gb18030.h"
+
+namespace quorvel::ini {
+namespace {
+
+bool isBlank(char c) {
+    // The C library's spaces, and ^Z, the DOS end-of-file mark that old editors leave behind.
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::string_view upToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+// Whether the byte starts a two-byte GBK character (or the first half of a four-byte one); blanks and
+// the marks "[", "]", "=" and ";" are below 0x80, so they are never such a byte.
+bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) != 0xFF; }
+
+// ASCII letters folded to lower case, stepping over double-byte characters, whose trail byte may look
+// like a letter (0x41–0x5A) and must keep its value.
+std::string fold(std::string_view name) {
+    std::string folded(name);
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        if (isLead(folded[i])) {
+            ++i;
+        } else if (folded[i] >= 'A' && folded[i] <= 'Z') {
+            folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
+// Position of the last "]" that is a character of its own, or npos.
+std::size_t lastClosingBracket(std::string_view line) {
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (isLead(line[i])) {
+            ++i;
+        } else if (line[i] == ']') {
+            found = i;
+        }
+    }
+    return found;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 to UTF-8; an unpaired surrogate or a trailing odd byte becomes "?".
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    const auto unit = [&](std::size_t i) -> char16_t {
+        const auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+        const auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+        return static_cast<char16_t>((hi << 8) | lo);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const char16_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            out += '?';
+        } else {
+            appendUtf8(out, u);
+        }
+    }
+    if (i < bytes.size()) {
+        out += '?';
+    }
+    return out;
+}
+
+// Length of the well-formed UTF-8 sequence at s[pos], or 0 when none starts there.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t pos) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = at(pos);
+    if (b < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;   // no overlong forms
+        if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (pos + length > s.size() || at(pos + 1) < low || at(pos + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (at(pos + i) < 0x80 || at(pos + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// UTF-8 to GB18030; each byte that starts no well-formed sequence becomes "?".
+std::string utf8ToGbkLossy(std::string_view utf8) {
+    if (auto whole = text::utf8ToGb18030(utf8)) {
+        return std::move(*whole);
+    }
+    std::string out;
+    std::size_t runStart = 0;
+    const auto flush = [&](std::size_t end) {
+        if (end > runStart) {
+            out += text::utf8ToGb18030(utf8.substr(runStart, end - runStart)).value_or("?");
+        }
+    };
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t length = utf8SequenceLength(utf8, pos);
+        if (length == 0) {
+            flush(pos);
+            out += '?';
+            runStart = ++pos;
+        } else {
+            pos += length;
+        }
+    }
+    flush(utf8.size());
+    return out;
+}
+
+// The file's text in GBK/GB18030, its byte-order mark (if any) decoded away.
+std::string toGbk(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        return utf8ToGbkLossy(bytes.substr(3));
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        return utf8ToGbkLossy(utf16ToUtf8(bytes.substr(2), false));
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return utf8ToGbkLossy(utf16ToUtf8(bytes.substr(2), true));
+    }
+    return std::string(bytes);
+}
+
+}  // namespace
+
+Profile Profile::parse(std::string_view fileBytes) {
+    const std::string text = toGbk(fileBytes);
+    Profile profile;
+    Keys* current = nullptr;  // null outside a section and inside a repeated one
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = trim(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.empty() || line.front() == ';') {
+            continue;
+        }
+        if (line.front() == '[') {
+            const std::size_t close = lastClosingBracket(line);
+            if (close != std::string_view::npos) {
+                const auto [it, inserted] = profile.m_sections.try_emplace(fold(upToNul(line.substr(1, close - 1))));
+                current = inserted ? &it->second : nullptr;
+                continue;
+            }
+        }
+        if (current == nullptr) {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        std::string_view name = line.substr(0, equals);
+        std::optional<std::string> value;
+        if (equals != std::string_view::npos) {
+            name = trim(name);
+            value = std::string(upToNul(trim(line.substr(equals + 1))));
+        }
+        name = upToNul(name);
+        if (!name.empty()) {
+            current->try_emplace(fold(name), std::move(value));
+        }
+    }
+    return profile;
+}
+
+std::string Profile::value(std::string_view section, std::string_view key) const {
+    section = trim(section);
+    key = trim(key);
+    if (section.empty() || key.empty()) {
+        return {};
+    }
+    const auto s = m_sections.find(fold(section));
+    if (s == m_sections.end()) {
+        return {};
+    }
+    const auto k = s->second.find(fold(key));
+    if (k == s->second.end() || !k->second) {
+        return {};
+    }
+    std::string_view value = *k->second;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(text::cutToWidth(value, kMaxValueBytes));
+}
+
+ProfileFile::ProfileFile(std::filesystem::path path) : m_path(std::move(path)) {}
+
+void ProfileFile::refresh() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(m_path, error);
+    if (error || !fs::is_regular_file(status)) {
+        // Absent, a directory, a device or a pipe (which could block a read forever): nothing to read.
+        m_checked = false;
+        m_present = false;
+        m_profile = Profile();
+        return;
+    }
+    const std::uintmax_t size = fs::file_size(m_path, error);
+    const fs::file_time_type modified = error ? fs::file_time_type{} : fs::last_write_time(m_path, error);
+    if (error) {
+        m_checked = false;
+        m_present = false;
+        m_profile = Profile();
+        return;
+    }
+    if (m_checked && size == m_size && modified == m_modified) {
+        return;
+    }
+    // The size and time are taken before the bytes, so a rewrite racing with this read is seen as a
+    // change at the next read.
+    m_checked = true;
+    m_size = size;
+    m_modified = modified;
+    m_present = false;
+    m_profile = Profile();
+    if (size > kMaxFileBytes) {
+        return;
+    }
+    try {
+        std::ifstream in(m_path, std::ios::binary);
+        if (!in) {
+            m_checked = false;
+            return;
+        }
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        // A file that grew after the size was taken is read up to that size; its new size makes the
+        // next read parse it again.
+        m_profile = Profile::parse(bytes);
+        m_present = true;
+    } catch (const std::bad_alloc&) {
+        m_checked = false;
+        m_profile = Profile();
+    }
+}
+
+std::string ProfileFile::read(std::string_view section, std::string_view key) {
+    refresh();
+    return m_present ? m_profile.value(section, key) : std::string();
+}
+
+std::string readProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key) {
+    return ProfileFile(path).read(section, key);
+}
+
+std::filesystem::path nativeProfilePath(std::string_view windowsPath) {
+#ifdef _WIN32
+    return std::filesystem::path(std::string(windowsPath));
+#else
+    std::string path(windowsPath);
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (drive) {
+        const char letter = static_cast<char>(path[0] >= 'A' && path[0] <= 'Z' ? path[0] - 'A' + 'a' : path[0]);
+        std::string rest = path.substr(2);
+        if (!rest.starts_with('/')) {
+            rest.insert(rest.begin(), '/');
+        }
+        path = std::string("/mnt/") + letter + rest;
+    }
+    return std::filesystem::path(path);
+#endif
+}
+
+}  // namespace quorvel::ini
