@@ -39,6 +39,13 @@ struct FieldDef {
     std::int32_t width = 0;  // text width; 0 for integers
 };
 
+// Bytes a field takes in a record: its width for a text, 4 for an integer.
+std::int32_t fieldSize(const FieldDef& field);
+
+// The longest record a table file may declare. Ours are at most 144 bytes; the limit keeps a damaged
+// header from making an added record cost gigabytes.
+constexpr std::int32_t kMaxRecordLength = 1 << 20;
+
 struct Schema {
     std::vector<FieldDef> fields;
     std::int32_t recordLength = 0;
@@ -65,8 +72,14 @@ struct TableData {
 enum class ParseError { None, TooShort, BadMagic, BadVersion, BadFieldName, BadFieldType, BadLayout, Truncated };
 const char* describe(ParseError error);
 
-// Parses a whole table file. Never reads out of bounds.
+// Parses a whole table file. Never reads out of bounds; on failure `out` is left as it was and
+// `detail` (when given) says which value is wrong, in English, for logs. A file is refused when its
+// magic or version is wrong, a name is unterminated, a type code unknown, the header or the
+// descriptors or the records its count promises do not fit in the file, a count is negative, the next
+// record number is below 1, or a field overlaps another or lies outside the record. Bytes after the
+// last record are ignored: the record count governs, and a rewrite drops them.
 ParseError parseTable(std::string_view bytes, TableData& out);
+ParseError parseTable(std::string_view bytes, TableData& out, std::string* detail);
 std::string serializeTable(const TableData& table);
 
 }  // namespace quorvel::tables

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "tables/SafeFile.h"
 #include "tables/TableFile.h"
 
 namespace quorvel::tables {
@@ -35,56 +37,83 @@ public:
 
     // Opens the table file and makes it current, its first record current. Fails, leaving the
     // current table as it was, when that file is already open or is not a table (see lastError).
+    // "Already open" compares the absolute paths with links resolved (ignoring case on Windows only),
+    // and also catches a second name of the same file.
     bool open(const std::filesystem::path& path);
-    // Closes the current table, leaving none current.
+    // Closes the current table, leaving none current. A changed table is written back first; when
+    // that fails the table is closed all the same, its changes are lost, the file keeps its old
+    // content and lastError says so.
     void close();
-    // Closes the open table whose file name (no folder, no extension) or full path equals name,
-    // ignoring case; nothing when none does. The current table becomes none if it was that one.
+    // Closes the open table whose file name (no folder, no extension) or full path equals name
+    // (UTF-8), ignoring ASCII case; nothing when none does. The current table becomes none if it was
+    // that one. When several match, the one opened last is closed.
     void close(std::string_view name);
+    // Closes every open table as close() does; lastError keeps the first failure.
     void closeAll();
 
     bool hasCurrentTable() const;
+    // Whether the current table is the file at path (the same file however the path is written).
+    bool isCurrent(const std::filesystem::path& path) const;
     // Removes all records; the next record number stays. True on success.
     bool empty();
     void goToFirst();
     // Tests the records from the current one onward, each current while the condition runs; the
     // first that passes becomes current (true). None: false, the current record unchanged.
+    // The condition may read fields through this store. An empty condition passes every record. A
+    // condition that closes or switches the current table ends the scan (false).
     bool find(const std::function<bool()>& condition);
-    // Moves forward, at most to just after the last record.
+    // Moves forward, at most to just after the last record. A count below 1 does nothing.
     void skip(int count = 1);
     bool afterLast() const;
     int recordCount() const;
     // Appends a record with empty texts and zero integers under the next record number; current.
+    // False when the next record number has reached the 32-bit limit.
     bool addBlank();
     // Text into a text field: cut to the width at a character boundary. Number into an integer field:
-    // truncated toward zero (saturating at the 32-bit limits). Any other pairing or an unknown field:
-    // nothing written, false.
+    // truncated toward zero (saturating at the 32-bit limits, NaN as 0). Any other pairing, an unknown
+    // field or no current record (after the last): nothing written, false.
     bool write(int fieldNumber, const WriteValue& value);
     bool write(std::string_view fieldName, const WriteValue& value);
     FieldValue read(int fieldNumber) const;
     FieldValue read(std::string_view fieldName) const;
     int fieldCount() const;
     std::string fieldName(int fieldNumber) const;  // from 1
-    int recordNumber() const;                      // position of the current record, from 1
-    std::int32_t bookmark() const;                 // the record number stored in the current record
-    // Mean of value() over the records that pass condition (each current while they run); 0 when
-    // none passes. The current record is unchanged.
+    // Position of the current record, from 1; the record count + 1 after the last.
+    int recordNumber() const;
+    // The record number stored in the current record; 0 after the last.
+    std::int32_t bookmark() const;
+    // Mean of value() over the records that pass condition (each current while they run, condition
+    // first, value only for a record that passed); 0 when none passes. The current record is
+    // unchanged. An empty condition passes every record; an empty value gives 0. As with find, a
+    // condition that closes or switches the table ends the pass.
     double average(const std::function<double()>& value, const std::function<bool()>& condition);
     int count(const std::function<bool()>& condition);
 
-    // Writes the current table back if it changed. False, with lastError, when that failed.
+    // Writes the current table back if it changed; it stays open. False, with lastError, when that
+    // failed (the file keeps its old content, the changes stay in memory) or no table is current.
     bool flush();
-    // What went wrong in the last failed open, close or flush, naming the file and the reason.
+    // What went wrong in the last open, close, closeAll or flush, naming the file and the reason
+    // (UTF-8, for logs); empty when it succeeded. Each of those calls clears it first.
     const std::string& lastError() const { return m_lastError; }
+
+    // Test seam: from now on, table files may take this many bytes in all before the disk counts as
+    // full (see SafeFile.h); nullopt, the default, is a real disk.
+    void setDiskSpace(std::optional<DiskSpace> bytes) { m_diskSpace = bytes; }
 
 private:
     struct OpenTable;
     OpenTable* current() const;
-    bool writeBack(OpenTable& table);
+    bool writeBack(OpenTable& table, std::string& error);
+    void closeAt(std::size_t index);
+    // Runs `visit` on each record from `from` on, each current while it runs, until it returns
+    // false or the table stops being current. False when the scan was cut short by the table.
+    bool scan(std::size_t from, const std::function<bool(std::size_t)>& visit);
 
     std::vector<std::unique_ptr<OpenTable>> m_open;  // the last one is current when m_hasCurrent
     bool m_hasCurrent = false;
     std::string m_lastError;
+    std::uint64_t m_nextSerial = 1;
+    std::optional<DiskSpace> m_diskSpace;
 };
 
 }  // namespace quorvel::tables

@@ -1,0 +1,512 @@
+#include "tables/TableStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <system_error>
+
+#include "text/Gb18030.h"
+
+#ifdef _WIN32
+#include <cwctype>
+#endif
+
+namespace quorvel::tables {
+namespace {
+
+constexpr std::size_t kRecordNumberSize = 4;
+
+std::int32_t loadI32(const std::string& record, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record.data() + at);
+    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                     std::uint32_t{p[3]} << 24);
+}
+
+// True when storing changed the bytes, so that an unchanged table is never rewritten.
+bool storeBytes(std::string& record, std::size_t at, const char* bytes, std::size_t size) {
+    if (std::memcmp(record.data() + at, bytes, size) == 0) {
+        return false;
+    }
+    std::memcpy(record.data() + at, bytes, size);
+    return true;
+}
+
+bool storeI32(std::string& record, std::size_t at, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
+                           static_cast<char>((bits >> 16) & 0xFF), static_cast<char>((bits >> 24) & 0xFF)};
+    return storeBytes(record, at, bytes, sizeof bytes);
+}
+
+// Toward zero; the 32-bit limits where the number lies beyond them; NaN has no sound value and is 0.
+std::int32_t truncateToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double whole = std::trunc(value);
+    if (whole >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (whole <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(whole);
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+// Absolute, with links and "." and ".." resolved as far as the path exists.
+std::filesystem::path resolve(const std::filesystem::path& path) {
+    std::error_code code;
+    std::filesystem::path absolute = std::filesystem::absolute(path, code);
+    if (code) {
+        return path.lexically_normal();
+    }
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, code);
+    return code ? absolute.lexically_normal() : canonical;
+}
+
+// What makes two paths the same file for "already open": Windows file names ignore case.
+std::filesystem::path::string_type identityKey(const std::filesystem::path& resolved) {
+    std::filesystem::path::string_type key = resolved.native();
+#ifdef _WIN32
+    for (auto& c : key) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+#endif
+    return key;
+}
+
+enum class ReadFailure { None, Missing, Folder, Unreadable };
+
+ReadFailure readWholeFile(const std::filesystem::path& path, std::string& bytes) {
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return ReadFailure::Missing;
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        return ReadFailure::Folder;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return ReadFailure::Unreadable;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return ReadFailure::Unreadable;
+    }
+    return ReadFailure::None;
+}
+
+}  // namespace
+
+struct TableStore::OpenTable {
+    std::filesystem::path given;     // as passed to open
+    std::filesystem::path resolved;  // where the file is written back
+    std::filesystem::path::string_type key;
+    TableData data;
+    std::size_t position = 0;  // index of the current record; records.size() is just after the last
+    bool changed = false;
+    std::uint64_t serial = 0;  // tells this table from a later one that might reuse its address
+
+    bool atRecord() const { return position < data.records.size(); }
+
+    const FieldDef* field(int number) const {
+        if (number < 1 || static_cast<std::size_t>(number) > data.fields.size()) {
+            return nullptr;
+        }
+        return &data.fields[static_cast<std::size_t>(number - 1)];
+    }
+
+    // Seven fields: a linear search costs less than hashing the name.
+    const FieldDef* field(std::string_view name) const {
+        for (const FieldDef& candidate : data.fields) {
+            if (candidate.name == name) {
+                return &candidate;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TableStore::TableStore() = default;
+
+TableStore::~TableStore() { closeAll(); }
+
+TableStore::OpenTable* TableStore::current() const {
+    return m_hasCurrent && !m_open.empty() ? m_open.back().get() : nullptr;
+}
+
+bool TableStore::open(const std::filesystem::path& path) {
+    m_lastError.clear();
+    const std::string shown = displayPath(path);
+    auto table = std::make_unique<OpenTable>();
+    table->given = path;
+    table->resolved = resolve(path);
+    table->key = identityKey(table->resolved);
+    for (const auto& other : m_open) {
+        std::error_code code;
+        if (other->key == table->key || std::filesystem::equivalent(other->resolved, table->resolved, code)) {
+            m_lastError = shown + ": the table is already open, as " + displayPath(other->given);
+            return false;
+        }
+    }
+    std::string bytes;
+    switch (readWholeFile(table->resolved, bytes)) {
+        case ReadFailure::None:
+            break;
+        case ReadFailure::Missing:
+            m_lastError = shown + ": no such file";
+            return false;
+        case ReadFailure::Folder:
+            m_lastError = shown + ": is a folder, not a table file";
+            return false;
+        case ReadFailure::Unreadable:
+            m_lastError = shown + ": cannot be read";
+            return false;
+    }
+    std::string detail;
+    const ParseError error = parseTable(bytes, table->data, &detail);
+    if (error != ParseError::None) {
+        m_lastError = shown + ": not a table file: " + describe(error) + " (" + detail + ")";
+        return false;
+    }
+    table->serial = m_nextSerial++;
+    m_open.push_back(std::move(table));
+    m_hasCurrent = true;
+    return true;
+}
+
+bool TableStore::writeBack(OpenTable& table, std::string& error) {
+    if (!table.changed) {
+        return true;
+    }
+    DiskSpace* space = m_diskSpace ? &*m_diskSpace : nullptr;
+    if (!replaceFile(table.resolved, serializeTable(table.data), error, space)) {
+        return false;
+    }
+    table.changed = false;
+    return true;
+}
+
+void TableStore::closeAt(std::size_t index) {
+    std::string error;
+    if (!writeBack(*m_open[index], error) && m_lastError.empty()) {
+        m_lastError = error + "; the changes to this table are lost, the file keeps its old content";
+    }
+    if (index + 1 == m_open.size()) {
+        m_hasCurrent = false;
+    }
+    m_open.erase(m_open.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TableStore::close() {
+    m_lastError.clear();
+    if (current() != nullptr) {
+        closeAt(m_open.size() - 1);
+    }
+}
+
+void TableStore::close(std::string_view name) {
+    m_lastError.clear();
+    for (std::size_t i = m_open.size(); i-- > 0;) {
+        const OpenTable& table = *m_open[i];
+        if (equalsIgnoringAsciiCase(name, displayPath(table.given.stem())) ||
+            equalsIgnoringAsciiCase(name, displayPath(table.given)) ||
+            equalsIgnoringAsciiCase(name, displayPath(table.resolved))) {
+            // Closing a table below the current one leaves the current one where it is, on top.
+            closeAt(i);
+            return;
+        }
+    }
+}
+
+void TableStore::closeAll() {
+    m_lastError.clear();
+    while (!m_open.empty()) {
+        closeAt(m_open.size() - 1);
+    }
+    m_hasCurrent = false;
+}
+
+bool TableStore::hasCurrentTable() const { return current() != nullptr; }
+
+bool TableStore::isCurrent(const std::filesystem::path& path) const {
+    const OpenTable* table = current();
+    return table != nullptr && table->key == identityKey(resolve(path));
+}
+
+bool TableStore::flush() {
+    m_lastError.clear();
+    OpenTable* table = current();
+    if (table == nullptr) {
+        m_lastError = "no table is current";
+        return false;
+    }
+    return writeBack(*table, m_lastError);
+}
+
+bool TableStore::empty() {
+    OpenTable* table = current();
+    if (table == nullptr) {
+        return false;
+    }
+    if (!table->data.records.empty()) {
+        table->data.records.clear();
+        table->changed = true;
+    }
+    table->position = 0;
+    return true;
+}
+
+void TableStore::goToFirst() {
+    if (OpenTable* table = current()) {
+        table->position = 0;
+    }
+}
+
+bool TableStore::scan(std::size_t from, const std::function<bool(std::size_t)>& visit) {
+    OpenTable* table = current();
+    const std::uint64_t serial = table->serial;
+    for (std::size_t i = from;; ++i) {
+        // Re-checked after every call out: the condition may have added, emptied, closed or opened.
+        OpenTable* now = current();
+        if (now == nullptr || now->serial != serial) {
+            return false;
+        }
+        if (i >= now->data.records.size()) {
+            return true;
+        }
+        now->position = i;
+        if (!visit(i)) {
+            return true;
+        }
+    }
+}
+
+bool TableStore::find(const std::function<bool()>& condition) {
+    OpenTable* table = current();
+    if (table == nullptr) {
+        return false;
+    }
+    const std::size_t start = table->position;
+    const std::uint64_t serial = table->serial;
+    bool found = false;
+    std::size_t at = 0;
+    const bool whole = scan(start, [&](std::size_t i) {
+        if (!condition || condition()) {
+            found = true;
+            at = i;
+            return false;
+        }
+        return true;
+    });
+    OpenTable* now = current();
+    if (!whole || now == nullptr || now->serial != serial) {
+        return false;
+    }
+    now->position = found ? at : std::min(start, now->data.records.size());
+    return found;
+}
+
+void TableStore::skip(int count) {
+    OpenTable* table = current();
+    if (table == nullptr || count < 1) {
+        return;
+    }
+    const std::size_t size = table->data.records.size();
+    const auto step = static_cast<std::size_t>(count);
+    table->position = size - table->position <= step ? size : table->position + step;
+}
+
+bool TableStore::afterLast() const {
+    const OpenTable* table = current();
+    return table == nullptr || !table->atRecord();
+}
+
+int TableStore::recordCount() const {
+    const OpenTable* table = current();
+    return table == nullptr ? 0 : static_cast<int>(table->data.records.size());
+}
+
+bool TableStore::addBlank() {
+    OpenTable* table = current();
+    if (table == nullptr || table->data.nextRecordNumber == std::numeric_limits<std::int32_t>::max() ||
+        table->data.records.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return false;
+    }
+    std::string record(static_cast<std::size_t>(table->data.recordLength), '\0');
+    storeI32(record, 0, table->data.nextRecordNumber);
+    table->data.records.push_back(std::move(record));
+    ++table->data.nextRecordNumber;
+    table->position = table->data.records.size() - 1;
+    table->changed = true;
+    return true;
+}
+
+namespace {
+
+bool writeField(std::string& record, const FieldDef& field, const WriteValue& value) {
+    const auto at = static_cast<std::size_t>(field.offset);
+    if (field.type == FieldType::Text) {
+        const auto* textValue = std::get_if<std::string>(&value);
+        if (textValue == nullptr) {
+            return false;
+        }
+        const auto width = static_cast<std::size_t>(field.width);
+        // Cut at a character boundary: half a double-byte character would turn into garbage
+        // wherever the text is shown or compared.
+        const std::string_view kept = text::cutToWidth(*textValue, width);
+        std::string padded(width, '\0');
+        std::memcpy(padded.data(), kept.data(), kept.size());
+        return storeBytes(record, at, padded.data(), width);
+    }
+    const auto* number = std::get_if<double>(&value);
+    if (number == nullptr) {
+        return false;
+    }
+    return storeI32(record, at, truncateToInt32(*number));
+}
+
+FieldValue readField(const std::string& record, const FieldDef& field) {
+    const auto at = static_cast<std::size_t>(field.offset);
+    if (field.type == FieldType::Text) {
+        const std::string_view bytes(record.data() + at, static_cast<std::size_t>(field.width));
+        return std::string(bytes.substr(0, bytes.find('\0')));
+    }
+    return loadI32(record, at);
+}
+
+}  // namespace
+
+bool TableStore::write(int fieldNumber, const WriteValue& value) {
+    OpenTable* table = current();
+    if (table == nullptr || !table->atRecord()) {
+        return false;
+    }
+    const FieldDef* field = table->field(fieldNumber);
+    if (field == nullptr) {
+        return false;
+    }
+    const bool pairs = (field->type == FieldType::Text) == std::holds_alternative<std::string>(value);
+    if (!pairs) {
+        return false;
+    }
+    if (writeField(table->data.records[table->position], *field, value)) {
+        table->changed = true;
+    }
+    return true;
+}
+
+bool TableStore::write(std::string_view fieldName, const WriteValue& value) {
+    const OpenTable* table = current();
+    if (table == nullptr) {
+        return false;
+    }
+    const FieldDef* field = table->field(fieldName);
+    if (field == nullptr) {
+        return false;
+    }
+    return write(static_cast<int>(field - table->data.fields.data()) + 1, value);
+}
+
+FieldValue TableStore::read(int fieldNumber) const {
+    const OpenTable* table = current();
+    if (table == nullptr || !table->atRecord()) {
+        return {};
+    }
+    const FieldDef* field = table->field(fieldNumber);
+    if (field == nullptr) {
+        return {};
+    }
+    return readField(table->data.records[table->position], *field);
+}
+
+FieldValue TableStore::read(std::string_view fieldName) const {
+    const OpenTable* table = current();
+    if (table == nullptr || !table->atRecord()) {
+        return {};
+    }
+    const FieldDef* field = table->field(fieldName);
+    if (field == nullptr) {
+        return {};
+    }
+    return readField(table->data.records[table->position], *field);
+}
+
+int TableStore::fieldCount() const {
+    const OpenTable* table = current();
+    return table == nullptr ? 0 : static_cast<int>(table->data.fields.size());
+}
+
+std::string TableStore::fieldName(int fieldNumber) const {
+    const OpenTable* table = current();
+    const FieldDef* field = table == nullptr ? nullptr : table->field(fieldNumber);
+    return field == nullptr ? std::string() : field->name;
+}
+
+int TableStore::recordNumber() const {
+    const OpenTable* table = current();
+    return table == nullptr ? 0 : static_cast<int>(table->position) + 1;
+}
+
+std::int32_t TableStore::bookmark() const {
+    const OpenTable* table = current();
+    if (table == nullptr || !table->atRecord()) {
+        return 0;
+    }
+    return loadI32(table->data.records[table->position], 0);
+}
+
+double TableStore::average(const std::function<double()>& value, const std::function<bool()>& condition) {
+    OpenTable* table = current();
+    if (table == nullptr || !value) {
+        return 0.0;
+    }
+    const std::size_t start = table->position;
+    const std::uint64_t serial = table->serial;
+    double sum = 0.0;
+    long long passed = 0;
+    scan(0, [&](std::size_t) {
+        if (!condition || condition()) {
+            sum += value();
+            ++passed;
+        }
+        return true;
+    });
+    if (OpenTable* now = current(); now != nullptr && now->serial == serial) {
+        now->position = std::min(start, now->data.records.size());
+    }
+    return passed == 0 ? 0.0 : sum / static_cast<double>(passed);
+}
+
+int TableStore::count(const std::function<bool()>& condition) {
+    OpenTable* table = current();
+    if (table == nullptr) {
+        return 0;
+    }
+    const std::size_t start = table->position;
+    const std::uint64_t serial = table->serial;
+    int passed = 0;
+    scan(0, [&](std::size_t) {
+        if (!condition || condition()) {
+            ++passed;
+        }
+        return true;
+    });
+    if (OpenTable* now = current(); now != nullptr && now->serial == serial) {
+        now->position = std::min(start, now->data.records.size());
+    }
+    return passed;
+}
+
+}  // namespace quorvel::tables
