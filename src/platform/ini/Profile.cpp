@@ -1,11 +1,16 @@
 #include "platform/ini/Profile.h"
 
+#include <chrono>
 #include <fstream>
 #include <new>
 #include <system_error>
 #include <utility>
 
 #include "text/Gb18030.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace quorvel::ini {
 namespace {
@@ -245,25 +250,57 @@ std::string Profile::value(std::string_view section, std::string_view key) const
 
 ProfileFile::ProfileFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
-void ProfileFile::refresh() {
+namespace {
+
+struct FileStamp {
+    bool regular = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+};
+
+// The type, size and modification time of a file, in one system call where the platform allows: the
+// class assignment asks for it before every read of a key.
+FileStamp stampOf(const std::filesystem::path& path) {
+    FileStamp stamp;
+#ifdef _WIN32
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::file_status status = fs::status(m_path, error);
-    if (error || !fs::is_regular_file(status)) {
+    if (!fs::is_regular_file(fs::status(path, error)) || error) {
+        return stamp;
+    }
+    stamp.size = fs::file_size(path, error);
+    if (!error) {
+        stamp.modified = fs::last_write_time(path, error);
+    }
+    stamp.regular = !error;
+#else
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return stamp;
+    }
+    stamp.regular = true;
+    stamp.size = static_cast<std::uintmax_t>(info.st_size);
+    // Only compared for equality, so the clock's epoch does not matter.
+    stamp.modified =
+        std::filesystem::file_time_type(std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+#endif
+    return stamp;
+}
+
+}  // namespace
+
+void ProfileFile::refresh() {
+    const FileStamp stamp = stampOf(m_path);
+    if (!stamp.regular) {
         // Absent, a directory, a device or a pipe (which could block a read forever): nothing to read.
         m_checked = false;
         m_present = false;
         m_profile = Profile();
         return;
     }
-    const std::uintmax_t size = fs::file_size(m_path, error);
-    const fs::file_time_type modified = error ? fs::file_time_type{} : fs::last_write_time(m_path, error);
-    if (error) {
-        m_checked = false;
-        m_present = false;
-        m_profile = Profile();
-        return;
-    }
+    const std::uintmax_t size = stamp.size;
+    const std::filesystem::file_time_type modified = stamp.modified;
     if (m_checked && size == m_size && modified == m_modified) {
         return;
     }
