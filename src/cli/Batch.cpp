@@ -12,6 +12,7 @@
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
 #include "platform/ini/Profile.h"
+#include "platform/workbookreader/WorkbookReader.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
 #include "tables/DataFiles.h"
 #include "text/Gb18030.h"
