@@ -1,0 +1,362 @@
+// .xlsx parts and .csv text built in code, format detection, file errors and the limits.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/workbookreader/WorkbookReader.h"
+#include "platform_workbookreader/WorkbookFixtures.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::workbook {
+namespace {
+
+using namespace fixtures;
+
+Sheet firstSheet(const ReadResult& result) {
+    EXPECT_TRUE(result.ok()) << result.message;
+    EXPECT_FALSE(result.workbook.sheets.empty());
+    return result.workbook.sheets.empty() ? Sheet() : result.workbook.sheets[0];
+}
+
+void expectText(const Sheet& sheet, int row, int column, std::string_view text) {
+    const Cell& cell = sheet.cell(row, column);
+    EXPECT_EQ(cell.type, Cell::Type::Text) << "at " << row << "," << column;
+    EXPECT_EQ(cell.text, text) << "at " << row << "," << column;
+}
+
+void expectNumber(const Sheet& sheet, int row, int column, double value) {
+    const Cell& cell = sheet.cell(row, column);
+    EXPECT_EQ(cell.type, Cell::Type::Number) << "at " << row << "," << column;
+    EXPECT_DOUBLE_EQ(cell.number, value) << "at " << row << "," << column;
+}
+
+// ---- .xlsx ----------------------------------------------------------------------------------------
+
+TEST(Xlsx, everyCellTypeAndFormulaResultsBesideTheirFormulas) {
+    const std::string styles =
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;\"/></numFmts>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"  // not cellXfs: must not count
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"22\"/></cellXfs>";
+    const std::string rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>90</v></c><c r=\"C1\"><v>85.5</v></c>"
+        "<c r=\"D1\"><f>B1+C1</f><v>175.5</v></c><c r=\"E1\" t=\"str\"><f>A1&amp;\"同学\"</f><v>张三同学</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" t=\"b\"><v>0</v></c>"
+        "<c r=\"C2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"D2\" t=\"inlineStr\"><is><r><t>内</t></r><r><t>联</t></r>"
+        "<rPh><t>ない</t></rPh></is></c><c r=\"E2\"><f>SUM(Z1:Z9)</f></c></row>"
+        "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>45536</v></c><c r=\"B3\" s=\"2\"><v>45536.35434027778</v></c>"
+        "<c r=\"C3\" t=\"d\"><v>2024-09-01T08:30:15</v></c><c r=\"D3\" s=\"0\"><v>45536</v></c>"
+        "<c r=\"E3\" t=\"s\"><v>1</v></c></row>";
+    const ReadResult result = readWorkbookBytes(buildXlsx({{"Sheet1", rows}}, {"张三", "a_x000D_b"}, styles), "t.xlsx");
+    const Sheet sheet = firstSheet(result);
+    expectText(sheet, 0, 0, "张三");
+    expectNumber(sheet, 0, 1, 90);
+    expectNumber(sheet, 0, 3, 175.5);
+    expectText(sheet, 0, 4, "张三同学");
+    EXPECT_EQ(sheet.cell(1, 0).type, Cell::Type::Boolean);
+    EXPECT_TRUE(sheet.cell(1, 0).boolean);
+    EXPECT_FALSE(sheet.cell(1, 1).boolean);
+    EXPECT_EQ(sheet.cell(1, 2).type, Cell::Type::Error);
+    EXPECT_EQ(sheet.cell(1, 2).text, "#DIV/0!");
+    expectText(sheet, 1, 3, "内联");                      // runs joined, phonetic text left out
+    EXPECT_EQ(sheet.cell(1, 4).type, Cell::Type::Empty);  // a formula with no stored result
+    EXPECT_EQ(sheet.cell(2, 0).type, Cell::Type::DateTime);
+    EXPECT_EQ(sheet.cell(2, 0).dateTime, (DateTime{2024, 9, 1, 0, 0, 0}));
+    EXPECT_EQ(sheet.cell(2, 1).dateTime, (DateTime{2024, 9, 1, 8, 30, 15}));
+    EXPECT_EQ(sheet.cell(2, 2).type, Cell::Type::DateTime);
+    EXPECT_EQ(sheet.cell(2, 2).dateTime, (DateTime{2024, 9, 1, 8, 30, 15}));
+    expectNumber(sheet, 2, 3, 45536);
+    expectText(sheet, 2, 4, "a\rb");  // _x000D_ is the escaped carriage return
+}
+
+TEST(Xlsx, cellsWithoutReferencesPrefixedElementsAnd1904) {
+    // A writer that leaves out r= and puts the main namespace under a prefix.
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const std::string sheetXml = "<x:worksheet xmlns:x=\"" + main +
+                                 "\"><x:sheetData><x:row><x:c><x:v>1</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:t>b"
+                                 "</x:t></x:is></x:c></x:row><x:row r=\"4\"><x:c r=\"C4\"><x:v>3</x:v></x:c><x:c>"
+                                 "<x:v>4</x:v></x:c></x:row></x:sheetData></x:worksheet>";
+    const std::string file = buildZip({
+        {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"a\" Type=\"" + relNs +
+                            "/officeDocument\" Target=\"/book/main.xml\"/></Relationships>"},
+        {"book/main.xml", "<x:workbook xmlns:x=\"" + main + "\" xmlns:r=\"" + relNs +
+                              "\"><x:workbookPr date1904=\"true\"/><x:sheets><x:sheet name=\"图表\" sheetId=\"1\" "
+                              "r:id=\"c\"/><x:sheet name=\"数据\" sheetId=\"2\" r:id=\"s\"/></x:sheets></x:workbook>"},
+        {"book/_rels/main.xml.rels",
+         "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"s\" Type=\"" + relNs +
+             "/worksheet\" Target=\"../sheets/./one.xml\"/><Relationship Id=\"c\" Type=\"" + relNs +
+             "/chartsheet\" Target=\"chart.xml\"/><Relationship Id=\"x\" Type=\"" + relNs +
+             "/hyperlink\" Target=\"http://example.invalid/\" TargetMode=\"External\"/></Relationships>"},
+        {"sheets/one.xml", sheetXml},
+    });
+    const ReadResult result = readWorkbookBytes(file, "prefixed.xlsx");
+    ASSERT_TRUE(result.ok()) << result.message;
+    ASSERT_EQ(result.workbook.sheets.size(), 1u);  // the chart sheet is left out
+    const Sheet& sheet = result.workbook.sheets[0];
+    EXPECT_EQ(sheet.name(), "数据");
+    expectNumber(sheet, 0, 0, 1);
+    expectText(sheet, 0, 1, "b");
+    expectNumber(sheet, 3, 2, 3);
+    expectNumber(sheet, 3, 3, 4);
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.columnCount(), 4);
+}
+
+TEST(Xlsx, dateMode1904MovesTheDay) {
+    const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
+    const Sheet sheet = firstSheet(readWorkbookBytes(
+        buildXlsx({{"S", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44074</v></c></row>"}}, {}, styles, true), "m.xlsx"));
+    EXPECT_EQ(sheet.cell(0, 0).dateTime, (DateTime{2024, 9, 1, 0, 0, 0}));
+}
+
+struct XlsxDamage {
+    const char* name;
+    std::string rows;
+    ReadError error;
+    const char* messagePart;
+};
+
+class DamagedXlsx : public testing::TestWithParam<XlsxDamage> {};
+
+TEST_P(DamagedXlsx, givesOneSpecificError) {
+    const ReadResult result = readWorkbookBytes(buildXlsx({{"Sheet1", GetParam().rows}}, {"only"}), "bad.xlsx");
+    EXPECT_EQ(result.error, GetParam().error) << result.message;
+    EXPECT_NE(result.message.find(GetParam().messagePart), std::string::npos) << result.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DamagedXlsx,
+    testing::Values(
+        XlsxDamage{"shared_string_beyond_the_table", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>5</v></c></row>",
+                   ReadError::Damaged, "sheet \"Sheet1\", cell B2: shared string \"5\" does not exist"},
+        XlsxDamage{"not_a_number", "<row><c r=\"A1\"><v>12abc</v></c></row>", ReadError::Damaged,
+                   "cell A1: \"12abc\" is not a number"},
+        XlsxDamage{"reference_out_of_range", "<row><c r=\"A1048577\"><v>1</v></c></row>", ReadError::Damaged,
+                   "a cell reference \"A1048577\" out of range"},
+        XlsxDamage{"bad_boolean", "<row><c r=\"A1\" t=\"b\"><v>yes</v></c></row>", ReadError::Damaged,
+                   "\"yes\" is not a truth value"},
+        XlsxDamage{"malformed_xml", "<row><c r=\"A1\"><v>1</c></row>", ReadError::Damaged,
+                   "part \"xl/worksheets/sheet1.xml\", line 1: mismatched tag"},
+        XlsxDamage{"unknown_cell_type", "<row><c r=\"A1\" t=\"q\"><v>1</v></c></row>", ReadError::Damaged,
+                   "unknown cell type \"q\""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Xlsx, entityExpansionIsRefused) {
+    const std::string bomb =
+        "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row><c "
+        "t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>";
+    const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const ReadResult result = readWorkbookBytes(
+        buildZip({{"xl/workbook.xml", "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>"},
+                  {"xl/_rels/workbook.xml.rels",
+                   "<Relationships><Relationship Id=\"a\" Type=\"" + relNs + "/worksheet\" Target=\"s.xml\"/></Relationships>"},
+                  {"xl/s.xml", bomb}}),
+        "bomb.xlsx");
+    EXPECT_EQ(result.error, ReadError::Damaged);
+    EXPECT_NE(result.message.find("document type declaration"), std::string::npos) << result.message;
+}
+
+TEST(Xlsx, unpackedSizeAndCellCountAreCapped) {
+    std::string rows;
+    for (int r = 1; r <= 200; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\"><c><v>1</v></c><c><v>2</v></c></row>";
+    }
+    const std::string file = buildXlsx({{"S", rows}});
+    ReadLimits limits;
+    limits.maxUnpackedBytes = 4000;
+    ReadResult result = readWorkbookBytes(file, "big.xlsx", Format::Auto, limits);
+    EXPECT_EQ(result.error, ReadError::TooLarge);
+    EXPECT_NE(result.message.find("unpacks to more than 4000 bytes"), std::string::npos) << result.message;
+
+    limits = ReadLimits{};
+    limits.maxCells = 399;
+    result = readWorkbookBytes(file, "big.xlsx", Format::Auto, limits);
+    EXPECT_EQ(result.error, ReadError::TooLarge);
+    EXPECT_NE(result.message.find("more than 399 cells"), std::string::npos) << result.message;
+    limits.maxCells = 400;
+    EXPECT_TRUE(readWorkbookBytes(file, "big.xlsx", Format::Auto, limits).ok());
+}
+
+TEST(Xlsx, aZipWithoutAWorkbookIsNotAWorkbookAndABrokenZipIsDamaged) {
+    EXPECT_EQ(readWorkbookBytes(buildZip({{"word/document.xml", "<w/>"}}), "a.docx").error, ReadError::NotAWorkbook);
+    std::string file = buildXlsx({{"S", "<row><c><v>1</v></c></row>"}});
+    file.resize(file.size() / 2);
+    const ReadResult result = readWorkbookBytes(file, "half.xlsx");
+    EXPECT_EQ(result.error, ReadError::Damaged) << result.message;
+}
+
+// ---- .csv -----------------------------------------------------------------------------------------
+
+struct CsvField {
+    const char* field;
+    bool isNumber;
+    double number;
+};
+
+class CsvNumbers : public testing::TestWithParam<CsvField> {};
+
+TEST_P(CsvNumbers, onlyPlainDecimalsBecomeNumbers) {
+    const std::string csv = std::string("x,") + GetParam().field + "\n";
+    const Sheet sheet = firstSheet(readWorkbookBytes(csv, "n.csv"));
+    if (GetParam().isNumber) {
+        expectNumber(sheet, 0, 1, GetParam().number);
+    } else {
+        expectText(sheet, 0, 1, GetParam().field);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CsvNumbers,
+                         testing::Values(CsvField{"90", true, 90}, CsvField{"85.5", true, 85.5},
+                                         CsvField{"-3", true, -3}, CsvField{"0", true, 0},
+                                         CsvField{"0.25", true, 0.25}, CsvField{"1.5e3", true, 1500},
+                                         CsvField{"123456789012345", true, 123456789012345.0},
+                                         CsvField{"001", false, 0},                 // student number keeps its zeros
+                                         CsvField{"110101200001011234", false, 0},  // 18 digits would lose some
+                                         CsvField{"+8613912345678", false, 0},      // the sign would be lost
+                                         CsvField{" 90", false, 0}, CsvField{"90 ", false, 0},
+                                         CsvField{"12.5%", false, 0}, CsvField{".5", false, 0},
+                                         CsvField{"5.", false, 0}, CsvField{"1e", false, 0},
+                                         CsvField{"1e999", false, 0}, CsvField{"0x1F", false, 0},
+                                         CsvField{"TRUE", false, 0}, CsvField{"2024-09-01", false, 0}),
+                         [](const auto& row) {
+                             std::string name;
+                             for (char c : std::string(row.param.field)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return "f" + std::to_string(row.index) + "_" + name;
+                         });
+
+TEST(Csv, rfc4180QuotingAndLineEnds) {
+    const std::string csv =
+        "\xEF\xBB\xBF"  // byte order mark
+        "学号,姓名,备注\r\n"
+        "001,\"张,三\",\"说 \"\"你好\"\"\"\r\n"
+        "002,李四,\"两\n行\"\n"
+        "\n"  // an empty record: a row without cells
+        "003,,\"\"\r"
+        "004,王五";  // no line end at the very end
+    const ReadResult result = readWorkbookBytes(csv, "roster.csv");
+    const Sheet sheet = firstSheet(result);
+    EXPECT_EQ(sheet.name(), "Sheet1");
+    expectText(sheet, 0, 0, "学号");
+    expectText(sheet, 1, 0, "001");
+    expectText(sheet, 1, 1, "张,三");
+    expectText(sheet, 1, 2, "说 \"你好\"");
+    expectText(sheet, 2, 2, "两\n行");
+    EXPECT_EQ(sheet.cell(3, 0).type, Cell::Type::Empty);
+    expectText(sheet, 4, 0, "003");
+    EXPECT_EQ(sheet.cell(4, 1).type, Cell::Type::Empty);
+    EXPECT_EQ(sheet.cell(4, 2).type, Cell::Type::Empty);
+    expectText(sheet, 5, 1, "王五");
+    EXPECT_EQ(sheet.rowCount(), 6);
+    EXPECT_EQ(sheet.columnCount(), 3);
+}
+
+TEST(Csv, gb18030WhenNotUtf8) {
+    const std::string csv = text::utf8ToGb18030("姓名,分数\n张三,90\n䶮,85\n").value();
+    const Sheet sheet = firstSheet(readWorkbookBytes(csv, "gbk.CSV"));
+    expectText(sheet, 0, 0, "姓名");
+    expectText(sheet, 1, 0, "张三");
+    expectNumber(sheet, 1, 1, 90);
+    expectText(sheet, 2, 0, "䶮");
+}
+
+TEST(Csv, refusesWhatItCannotReadWithoutGuessing) {
+    EXPECT_EQ(readWorkbookBytes("a,\"b\nc,d\n", "open.csv").error, ReadError::Damaged);
+    EXPECT_NE(readWorkbookBytes("a\nb,\"c\n", "open.csv").message.find("starts on line 2 is never closed"),
+              std::string::npos);
+    EXPECT_EQ(readWorkbookBytes("\xFF\xFE" "a\0,\0", "u16.csv").error, ReadError::Unsupported);
+    EXPECT_EQ(readWorkbookBytes(std::string("a,b\0c", 5), "bin.csv").error, ReadError::NotAWorkbook);
+    EXPECT_EQ(readWorkbookBytes("\x81\x20,x", "bad.csv").error, ReadError::NotAWorkbook);  // neither encoding
+    ReadLimits limits;
+    limits.maxCells = 5;
+    EXPECT_EQ(readWorkbookBytes("1,2,3\n4,5,6\n", "many.csv", Format::Auto, limits).error, ReadError::TooLarge);
+}
+
+// ---- detection and files --------------------------------------------------------------------------
+
+TEST(Detection, contentDecidesAndOnlyCsvNamesAreReadAsText) {
+    EXPECT_EQ(readWorkbookBytes("a,b\n", "roster.txt").error, ReadError::NotAWorkbook);
+    EXPECT_TRUE(readWorkbookBytes("a,b\n", "roster.txt", Format::Csv).ok());
+    // An .xls name on .xlsx content is read as .xlsx.
+    EXPECT_TRUE(readWorkbookBytes(buildXlsx({{"S", ""}}), "really.xls").ok());
+    const ReadResult html = readWorkbookBytes("<html><body><table><tr><td>1</td></tr></table></body></html>", "web.xls");
+    EXPECT_EQ(html.error, ReadError::NotAWorkbook);
+    EXPECT_NE(html.message.find("web page"), std::string::npos);
+    EXPECT_EQ(readWorkbookBytes(std::string("\x09\x04\x06\x00\x00\x00\x10\x00", 8), "old.xls").error,
+              ReadError::Unsupported);
+    EXPECT_EQ(readWorkbookBytes("", "empty.xls").error, ReadError::NotAWorkbook);
+}
+
+TEST(Files, missingDirectoryAndRealFiles) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvel-wbr-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const ReadResult missing = readWorkbook(dir / "nope.xls");
+    EXPECT_EQ(missing.error, ReadError::NotFound);
+    EXPECT_NE(missing.message.find("nope.xls"), std::string::npos);
+    EXPECT_EQ(readWorkbook(dir).error, ReadError::NotAFile);
+    {
+        std::ofstream(dir / "名册.csv", std::ios::binary) << "学号,姓名\n001,张三\n";
+    }
+    const ReadResult csv = readWorkbook(dir / "名册.csv");
+    ASSERT_TRUE(csv.ok()) << csv.message;
+    EXPECT_EQ(csv.workbook.sheets[0].cell(1, 1).text, "张三");
+    EXPECT_EQ(describe(ReadError::Encrypted), "the workbook is protected with a password");
+    std::filesystem::remove_all(dir);
+}
+
+// ---- dates ----------------------------------------------------------------------------------------
+
+struct SerialCase {
+    double serial;
+    bool is1904;
+    DateTime expected;
+};
+
+class Serials : public testing::TestWithParam<SerialCase> {};
+
+// Read through an .xlsx with a date style, the shortest way to reach the conversion from outside.
+TEST_P(Serials, matchTheApplicationsCalendar) {
+    const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs>";
+    char value[64];
+    std::snprintf(value, sizeof value, "%.17g", GetParam().serial);
+    const Sheet sheet = firstSheet(readWorkbookBytes(
+        buildXlsx({{"S", std::string("<row><c r=\"A1\" s=\"1\"><v>") + value + "</v></c></row>"}}, {}, styles,
+                  GetParam().is1904),
+        "serial.xlsx"));
+    ASSERT_EQ(sheet.cell(0, 0).type, Cell::Type::DateTime) << value;
+    EXPECT_EQ(sheet.cell(0, 0).dateTime, GetParam().expected) << value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Serials,
+                         testing::Values(SerialCase{1, false, {1900, 1, 1, 0, 0, 0}},
+                                         SerialCase{59, false, {1900, 2, 28, 0, 0, 0}},
+                                         SerialCase{60, false, {1900, 2, 28, 0, 0, 0}},  // the phantom 29 February
+                                         SerialCase{61, false, {1900, 3, 1, 0, 0, 0}},
+                                         SerialCase{0.5, false, {1899, 12, 31, 12, 0, 0}},
+                                         SerialCase{36526.999999, false, {2000, 1, 2, 0, 0, 0}},  // rounds up a day
+                                         SerialCase{45536.35434027778, false, {2024, 9, 1, 8, 30, 15}},
+                                         SerialCase{2958465.9999, false, {9999, 12, 31, 23, 59, 51}},
+                                         SerialCase{0, true, {1904, 1, 1, 0, 0, 0}},
+                                         SerialCase{44074.75, true, {2024, 9, 1, 18, 0, 0}}));
+
+TEST(Serials, outsideTheCalendarStayNumbers) {
+    const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
+    const Sheet sheet = firstSheet(readWorkbookBytes(
+        buildXlsx({{"S", "<row><c r=\"A1\" s=\"1\"><v>-1</v></c><c r=\"B1\" s=\"1\"><v>2958466</v></c></row>"}}, {},
+                  styles),
+        "out.xlsx"));
+    EXPECT_EQ(sheet.cell(0, 0).type, Cell::Type::Number);
+    EXPECT_EQ(sheet.cell(0, 1).type, Cell::Type::Number);
+}
+
+}  // namespace
+}  // namespace quorvel::workbook
