@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +76,8 @@ protected:
             return 0;
         });
     }
+
+    void TearDown() override { EXPECT_EQ(tree.misdelivered(), 0); }
 
     std::vector<WindowHandle> allInside() const {
         std::vector<WindowHandle> all = controls;
@@ -352,6 +355,8 @@ struct TruncationCase {
     Rect expected;
 };
 
+void PrintTo(const TruncationCase& c, std::ostream* out) { *out << c.name; }
+
 class Truncation : public ::testing::TestWithParam<TruncationCase> {};
 
 TEST_P(Truncation, productIsTruncatedTowardZero) {
@@ -473,6 +478,7 @@ TEST(LayoutRegistry, replacedProcedureMayRegisterAgainWhileTheLayoutIsUnderWay) 
     EXPECT_EQ(registry.subclassedWindows().size(), 21u);
     EXPECT_EQ(registry.registeredWindows().size(), 1u + 20u + 20u);
     EXPECT_EQ(registry.layoutRecords().size(), registry.registeredWindows().size());
+    EXPECT_EQ(tree.misdelivered(), 0);
 }
 
 TEST(LayoutRegistry, registeringNoWindowOrADestroyedOneChangesNothing) {

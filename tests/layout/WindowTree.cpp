@@ -8,10 +8,16 @@ namespace quorvel::layout::testing {
 WindowHandle WindowTree::add(Window window) {
     const WindowHandle handle = m_nextHandle;
     m_nextHandle += 4;
-    window.procedure = [this](WindowHandle target, MessageId message, WParam first, LParam second) -> LResult {
+    window.procedure = [this, handle](WindowHandle target, MessageId message, WParam first, LParam second) -> LResult {
         const Received got{target, message, first, second};
         m_received.push_back(got);
-        return m_hook ? m_hook(got) : 0;
+        const LResult result = m_hook ? m_hook(got) : 0;
+        // Read after the hook on purpose: a caller that let this procedure be freed meanwhile shows up
+        // under the address sanitizer.
+        if (target != handle) {
+            ++m_misdelivered;
+        }
+        return result;
     };
     m_windows.emplace(handle, std::move(window));
     return handle;

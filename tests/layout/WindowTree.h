@@ -57,6 +57,8 @@ public:
     // procedure's result.
     void setOwnProcedureHook(std::function<LResult(const Received&)> hook) { m_hook = std::move(hook); }
 
+    // Messages a window's own procedure got for another window.
+    int misdelivered() const { return m_misdelivered; }
     int replaceCount() const { return m_replaceCount; }
     int setWindowPosCount() const { return m_setWindowPosCount; }
 
@@ -97,6 +99,7 @@ private:
     WindowHandle m_nextHandle = 0x1000;
     std::vector<Received> m_received;
     std::function<LResult(const Received&)> m_hook;
+    int m_misdelivered = 0;
     int m_replaceCount = 0;
     int m_setWindowPosCount = 0;
 };
