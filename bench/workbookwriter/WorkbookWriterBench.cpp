@@ -2,10 +2,10 @@
 // cell formatted as text, as the export command writes it. Target: under one second per save.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/workbookwriter/WorkbookWriter.h"
 
@@ -15,7 +15,8 @@ using quorvel::workbook::OutCell;
 using quorvel::workbook::OutWorkbook;
 
 OutWorkbook divisionList(int rows) {
-    static const char* const kNames[] = {"王思涵", "李浩然", "张子轩", "欧阳雨桐", "陈一", "刘梦琪", "黄俊杰", "赵欣怡"};
+    static const char* const kNames[] = {"王思涵", "李浩然", "张子轩", "欧阳雨桐",
+                                         "陈一",   "刘梦琪", "黄俊杰", "赵欣怡"};
     OutWorkbook book;
     book.cellsAsText = true;
     book.sheets.push_back({"Sheet1", {}});
@@ -27,10 +28,10 @@ OutWorkbook divisionList(int rows) {
     for (int i = 0; i < rows; ++i) {
         const int first = 10 + i * 7 % 81;
         const int second = 34 + i * 13 % 65;
-        sheet.push_back({OutCell::ofText(std::to_string(100000 + i)), OutCell::ofText(kNames[i % 8] + std::to_string(i)),
-                         OutCell::ofText(i % 3 == 0 ? "女" : "男"), OutCell::ofText(std::to_string(first)),
-                         OutCell::ofText(std::to_string(second)), OutCell::ofText(std::to_string(first + second)),
-                         OutCell::ofText(std::to_string(1 + i % 12))});
+        sheet.push_back({OutCell::ofText(std::to_string(100000 + i)),
+                         OutCell::ofText(kNames[i % 8] + std::to_string(i)), OutCell::ofText(i % 3 == 0 ? "女" : "男"),
+                         OutCell::ofText(std::to_string(first)), OutCell::ofText(std::to_string(second)),
+                         OutCell::ofText(std::to_string(first + second)), OutCell::ofText(std::to_string(1 + i % 12))});
     }
     return book;
 }

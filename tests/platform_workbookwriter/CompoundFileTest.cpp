@@ -1,8 +1,7 @@
-#include "platform/workbookwriter/CompoundFile.h"
-
 #include <gtest/gtest.h>
 
 #include "Support.h"
+#include "platform/workbookwriter/CompoundFile.h"
 
 namespace quorvel::workbook {
 namespace {
@@ -21,12 +20,9 @@ struct Layout {
 // one FAT sector covers (it also covers itself and the directory), the last that the header's 109 FAT
 // entries cover, and enough for a second DIFAT sector.
 const Layout kLayouts[] = {
-    {"MiniStreamCutoff", 4096, 1, 0},
-    {"PartialLastSector", 4097, 1, 0},
-    {"OneFatSectorFull", 126 * 512, 1, 0},
-    {"SecondFatSector", 126 * 512 + 1, 2, 0},
-    {"HeaderDifatFull", 13842 * 512, 109, 0},
-    {"FirstDifatSector", 13842 * 512 + 1, 110, 1},
+    {"MiniStreamCutoff", 4096, 1, 0},           {"PartialLastSector", 4097, 1, 0},
+    {"OneFatSectorFull", 126 * 512, 1, 0},      {"SecondFatSector", 126 * 512 + 1, 2, 0},
+    {"HeaderDifatFull", 13842 * 512, 109, 0},   {"FirstDifatSector", 13842 * 512 + 1, 110, 1},
     {"SecondDifatSector", 30100 * 512, 238, 2},
 };
 
@@ -42,8 +38,8 @@ TEST_P(CompoundFileLayout, streamComesBackThroughFatAndDifat) {
     ASSERT_TRUE(image);
     const std::size_t streamSectors = (layout.streamSize + 511) / 512;
     EXPECT_EQ(image->size(), 512 * (1 + layout.fatSectors + layout.difatSectors + 1 + streamSectors));
-    EXPECT_EQ(u16(*image, 26), 3);       // major version
-    EXPECT_EQ(u16(*image, 30), 9);       // 512-byte sectors
+    EXPECT_EQ(u16(*image, 26), 3);  // major version
+    EXPECT_EQ(u16(*image, 30), 9);  // 512-byte sectors
     EXPECT_EQ(u32(*image, 44), layout.fatSectors);
     EXPECT_EQ(u32(*image, 72), layout.difatSectors);
     EXPECT_EQ(u32(*image, 60), 0xFFFFFFFEu);  // no mini FAT

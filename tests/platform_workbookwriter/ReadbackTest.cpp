@@ -175,8 +175,10 @@ OutWorkbook exportLike() {
     for (int i = 0; i < 600; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "%03d", i + 1);
-        std::vector<OutCell> row = {OutCell::ofText(number), OutCell::ofText(names[i % 7] + std::to_string(i)),
-                                    OutCell::ofText(i % 3 ? "男" : "女"), OutCell::ofText(std::to_string(40 + i % 50)),
+        std::vector<OutCell> row = {OutCell::ofText(number),
+                                    OutCell::ofText(names[i % 7] + std::to_string(i)),
+                                    OutCell::ofText(i % 3 ? "男" : "女"),
+                                    OutCell::ofText(std::to_string(40 + i % 50)),
                                     OutCell::ofText(std::to_string(i % 60) + ".5"),
                                     OutCell::ofText(std::to_string(40 + i % 50 + i % 60) + ".5"),
                                     OutCell::ofText(std::to_string(1 + i % 9))};
@@ -244,9 +246,10 @@ TEST_F(Readback, generalCellsKeepTheirTypesWithoutTheTextFormat) {
     requirePython("xlrd");
     requirePython("openpyxl");
     OutWorkbook book;
-    book.sheets.push_back({"数据", {{OutCell::ofText("001"), OutCell::ofNumber(1), OutCell::ofNumber(-2.5e-7)},
-                                   {OutCell{}, OutCell{}, OutCell::ofText("")},
-                                   {OutCell{}, OutCell::ofNumber(1e300)}}});
+    book.sheets.push_back({"数据",
+                           {{OutCell::ofText("001"), OutCell::ofNumber(1), OutCell::ofNumber(-2.5e-7)},
+                            {OutCell{}, OutCell{}, OutCell::ofText("")},
+                            {OutCell{}, OutCell::ofNumber(1e300)}}});
     // An empty text without the text format is no cell at all.
     OutWorkbook expected = book;
     expected.sheets[0].rows[1] = {};
@@ -302,9 +305,9 @@ TEST_F(Readback, gnumericConvertsTemplateAndExportWithoutComplaint) {
     }
     const fs::path templ = m_folder / "template.xls";
     testing::writeFile(templ, rosterTemplateImage());
-    auto run = testing::runCommand(ssconvert.string() + " '" + templ.string() + "' '" +
-                                       (m_folder / "template.csv").string() + "'",
-                                   m_folder.path());
+    auto run = testing::runCommand(
+        ssconvert.string() + " '" + templ.string() + "' '" + (m_folder / "template.csv").string() + "'",
+        m_folder.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     const std::string csv = testing::readFile(m_folder / "template.csv");
@@ -313,12 +316,14 @@ TEST_F(Readback, gnumericConvertsTemplateAndExportWithoutComplaint) {
 
     const fs::path exported = m_folder / "export.xls";
     ASSERT_TRUE(saveWorkbook(exportLike(), exported).ok());
-    run = testing::runCommand(ssconvert.string() + " '" + exported.string() + "' '" +
-                                  (m_folder / "export.csv").string() + "'",
-                              m_folder.path());
+    run = testing::runCommand(
+        ssconvert.string() + " '" + exported.string() + "' '" + (m_folder / "export.csv").string() + "'",
+        m_folder.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(testing::readFile(m_folder / "export.csv").rfind("学号,姓名,性别,指标分数一,指标分数二,总分,班级\n001,", 0), 0u);
+    EXPECT_EQ(
+        testing::readFile(m_folder / "export.csv").rfind("学号,姓名,性别,指标分数一,指标分数二,总分,班级\n001,", 0),
+        0u);
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ const std::string kZipMagic("PK\x03\x04", 4);
 OutWorkbook smallBook() {
     OutWorkbook book;
     book.cellsAsText = true;
-    book.sheets.push_back({"Sheet1", {{OutCell::ofText("学号"), OutCell::ofText("姓名")},
-                                      {OutCell::ofText("001"), OutCell::ofText("张三")}}});
+    book.sheets.push_back(
+        {"Sheet1",
+         {{OutCell::ofText("学号"), OutCell::ofText("姓名")}, {OutCell::ofText("001"), OutCell::ofText("张三")}}});
     return book;
 }
 
@@ -73,7 +74,8 @@ TEST(Save, replacesAnExistingFileKeepingItsPermissions) {
         ASSERT_TRUE(result.ok()) << describe(result);
         EXPECT_EQ(result.path, target);
         const std::string bytes = readFile(target);
-        EXPECT_EQ(bytes.substr(0, 4), std::string(name).ends_with("xlsx") ? kZipMagic : kCompoundFileMagic.substr(0, 4));
+        EXPECT_EQ(bytes.substr(0, 4),
+                  std::string(name).ends_with("xlsx") ? kZipMagic : kCompoundFileMagic.substr(0, 4));
         EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
@@ -82,8 +84,8 @@ TEST(Save, replacesAnExistingFileKeepingItsPermissions) {
 
 TEST(Save, extensionChoosesTheFormatWhateverItsCase) {
     ScratchFolder folder;
-    const std::pair<const char*, bool> cases[] = {{"a.xlsx", true},  {"b.XLSX", true},     {"c.XlSx", true},
-                                                  {"d.xls", false},  {"e.XLS", false},     {"f", false},
+    const std::pair<const char*, bool> cases[] = {{"a.xlsx", true},      {"b.XLSX", true},       {"c.XlSx", true},
+                                                  {"d.xls", false},      {"e.XLS", false},       {"f", false},
                                                   {"g.xlsx.bak", false}, {"全部班级.xls", false}};
     for (const auto& [name, xlsx] : cases) {
         EXPECT_EQ(isXlsxPath(name), xlsx) << name;

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,8 +26,8 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         static int counter = 0;
-        m_path = fs::temp_directory_path() /
-                 ("quorvel-wbw-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        m_path =
+            fs::temp_directory_path() / ("quorvel-wbw-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(m_path);
         fs::create_directories(m_path);
     }

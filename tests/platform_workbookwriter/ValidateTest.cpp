@@ -38,7 +38,11 @@ std::vector<Refusal> refusals() {
     std::vector<Refusal> cases;
     const std::string tooLong(kMaxTextLength + 1, 'x');
     cases.push_back({"EmptySheetName", oneSheet("", {}), WriteError::BadSheetName, 0, 0, {"工作表名称"}});
-    cases.push_back({"SheetNameOf32Characters", oneSheet(std::string(32, 'n'), {}), WriteError::BadSheetName, 0, 0,
+    cases.push_back({"SheetNameOf32Characters",
+                     oneSheet(std::string(32, 'n'), {}),
+                     WriteError::BadSheetName,
+                     0,
+                     0,
                      {std::string(32, 'n')}});
     cases.push_back({"SheetNameWithColon", oneSheet("a:b", {}), WriteError::BadSheetName, 0, 0, {"a:b"}});
     cases.push_back({"SheetNameWithBracket", oneSheet("[x]", {}), WriteError::BadSheetName, 0, 0, {}});
@@ -49,25 +53,47 @@ std::vector<Refusal> refusals() {
         book.sheets.push_back({"DATA", {}});
         cases.push_back({"DuplicateSheetNameOtherCase", book, WriteError::BadSheetName, 0, 0, {"DATA"}});
     }
-    cases.push_back({"InvalidUtf8Text",
-                     oneSheet("Sheet1", {{OutCell::ofText("ok")}, {OutCell::ofText("ok"), OutCell::ofText("\xE5\xAD")}}),
-                     WriteError::InvalidText, 2, 2, {"第 2 行第 2 列", "Sheet1"}});
-    cases.push_back({"SurrogateCodePointText", oneSheet("Sheet1", {{OutCell::ofText("\xED\xA0\x80")}}),
-                     WriteError::InvalidText, 1, 1, {}});
-    cases.push_back({"OverlongUtf8Text", oneSheet("Sheet1", {{OutCell::ofText("\xC0\xAF")}}), WriteError::InvalidText,
-                     1, 1, {}});
-    cases.push_back({"TextOverExcelsLimit", oneSheet("Sheet1", {{OutCell{}, OutCell::ofText(tooLong)}}),
-                     WriteError::TextTooLong, 1, 2, {"32768", "32767"}});
+    cases.push_back(
+        {"InvalidUtf8Text",
+         oneSheet("Sheet1", {{OutCell::ofText("ok")}, {OutCell::ofText("ok"), OutCell::ofText("\xE5\xAD")}}),
+         WriteError::InvalidText,
+         2,
+         2,
+         {"第 2 行第 2 列", "Sheet1"}});
+    cases.push_back({"SurrogateCodePointText",
+                     oneSheet("Sheet1", {{OutCell::ofText("\xED\xA0\x80")}}),
+                     WriteError::InvalidText,
+                     1,
+                     1,
+                     {}});
+    cases.push_back(
+        {"OverlongUtf8Text", oneSheet("Sheet1", {{OutCell::ofText("\xC0\xAF")}}), WriteError::InvalidText, 1, 1, {}});
+    cases.push_back({"TextOverExcelsLimit",
+                     oneSheet("Sheet1", {{OutCell{}, OutCell::ofText(tooLong)}}),
+                     WriteError::TextTooLong,
+                     1,
+                     2,
+                     {"32768", "32767"}});
     cases.push_back({"NotANumber",
                      oneSheet("Sheet1", {{OutCell::ofNumber(std::numeric_limits<double>::quiet_NaN())}}),
-                     WriteError::InvalidNumber, 1, 1, {}});
-    cases.push_back({"Infinity", oneSheet("Sheet1", {{OutCell::ofNumber(HUGE_VAL)}}), WriteError::InvalidNumber, 1, 1,
+                     WriteError::InvalidNumber,
+                     1,
+                     1,
                      {}});
-    cases.push_back({"MoreRowsThanXlsHolds", withRows(kXlsMaxRows + 1), WriteError::TooManyRows, 0, 0,
+    cases.push_back(
+        {"Infinity", oneSheet("Sheet1", {{OutCell::ofNumber(HUGE_VAL)}}), WriteError::InvalidNumber, 1, 1, {}});
+    cases.push_back({"MoreRowsThanXlsHolds",
+                     withRows(kXlsMaxRows + 1),
+                     WriteError::TooManyRows,
+                     0,
+                     0,
                      {"65537", "65536", ".xlsx"}});
     cases.push_back({"MoreColumnsThanXlsHolds",
                      oneSheet("Sheet1", {{}, std::vector<OutCell>(kXlsMaxColumns + 1, OutCell::ofText("c"))}),
-                     WriteError::TooManyColumns, 2, 0, {"257", "256", ".xlsx"}});
+                     WriteError::TooManyColumns,
+                     2,
+                     0,
+                     {"257", "256", ".xlsx"}});
     return cases;
 }
 

@@ -64,8 +64,7 @@ std::optional<Temporary> createTemporary(const fs::path& folder, int& err) {
     static std::atomic<unsigned> counter{0};
     const auto pid = static_cast<unsigned long>(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto ticks = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        const auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
         char name[96];
         std::snprintf(name, sizeof name, ".quorvel-%lx-%x-%llx.tmp", pid, counter.fetch_add(1), ticks & 0xFFFFFF);
         fs::path path = folder / name;

@@ -182,8 +182,8 @@ void putBof(std::string& out, std::uint16_t type) {
     const std::size_t r = beginRecord(out, kBof);
     putU16(out, kBiff8);
     putU16(out, type);
-    putU16(out, 0x0DBB);  // build
-    putU16(out, 0x07CC);  // 1996
+    putU16(out, 0x0DBB);      // build
+    putU16(out, 0x07CC);      // 1996
     putU32(out, 0x00000009);  // fWin | fWinAny
     putU32(out, 0x00000006);  // lowest BIFF version that has read the file
     endRecord(out, r);
@@ -430,9 +430,9 @@ void putGlobals(std::string& out, const std::vector<const OutSheet*>& sheets, co
 }
 
 void putSheetDefaults(std::string& out) {
-    record16(out, kCalcMode, 1);     // automatic
+    record16(out, kCalcMode, 1);  // automatic
     record16(out, kCalcCount, 100);
-    record16(out, kRefMode, 1);      // A1
+    record16(out, kRefMode, 1);  // A1
     record16(out, kIteration, 0);
     {
         const std::size_t r = beginRecord(out, kDelta);
@@ -461,13 +461,13 @@ void putSheetDefaults(std::string& out) {
     record16(out, kVCenter, 0);
     {
         const std::size_t r = beginRecord(out, kSetup);
-        putU16(out, 9);    // A4
-        putU16(out, 100);  // scale
-        putU16(out, 1);    // first page number
-        putU16(out, 1);    // fit to width
-        putU16(out, 1);    // fit to height
+        putU16(out, 9);       // A4
+        putU16(out, 100);     // scale
+        putU16(out, 1);       // first page number
+        putU16(out, 1);       // fit to width
+        putU16(out, 1);       // fit to height
         putU16(out, 0x0002);  // portrait
-        putU16(out, 600);  // dpi
+        putU16(out, 600);     // dpi
         putU16(out, 600);
         putF64(out, 0.5);  // header margin, inches
         putF64(out, 0.5);  // footer margin

@@ -14,7 +14,7 @@ constexpr std::uint32_t kFatSect = 0xFFFFFFFD;
 constexpr std::uint32_t kDifSect = 0xFFFFFFFC;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 
-constexpr std::size_t kEntriesPerFatSector = kSectorSize / 4;        // 128
+constexpr std::size_t kEntriesPerFatSector = kSectorSize / 4;             // 128
 constexpr std::size_t kEntriesPerDifatSector = kEntriesPerFatSector - 1;  // 127, the last links on
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::size_t kDirectoryEntrySize = 128;

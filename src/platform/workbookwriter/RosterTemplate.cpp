@@ -33,21 +33,26 @@ public:
         m_state ^= m_state << 5;
         return m_state;
     }
-    int between(int low, int high) { return low + static_cast<int>(next() % static_cast<std::uint32_t>(high - low + 1)); }
+    int between(int low, int high) {
+        return low + static_cast<int>(next() % static_cast<std::uint32_t>(high - low + 1));
+    }
 
 private:
     std::uint32_t m_state;
 };
 
 // Common characters, all in GBK (the roster table stores GBK). Any name they make is invented.
-constexpr std::array<std::string_view, 40> kSurnames = {
-    "王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗",
-    "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹", "彭", "曾", "肖", "田", "董", "袁", "潘", "蒋", "蔡", "余"};
-constexpr std::array<std::string_view, 8> kDoubleSurnames = {"欧阳", "司马", "诸葛", "上官", "东方", "皇甫", "慕容", "令狐"};
+constexpr std::array<std::string_view, 40> kSurnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
+                                                        "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗",
+                                                        "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
+                                                        "彭", "曾", "肖", "田", "董", "袁", "潘", "蒋", "蔡", "余"};
+constexpr std::array<std::string_view, 8> kDoubleSurnames = {"欧阳", "司马", "诸葛", "上官",
+                                                             "东方", "皇甫", "慕容", "令狐"};
 constexpr std::array<std::string_view, 60> kGivenNames = {
-    "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明", "超", "秀", "霞", "平",
-    "刚", "桂", "英", "华", "玉", "文", "辉", "建", "国", "鹏", "宇", "浩", "欣", "怡", "晨", "阳", "雪", "婷", "博", "佳",
-    "思", "雨", "子", "涵", "俊", "凯", "梦", "琪", "瑞", "晓", "天", "一", "诗", "悦", "嘉", "泽", "昊", "然", "彤", "可"};
+    "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛",
+    "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "玉", "文", "辉", "建", "国", "鹏",
+    "宇", "浩", "欣", "怡", "晨", "阳", "雪", "婷", "博", "佳", "思", "雨", "子", "涵", "俊",
+    "凯", "梦", "琪", "瑞", "晓", "天", "一", "诗", "悦", "嘉", "泽", "昊", "然", "彤", "可"};
 
 std::string makeName(Random& random) {
     // Two to five characters: mostly two or three, now and then a double surname.

@@ -20,9 +20,7 @@ std::string pathText(const fs::path& path) {
 // A name from the caller may be the very thing that is wrong with it; keep the message valid UTF-8.
 std::string sheetText(const std::string& name) { return utf16Length(name) ? name : std::string("（无法显示）"); }
 
-std::string formatName(std::size_t limit) {
-    return limit == kXlsMaxRows || limit == kXlsMaxColumns ? ".xls" : ".xlsx";
-}
+std::string formatName(std::size_t limit) { return limit == kXlsMaxRows || limit == kXlsMaxColumns ? ".xls" : ".xlsx"; }
 
 std::string place(const WriteResult& r) {
     return "工作表“" + sheetText(r.sheet) + "”第 " + std::to_string(r.row) + " 行第 " + std::to_string(r.column) +
@@ -80,8 +78,9 @@ std::string describe(const WriteResult& r) {
             }
             break;
         case WriteError::TooManyColumns:
-            body = "工作表“" + sheetText(r.sheet) + "”第 " + std::to_string(r.row) + " 行有 " + std::to_string(r.count) +
-                   " 列，超过 " + formatName(r.limit) + " 文件的上限 " + std::to_string(r.limit) + " 列。";
+            body = "工作表“" + sheetText(r.sheet) + "”第 " + std::to_string(r.row) + " 行有 " +
+                   std::to_string(r.count) + " 列，超过 " + formatName(r.limit) + " 文件的上限 " +
+                   std::to_string(r.limit) + " 列。";
             if (r.limit == kXlsMaxColumns) {
                 body += "请改为保存成 .xlsx 文件。";
             }
@@ -136,9 +135,7 @@ bool isXlsxPath(const fs::path& target) {
     return ext == ".xlsx";
 }
 
-std::optional<std::string> xlsBytes(const OutWorkbook& book, WriteResult& result) {
-    return xlsImage(book, 0, result);
-}
+std::optional<std::string> xlsBytes(const OutWorkbook& book, WriteResult& result) { return xlsImage(book, 0, result); }
 
 WriteResult saveWorkbook(const OutWorkbook& book, const fs::path& target) {
     if (isXlsxPath(target)) {

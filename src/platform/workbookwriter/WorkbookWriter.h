@@ -74,12 +74,12 @@ enum class WriteError {
 struct WriteResult {
     WriteError error = WriteError::None;
     std::filesystem::path path;
-    std::string sheet;        // UTF-8
-    std::size_t row = 0;      // 1-based
-    std::size_t column = 0;   // 1-based
-    std::size_t count = 0;    // the offending number (rows, columns, characters)
-    std::size_t limit = 0;    // what the format allows
-    std::string reason;       // from the system, for file errors, in UTF-8
+    std::string sheet;       // UTF-8
+    std::size_t row = 0;     // 1-based
+    std::size_t column = 0;  // 1-based
+    std::size_t count = 0;   // the offending number (rows, columns, characters)
+    std::size_t limit = 0;   // what the format allows
+    std::string reason;      // from the system, for file errors, in UTF-8
 
     bool ok() const { return error == WriteError::None; }
 };
