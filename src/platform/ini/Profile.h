@@ -64,7 +64,7 @@ private:
 // time and parses the file anew when either differs from the last parse, so a file rewritten between
 // two reads gives the new value at the second read, while a file left alone is parsed once. A rewrite
 // that keeps both the size and the modification time (possible only on file systems with coarse
-// timestamps) is not seen.
+// timestamps) is not seen. One thread at a time.
 class ProfileFile {
 public:
     explicit ProfileFile(std::filesystem::path path);
