@@ -163,7 +163,11 @@ std::filesystem::path writeTemporary(const std::filesystem::path& target, std::s
     Handle handle = kNoHandle;
     for (int attempt = 0; attempt < 100 && handle == kNoHandle; ++attempt) {
         std::filesystem::path name = target.filename();
-        name += "." + std::to_string(process) + "." + std::to_string(++serial) + ".tmp";
+        name += ".";
+        name += std::to_string(process);
+        name += ".";
+        name += std::to_string(++serial);
+        name += ".tmp";
         temporary = target.parent_path() / name;
         code.clear();
         handle = createNew(temporary, code);

@@ -120,6 +120,9 @@ struct TableStore::OpenTable {
 
     bool atRecord() const { return position < data.records.size(); }
 
+    // The same file: the same resolved path, or another name (a hard link) of it.
+    bool isFile(const std::filesystem::path& otherResolved, const std::filesystem::path::string_type& otherKey) const;
+
     const FieldDef* field(int number) const {
         if (number < 1 || static_cast<std::size_t>(number) > data.fields.size()) {
             return nullptr;
@@ -146,6 +149,21 @@ TableStore::OpenTable* TableStore::current() const {
     return m_hasCurrent && !m_open.empty() ? m_open.back().get() : nullptr;
 }
 
+bool TableStore::OpenTable::isFile(const std::filesystem::path& otherResolved,
+                                   const std::filesystem::path::string_type& otherKey) const {
+    std::error_code code;
+    return key == otherKey || std::filesystem::equivalent(resolved, otherResolved, code);
+}
+
+bool TableStore::isCurrent(const std::filesystem::path& path) const {
+    const OpenTable* table = current();
+    if (table == nullptr) {
+        return false;
+    }
+    const std::filesystem::path resolved = resolve(path);
+    return table->isFile(resolved, identityKey(resolved));
+}
+
 bool TableStore::open(const std::filesystem::path& path) {
     m_lastError.clear();
     const std::string shown = displayPath(path);
@@ -154,8 +172,7 @@ bool TableStore::open(const std::filesystem::path& path) {
     table->resolved = resolve(path);
     table->key = identityKey(table->resolved);
     for (const auto& other : m_open) {
-        std::error_code code;
-        if (other->key == table->key || std::filesystem::equivalent(other->resolved, table->resolved, code)) {
+        if (other->isFile(table->resolved, table->key)) {
             m_lastError = shown + ": the table is already open, as " + displayPath(other->given);
             return false;
         }
@@ -239,11 +256,6 @@ void TableStore::closeAll() {
 }
 
 bool TableStore::hasCurrentTable() const { return current() != nullptr; }
-
-bool TableStore::isCurrent(const std::filesystem::path& path) const {
-    const OpenTable* table = current();
-    return table != nullptr && table->key == identityKey(resolve(path));
-}
 
 bool TableStore::flush() {
     m_lastError.clear();

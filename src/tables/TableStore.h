@@ -52,7 +52,8 @@ public:
     void closeAll();
 
     bool hasCurrentTable() const;
-    // Whether the current table is the file at path (the same file however the path is written).
+    // True when the current table is the file at path, by the same rule that makes a second open
+    // of it fail.
     bool isCurrent(const std::filesystem::path& path) const;
     // Removes all records; the next record number stays. True on success.
     bool empty();

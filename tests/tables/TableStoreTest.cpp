@@ -156,6 +156,7 @@ TEST_F(TableStoreTest, openingAnOpenFileFailsAndKeepsTheCurrentTable) {
         EXPECT_NE(m_store.lastError().find("already open"), std::string::npos) << m_store.lastError();
         EXPECT_EQ(m_store.recordCount(), 2);
         EXPECT_EQ(m_store.recordNumber(), 2);  // the current record did not move either
+        EXPECT_TRUE(m_store.isCurrent(spelling));
     }
 
     // Also when the open table is not the current one.
@@ -164,6 +165,11 @@ TEST_F(TableStoreTest, openingAnOpenFileFailsAndKeepsTheCurrentTable) {
     EXPECT_EQ(m_store.recordCount(), 0);
     EXPECT_EQ(m_store.fieldName(7), kClass);
     EXPECT_EQ(m_store.read(7), FieldValue{});
+    EXPECT_TRUE(m_store.isCurrent(staged));
+    EXPECT_FALSE(m_store.isCurrent(division));
+
+    m_store.close();
+    EXPECT_FALSE(m_store.isCurrent(staged));
 
     // Closed, it opens again.
     m_store.close("fenban");
