@@ -4,51 +4,111 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/workbookwriter/Validate.h"
 
 namespace quorvel::workbook {
 namespace {
 
-// libxlsxwriter writes each part to a temporary file first and does not notice when a write there fails
-// (a full temporary folder): it then zips the truncated part and reports success. So the finished file
-// is read back: every entry must inflate with a matching CRC, and every XML part must be well-formed,
-// which a part cut short never is. Empty when the file is sound, otherwise what is wrong.
-std::string checkPackage(const std::filesystem::path& file) {
+// What a worksheet part must hold: a <row> element per row with cells and a <c> element per cell.
+struct SheetCounts {
+    std::size_t rows = 0;
+    std::size_t cells = 0;
+};
+
+// Counts a pattern in a stream read in chunks, matches that straddle two chunks included.
+class PatternCounter {
+public:
+    explicit PatternCounter(std::string_view pattern) : m_pattern(pattern) {}
+    void feed(std::string_view chunk) {
+        m_window.append(chunk);
+        for (std::size_t at = m_window.find(m_pattern); at != std::string::npos;
+             at = m_window.find(m_pattern, at + m_pattern.size())) {
+            ++m_count;
+        }
+        // Keep only what could start a match that ends in the next chunk.
+        const std::size_t keep = std::min(m_window.size(), m_pattern.size() - 1);
+        m_window.erase(0, m_window.size() - keep);
+    }
+    std::size_t count() const { return m_count; }
+
+private:
+    std::string_view m_pattern;
+    std::string m_window;
+    std::size_t m_count = 0;
+};
+
+constexpr const char* kBroken = "生成的 .xlsx 文件不完整";
+
+// libxlsxwriter builds each part in a temporary file and does not notice when a write there fails (a
+// full temporary folder): it zips what it has and reports success. So the finished file is read back.
+// Every entry must inflate with a matching CRC; each worksheet must end with </worksheet> and hold
+// exactly the rows and cells written (no text contains "<c r=" or "<row r=", '<' being escaped), which
+// catches a part cut short or missing a block in the middle; the other, small parts must be well-formed
+// XML. Empty when the file is sound, otherwise what is wrong.
+std::string checkPackage(const std::filesystem::path& file, const std::vector<SheetCounts>& sheets) {
     int error = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(file.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error),
                                                            &zip_discard);
     if (!archive) {
-        return "生成的 .xlsx 文件不完整";
+        return kBroken;
     }
-    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    std::size_t sheetsSeen = 0;
     std::string buffer(1 << 16, '\0');
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
-        const std::string_view name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
-        const bool xml = name.ends_with(".xml") || name.ends_with(".rels");
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> part(
-            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0), &zip_fclose);
+        const auto index = static_cast<zip_uint64_t>(i);
+        const std::string_view name = zip_get_name(archive.get(), index, 0);
+        const bool worksheet = name.starts_with("xl/worksheets/sheet") && name.ends_with(".xml");
+        const bool xml = !worksheet && (name.ends_with(".xml") || name.ends_with(".rels"));
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> part(zip_fopen_index(archive.get(), index, 0), &zip_fclose);
         std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
         if (!part || !parser) {
-            return "生成的 .xlsx 文件不完整";
+            return kBroken;
         }
+        PatternCounter rows("<row r=\"");
+        PatternCounter cells("<c r=\"");
+        std::string tail;
         for (;;) {
             const zip_int64_t n = zip_fread(part.get(), buffer.data(), buffer.size());
             if (n < 0) {
-                return "生成的 .xlsx 文件已损坏";  // includes a CRC mismatch
+                return kBroken;  // a CRC mismatch among others
             }
-            if (xml && XML_Parse(parser.get(), buffer.data(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
-                return "生成的 .xlsx 文件内容不完整";
+            const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+            if (xml && XML_Parse(parser.get(), chunk.data(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
+                return kBroken;
             }
             if (n == 0) {
                 break;
             }
+            if (worksheet) {
+                rows.feed(chunk);
+                cells.feed(chunk);
+                tail = (tail + std::string(chunk.substr(chunk.size() > 64 ? chunk.size() - 64 : 0)));
+                tail.erase(0, tail.size() > 64 ? tail.size() - 64 : 0);
+            }
+        }
+        if (worksheet) {
+            // sheet1.xml … in the order the sheets were added.
+            const std::string_view digits = name.substr(19);
+            std::size_t number = 0;
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            const std::size_t end = tail.find_last_not_of(" \r\n\t");
+            if (number == 0 || number > sheets.size() || end == std::string::npos ||
+                !std::string_view(tail).substr(0, end + 1).ends_with("</worksheet>") ||
+                rows.count() != sheets[number - 1].rows || cells.count() != sheets[number - 1].cells) {
+                return kBroken;
+            }
+            ++sheetsSeen;
         }
     }
-    return {};
+    return sheetsSeen == sheets.size() ? std::string() : std::string(kBroken);
 }
 
 }  // namespace
@@ -56,6 +116,8 @@ std::string checkPackage(const std::filesystem::path& file) {
 WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file) {
     WriteResult result;
     result.path = file;
+    // Constant-memory mode streams rows out as they are written and stores texts inline: half the time
+    // of the shared-string mode for an export-sized list, and far less memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
@@ -72,31 +134,38 @@ WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file
     // libxlsxwriter has no way to abandon a workbook: after a failure it is still closed (which frees
     // it and writes the file the caller then removes).
     lxw_error failed = LXW_NO_ERROR;
+    std::vector<SheetCounts> counts;
     for (const OutSheet* sheet : sheetsToWrite(book)) {
         lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet->name.c_str());
         if (worksheet == nullptr) {
             failed = LXW_ERROR_PARAMETER_VALIDATION;
             break;
         }
+        SheetCounts& count = counts.emplace_back();
         for (std::size_t r = 0; r < sheet->rows.size() && failed == LXW_NO_ERROR; ++r) {
             const auto& row = sheet->rows[r];
+            const std::size_t cellsBefore = count.cells;
             for (std::size_t c = 0; c < row.size() && failed == LXW_NO_ERROR; ++c) {
                 const auto rr = static_cast<lxw_row_t>(r);
                 const auto cc = static_cast<lxw_col_t>(c);
                 switch (cellOutput(row[c], book.cellsAsText)) {
                     case CellOutput::Text:
                         failed = worksheet_write_string(worksheet, rr, cc, row[c].text.c_str(), format);
+                        ++count.cells;
                         break;
                     case CellOutput::Number:
                         failed = worksheet_write_number(worksheet, rr, cc, row[c].number, format);
+                        ++count.cells;
                         break;
                     case CellOutput::Blank:
                         failed = worksheet_write_blank(worksheet, rr, cc, format);
+                        ++count.cells;
                         break;
                     case CellOutput::None:
                         break;
                 }
             }
+            count.rows += count.cells != cellsBefore ? 1 : 0;
         }
         if (failed != LXW_NO_ERROR) {
             break;
@@ -111,7 +180,7 @@ WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file
         result.reason = lxw_strerror(failed);
         return result;
     }
-    if (std::string problem = checkPackage(file); !problem.empty()) {
+    if (std::string problem = checkPackage(file, counts); !problem.empty()) {
         result.error = WriteError::CannotWrite;
         result.reason = std::move(problem);
     }
