@@ -40,6 +40,7 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
             QApplication::beep();
         }
     };
+    bindings.sizeChanged = [this](QWidget* window) { m_layout.registerWindow(window); };
     m_window = std::make_unique<MainWindow>(m_state, std::move(bindings));
     m_desktop.setParent(m_window.get());
 

@@ -10,6 +10,7 @@
 #include "core/CommandGuard.h"
 #include "core/MainWindowState.h"
 #include "platform/qt/QtDesktop.h"
+#include "platform/window/ProportionalLayout.h"
 #include "tables/TableStore.h"
 
 namespace quorvel::app {
@@ -35,6 +36,8 @@ private:
     std::unique_ptr<core::ImportWindowHost> m_importHost;
     core::CommandContext m_context;
     core::CommandGuard m_guard;
+    // The layout lists live as long as the program; the window goes first.
+    qtwindow::ProportionalLayout m_layout;
     std::unique_ptr<MainWindow> m_window;
 };
 

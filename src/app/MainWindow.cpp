@@ -44,6 +44,10 @@ MainWindow::MainWindow(core::MainWindowState& state, CommandBindings bindings, Q
     createVisibleControls();
     createHiddenControls();
     bindEvents();
+    // The first registration sees the designed layout, before the user can resize anything.
+    if (m_bindings.sizeChanged) {
+        m_bindings.sizeChanged(this);
+    }
 }
 
 void MainWindow::createVisibleControls() {

@@ -19,7 +19,10 @@ constexpr std::array<const char*, 22> kOverrideKeys = {"a", "b", "c", "d", "e", 
 class IniOverrides : public OverrideSource {
 public:
     explicit IniOverrides(const std::filesystem::path& path) : m_file(path) {}
-    std::string read(std::string_view key) override { return m_file.read("zd", key); }
+    // The file is checked once per student: a change made during a division reaches the students
+    // that follow, without a file-system call per key.
+    void refresh() override { m_file.refresh(); }
+    std::string read(std::string_view key) override { return m_file.readAsParsed("zd", key); }
 
 private:
     ini::ProfileFile m_file;

@@ -336,6 +336,10 @@ void ProfileFile::refresh() {
 
 std::string ProfileFile::read(std::string_view section, std::string_view key) {
     refresh();
+    return readAsParsed(section, key);
+}
+
+std::string ProfileFile::readAsParsed(std::string_view section, std::string_view key) const {
     return m_present ? m_profile.value(section, key) : std::string();
 }
 

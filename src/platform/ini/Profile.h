@@ -74,8 +74,12 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-private:
+    // For callers that read many keys at one moment (the class assignment reads 22 keys per student):
+    // check the file once with refresh(), then read the keys as that check found them.
     void refresh();
+    std::string readAsParsed(std::string_view section, std::string_view key) const;
+
+private:
 
     std::filesystem::path m_path;
     bool m_checked = false;  // whether m_size and m_modified describe what m_profile was parsed from
