@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""Writes seed inputs for the fuzz harnesses: small workbooks from xlwt and openpyxl, in the
+harnesses' framing (first byte: mode). Usage: seeds.py OUTDIR. Missing modules mean fewer seeds."""
+import io
+import os
+import sys
+import zipfile
+
+out = sys.argv[1]
+for kind in ("xls", "xlsx", "csv"):
+    os.makedirs(os.path.join(out, kind), exist_ok=True)
+
+
+def save(kind, name, data):
+    with open(os.path.join(out, kind, name), "wb") as f:
+        f.write(data)
+
+
+save("csv", "roster", "学号,姓名,分数\r\n001,\"张,三\",90\n002,李四,85.5\n".encode("utf-8"))
+save("csv", "gbk", "姓名,分数\n张三,90\n".encode("gb18030"))
+
+try:
+    import datetime
+    import xlwt
+    from xlrd import compdoc
+
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("名单")
+    sheet.write(0, 0, "学号")
+    sheet.write(0, 1, 90)
+    sheet.write(0, 2, 85.5)
+    sheet.write(0, 3, True)
+    sheet.write(0, 4, xlwt.Formula("B1+C1"))
+    sheet.write(1, 0, datetime.datetime(2024, 9, 1, 8, 30), xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM"))
+    sheet.write(2, 0, "长" * 300)
+    for row in range(3, 40):
+        sheet.write(row, 1, "名字%d" % row)
+    data = io.BytesIO()
+    book.save(data)
+    raw = data.getvalue()
+    save("xls", "file", b"\x00" + raw)
+    save("xls", "stream", b"\x01" + compdoc.CompDoc(raw).get_named_stream("Workbook"))
+except ImportError:
+    pass
+
+try:
+    import openpyxl
+
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.append(["学号", "姓名", 90, 85.5, True, "=C1+D1", "#N/A"])
+    sheet["A2"] = datetime.datetime(2024, 9, 1)
+    data = io.BytesIO()
+    book.save(data)
+    raw = data.getvalue()
+    save("xlsx", "file", b"\x00" + raw)
+    with zipfile.ZipFile(io.BytesIO(raw)) as z:
+        parts = [z.read(n) for n in ("xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml",
+                                     "xl/workbook.xml") if n in z.namelist()]
+    save("xlsx", "parts", b"\x01" + b"|~|".join(parts))
+except ImportError:
+    pass

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the workbook reader's libFuzzer harnesses (fuzz/) with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for a while on seeds from independent writers.
+# Usage: scripts/fuzz-smoke.sh OUTDIR [SECONDS_PER_TARGET] [TARGETS...]
+#   TARGETS: any of xls xlsx csv (default: all). Exit 77 (skip) when clang's fuzzer runtime is missing;
+#   non-zero when a harness finds a crash, a leak or a hang (the input is kept in OUTDIR).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="${1:?usage: fuzz-smoke.sh OUTDIR [SECONDS] [TARGETS...]}"
+seconds="${2:-10}"
+shift $(( $# >= 2 ? 2 : $# ))
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx csv)
+
+cxx="${FUZZ_CXX:-clang++}"
+if ! command -v "$cxx" >/dev/null; then
+    echo "fuzz-smoke: $cxx not found; skipping"
+    exit 77
+fi
+mkdir -p "$out/obj"
+probe="$out/obj/probe.cpp"
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe"
+if ! "$cxx" -fsanitize=fuzzer,address "$probe" -o "$out/obj/probe" 2>/dev/null; then
+    echo "fuzz-smoke: $cxx has no libFuzzer runtime; skipping"
+    exit 77
+fi
+
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
+       -I"$root/src" -I"$root/tests" $(pkg-config --cflags libzip expat))
+libs=($(pkg-config --libs libzip expat))
+sources=("$root"/src/platform/workbookreader/*.cpp "$root"/src/text/*.cpp
+         "$root"/tests/platform_workbookreader/WorkbookFixtures.cpp)
+
+# The reader objects once, instrumented for coverage but without libFuzzer's main.
+objects=()
+pids=()
+for source in "${sources[@]}"; do
+    object="$out/obj/$(basename "$(dirname "$source")")_$(basename "$source" .cpp).o"
+    objects+=("$object")
+    if [ ! "$object" -nt "$source" ]; then
+        "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object" &
+        pids+=($!)
+        if [ ${#pids[@]} -ge "$(nproc)" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+    fi
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+
+if [ -x /usr/bin/python3 ]; then
+    /usr/bin/python3 "$root/fuzz/seeds.py" "$out/seeds" || echo "fuzz-smoke: seed generation failed; fuzzing without seeds"
+fi
+
+status=0
+for target in "${targets[@]}"; do
+    case "$target" in
+        xls) harness=FuzzXls ;;
+        xlsx) harness=FuzzXlsx ;;
+        csv) harness=FuzzCsv ;;
+        *) echo "fuzz-smoke: unknown target $target"; exit 2 ;;
+    esac
+    "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/$harness.cpp" "${objects[@]}" "${libs[@]}" -o "$out/$harness"
+    mkdir -p "$out/corpus-$target" "$out/seeds/$target"
+    echo "fuzz-smoke: $harness for ${seconds}s"
+    if ! ASAN_OPTIONS=detect_leaks=1 "$out/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -max_len=65536 -print_final_stats=1 -artifact_prefix="$out/$harness-" \
+            "$out/corpus-$target" "$out/seeds/$target" 2>"$out/$harness.log"; then
+        echo "fuzz-smoke: $harness FAILED; see $out/$harness.log"
+        tail -n 40 "$out/$harness.log"
+        status=1
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$out/$harness.log" | sed "s/^/  $harness /" || true
+done
+exit $status
