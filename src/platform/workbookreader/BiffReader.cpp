@@ -446,7 +446,12 @@ bool BiffReader::readGlobals(std::vector<SheetInfo>& sheets) {
         return damaged("the " + std::string(m_streamName) + " stream does not start with a BOF record");
     }
     offset = record.next;
-    while (offset < m_stream.size()) {
+    bool ended = false;
+    while (!ended) {
+        if (offset >= m_stream.size()) {
+            return damaged("the workbook globals end without their EOF record (the " + std::string(m_streamName) +
+                           " stream is cut short)");
+        }
         if (!readRecord(offset, record)) {
             return false;
         }
@@ -454,7 +459,7 @@ bool BiffReader::readGlobals(std::vector<SheetInfo>& sheets) {
         const std::string_view body = m_body.first();
         switch (record.id) {
             case kEof:
-                offset = m_stream.size();
+                ended = true;
                 break;
             case kFilePass:
                 m_error = ReadError::Encrypted;
@@ -568,7 +573,11 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
     std::size_t offset = record.next;
     int depth = 0;  // embedded chart substreams (BOF … EOF) inside the sheet
     bool ended = false;
-    while (!ended && offset < m_stream.size()) {
+    while (!ended) {
+        if (offset >= m_stream.size()) {
+            return damaged(where + " ends without its EOF record (the " + std::string(m_streamName) +
+                           " stream is cut short)");
+        }
         if (!readRecord(offset, record)) {
             return false;
         }
