@@ -30,6 +30,9 @@
 // character, all below U+0100; 1 = UTF-16LE), characters. A string's cch and flags never straddle records;
 // when its characters do, the CONTINUE record starts with the flags byte again. A surrogate pair is never
 // split across records.
+//
+// Readers stop at the last sheet's EOF, so zero bytes after it are a safe way to pad the stream to a
+// size (4096 bytes at least, so that the compound file needs no mini stream).
 
 #include "platform/workbookwriter/Biff8Writer.h"
 
@@ -177,7 +180,8 @@ std::u16string utf16(std::string_view utf8) {
     return out;
 }
 
-// Offsets are 16 bits: BOF vers, dt, rupBuild, rupYear; then 32-bit history flags and lowest version.
+// BOF: BIFF version, substream type, build and year (16 bits each), then the file history flags and the
+// lowest BIFF version that has saved the file (32 bits each).
 void putBof(std::string& out, std::uint16_t type) {
     const std::size_t r = beginRecord(out, kBof);
     putU16(out, kBiff8);
