@@ -200,12 +200,6 @@ OutWorkbook exportLike() {
 
 class Readback : public ::testing::Test {
 protected:
-    void requirePython(const char* module) {
-        if (!testing::pythonHas(module)) {
-            GTEST_SKIP() << "/usr/bin/python3 with " << module << " is not installed";
-        }
-    }
-
     // Saves the workbook and has the script compare it with the expected content (by default the
     // workbook itself).
     void compare(const OutWorkbook& book, const char* fileName, const char* script,
@@ -224,7 +218,9 @@ protected:
 };
 
 TEST_F(Readback, rosterTemplateHasTheStatedContentForXlrd) {
-    requirePython("xlrd");
+    if (!testing::pythonHas("xlrd")) {
+        GTEST_SKIP() << "/usr/bin/python3 with xlrd is not installed";
+    }
     const fs::path file = m_folder / "学生名册模板.xls";
     testing::writeFile(file, rosterTemplateImage());
     const auto run = runPython(kTemplateCheck, {file}, m_folder.path());
@@ -233,18 +229,23 @@ TEST_F(Readback, rosterTemplateHasTheStatedContentForXlrd) {
 }
 
 TEST_F(Readback, exportedTextsComeBackExactlyAsTextCellsFromXls) {
-    requirePython("xlrd");
+    if (!testing::pythonHas("xlrd")) {
+        GTEST_SKIP() << "/usr/bin/python3 with xlrd is not installed";
+    }
     compare(exportLike(), "全部班级.xls", kXlrdCompare);
 }
 
 TEST_F(Readback, exportedTextsComeBackExactlyAsTextCellsFromXlsx) {
-    requirePython("openpyxl");
+    if (!testing::pythonHas("openpyxl")) {
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    }
     compare(exportLike(), "全部班级.xlsx", kOpenpyxlCompare);
 }
 
 TEST_F(Readback, generalCellsKeepTheirTypesWithoutTheTextFormat) {
-    requirePython("xlrd");
-    requirePython("openpyxl");
+    if (!testing::pythonHas("xlrd") || !testing::pythonHas("openpyxl")) {
+        GTEST_SKIP() << "/usr/bin/python3 lacks xlrd or openpyxl";
+    }
     OutWorkbook book;
     book.sheets.push_back({"数据",
                            {{OutCell::ofText("001"), OutCell::ofNumber(1), OutCell::ofNumber(-2.5e-7)},
@@ -258,8 +259,9 @@ TEST_F(Readback, generalCellsKeepTheirTypesWithoutTheTextFormat) {
 }
 
 TEST_F(Readback, emptyListGivesAValidWorkbookWithAnEmptyFirstSheet) {
-    requirePython("xlrd");
-    requirePython("openpyxl");
+    if (!testing::pythonHas("xlrd") || !testing::pythonHas("openpyxl")) {
+        GTEST_SKIP() << "/usr/bin/python3 lacks xlrd or openpyxl";
+    }
     OutWorkbook book;
     book.cellsAsText = true;
     for (const char* name : {"Sheet1", "Sheet2", "Sheet3"}) {
@@ -276,7 +278,9 @@ TEST_F(Readback, emptyListGivesAValidWorkbookWithAnEmptyFirstSheet) {
 
 // The largest sheet .xls allows, big enough that the compound file needs DIFAT sectors.
 TEST_F(Readback, fullLengthXlsSheetReadsBackRowForRow) {
-    requirePython("xlrd");
+    if (!testing::pythonHas("xlrd")) {
+        GTEST_SKIP() << "/usr/bin/python3 with xlrd is not installed";
+    }
     OutWorkbook book;
     book.sheets.push_back({"Sheet1", {}});
     auto& rows = book.sheets[0].rows;
