@@ -192,7 +192,7 @@ std::string toGbk(std::string_view bytes) {
 Profile Profile::parse(std::string_view fileBytes) {
     const std::string text = toGbk(fileBytes);
     Profile profile;
-    Keys* current = nullptr;  // null outside a section and inside a repeated one
+    Section* current = nullptr;  // null outside a section and inside a repeated one
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -220,8 +220,8 @@ Profile Profile::parse(std::string_view fileBytes) {
             value = std::string(upToNul(trim(line.substr(equals + 1))));
         }
         name = upToNul(name);
-        if (!name.empty()) {
-            current->try_emplace(fold(name), std::move(value));
+        if (!name.empty() && current->keys.try_emplace(fold(name), std::move(value)).second) {
+            current->names.emplace_back(name);
         }
     }
     return profile;
@@ -237,8 +237,8 @@ std::string Profile::value(std::string_view section, std::string_view key) const
     if (s == m_sections.end()) {
         return {};
     }
-    const auto k = s->second.find(fold(key));
-    if (k == s->second.end() || !k->second) {
+    const auto k = s->second.keys.find(fold(key));
+    if (k == s->second.keys.end() || !k->second) {
         return {};
     }
     std::string_view value = *k->second;
@@ -246,6 +246,23 @@ std::string Profile::value(std::string_view section, std::string_view key) const
         value = value.substr(1, value.size() - 2);
     }
     return std::string(text::cutToWidth(value, kMaxValueBytes));
+}
+
+std::vector<std::pair<std::string, std::string>> Profile::entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    section = trim(section);
+    if (section.empty()) {
+        return out;
+    }
+    const auto s = m_sections.find(fold(section));
+    if (s == m_sections.end()) {
+        return out;
+    }
+    out.reserve(s->second.names.size());
+    for (const std::string& name : s->second.names) {
+        out.emplace_back(name, value(section, name));
+    }
+    return out;
 }
 
 ProfileFile::ProfileFile(std::filesystem::path path) : m_path(std::move(path)) {}
@@ -341,6 +358,11 @@ std::string ProfileFile::read(std::string_view section, std::string_view key) {
 
 std::string ProfileFile::readAsParsed(std::string_view section, std::string_view key) const {
     return m_present ? m_profile.value(section, key) : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> ProfileFile::entries(std::string_view section) {
+    refresh();
+    return m_present ? m_profile.entries(section) : std::vector<std::pair<std::string, std::string>>();
 }
 
 std::string readProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key) {

@@ -33,6 +33,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quorvel::ini {
 
@@ -53,11 +55,20 @@ public:
     // The value of `key` in `section`, as described at the top of this file.
     std::string value(std::string_view section, std::string_view key) const;
 
+    // Every key of `section` with its value, in file order: each key once, where it first appears, its
+    // name as written there (blanks around it removed) and its value as value() reads it (the empty
+    // text for a key line without "="). Empty for an absent section.
+    std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
+
 private:
     // Folded key name → value; nullopt for a key line without "=".
     using Keys = std::unordered_map<std::string, std::optional<std::string>>;
+    struct Section {
+        Keys keys;
+        std::vector<std::string> names;  // the keys as first written, in file order
+    };
     // Folded section name → its keys; only the first section of each name.
-    std::unordered_map<std::string, Keys> m_sections;
+    std::unordered_map<std::string, Section> m_sections;
 };
 
 // One INI file, read again only when it has changed. Each read checks the file's size and modification
@@ -78,6 +89,9 @@ public:
     // check the file once with refresh(), then read the keys as that check found them.
     void refresh();
     std::string readAsParsed(std::string_view section, std::string_view key) const;
+
+    // Profile::entries of the file as it is now (checked like a read); empty for an absent file.
+    std::vector<std::pair<std::string, std::string>> entries(std::string_view section);
 
 private:
 
