@@ -1,6 +1,7 @@
 #include "import/Staging.h"
 
 #include "division/ReportSort.h"
+#include "import/RosterCheck.h"
 #include "platform/pinyin/Pinyin.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -119,6 +120,12 @@ void runImportCommand(core::CommandContext& context) {
     collectGroup(context, text::gbk("女"));
     writeStagingList(context, false);
     reloadStagingList(context);
+
+    // The staging drops students and zeroes scores without a word; say so before anyone divides.
+    const std::string findings = rosterCheckMessage(checkRoster(store, context.paths));
+    if (!findings.empty()) {
+        context.desktop.messageBox(findings, rosterCheckTitle(), ui::MessageButtons::Ok);
+    }
 }
 
 }  // namespace quorvel::import

@@ -1,0 +1,272 @@
+#include "import/RosterCheck.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::import {
+namespace {
+
+// Fields 1 to 6 of the student row, by name; the staged roster table stores the scores as integers.
+constexpr int kFields = 6;
+constexpr int kNumber = 0, kName = 1, kGender = 2, kFirstScore = 3;
+
+const std::array<std::string, kFields>& fieldNames() {
+    static const std::array<std::string, kFields> names = {text::gbk("学号"),       text::gbk("姓名"),
+                                                           text::gbk("性别"),       text::gbk("指标分数一"),
+                                                           text::gbk("指标分数二"), text::gbk("总分")};
+    return names;
+}
+
+using Row = std::array<std::string, kFields>;
+
+std::string fieldAsText(const tables::FieldValue& value) {
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return *textValue;
+    }
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        return text::fromInteger(*integer);
+    }
+    return {};
+}
+
+// Every record of the table at path, or nullopt (error set) when it neither opens nor is current.
+std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::filesystem::path& path,
+                                          std::string& error) {
+    if (!store.open(path) && !store.isCurrent(path)) {
+        error = store.lastError().empty() ? "cannot open " + path.string() : store.lastError();
+        return std::nullopt;
+    }
+    std::vector<Row> rows;
+    store.goToFirst();
+    while (!store.afterLast()) {
+        Row& row = rows.emplace_back();
+        for (int field = 0; field < kFields; ++field) {
+            row[static_cast<std::size_t>(field)] = fieldAsText(store.read(fieldNames()[static_cast<std::size_t>(field)]));
+        }
+        store.skip();
+    }
+    store.close();
+    return rows;
+}
+
+bool isBlankRecord(const Row& row) {
+    for (const auto& cell : row) {
+        if (!cell.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Empty, or blanks only (full-width ones included): what every list shows as no 学号.
+bool isBlankNumber(const std::string& number) {
+    return text::fullWidthToAscii(number).find_first_not_of(" \t") == std::string::npos;
+}
+
+using Identity = std::tuple<std::string, std::string, std::string>;
+Identity identityOf(const Row& row) { return {row[kNumber], row[kName], row[kGender]}; }
+
+// A text as shown in a finding: one line, so CR, LF and tab are written as \r, \n and \t.
+std::string shown(const std::string& value) {
+    std::string out;
+    for (char c : value) {
+        switch (c) {
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string quoted(const std::string& value) { return text::gbk("「") + shown(value) + text::gbk("」"); }
+
+// The words of one finding, without its kind:
+//   学号 004  姓名 赵六  性别「M」          (left out; a score finding names its score fields)
+//   学号「007」  姓名 张三、李四            (shared 学号, and likewise an empty one)
+std::string findingText(const RosterFinding& finding) {
+    const bool numberAtFault =
+        finding.kind == FindingKind::DuplicateNumber || finding.kind == FindingKind::EmptyNumber;
+    std::string line = text::gbk("学号") + (numberAtFault ? quoted(finding.number) : " " + shown(finding.number));
+    line += text::gbk("  姓名 ");
+    for (std::size_t i = 0; i < finding.names.size(); ++i) {
+        line += (i ? text::gbk("、") : std::string()) + shown(finding.names[i]);
+    }
+    for (const FindingCell& cell : finding.cells) {
+        line += "  " + cell.field + quoted(cell.text);
+    }
+    return line;
+}
+
+struct KindWords {
+    FindingKind kind;
+    const char* label;    // leads each line on standard error
+    const char* heading;  // follows "以下" and the count
+};
+
+constexpr std::array<KindWords, 4> kKinds = {{
+    {FindingKind::LeftOut, "性别无法识别", "名学生性别无法识别，不会分到任何班级："},
+    {FindingKind::ScoreNotANumber, "分数不是数字", "名学生的分数不是数字，按0分计算："},
+    {FindingKind::DuplicateNumber, "学号重复", "个学号重复，按学号手动分班时无法区分："},
+    {FindingKind::EmptyNumber, "学号为空", "名学生没有学号，无法按学号手动分班："},
+}};
+
+}  // namespace
+
+int RosterFindings::findingCount(FindingKind kind) const {
+    int count = 0;
+    for (const auto& finding : findings) {
+        count += finding.kind == kind ? 1 : 0;
+    }
+    return count;
+}
+
+int RosterFindings::studentCount(FindingKind kind) const {
+    int count = 0;
+    for (const auto& finding : findings) {
+        count += finding.kind == kind ? static_cast<int>(finding.names.size()) : 0;
+    }
+    return count;
+}
+
+RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths) {
+    RosterFindings result;
+    const auto roster = readTable(store, paths.roster(), result.error);
+    if (!roster) {
+        return result;
+    }
+    const auto staged = readTable(store, paths.staged(), result.error);
+    if (!staged) {
+        return result;
+    }
+    result.checked = true;
+
+    // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
+    // and 性别 that no earlier roster record has claimed; the scores are not compared, since the
+    // staging stores them as whole numbers.
+    std::map<Identity, int> stagedCount;
+    for (const Row& row : *staged) {
+        ++stagedCount[identityOf(row)];
+    }
+    std::array<bool, 3> scoreColumnUsed{};
+    std::vector<int> stagedRecords;  // positions in *roster
+    std::vector<RosterFinding> leftOut;
+    for (std::size_t i = 0; i < roster->size(); ++i) {
+        const Row& row = (*roster)[i];
+        if (isBlankRecord(row)) {
+            continue;
+        }
+        ++result.students;
+        for (std::size_t score = 0; score < scoreColumnUsed.size(); ++score) {
+            scoreColumnUsed[score] = scoreColumnUsed[score] || !row[kFirstScore + score].empty();
+        }
+        const auto found = stagedCount.find(identityOf(row));
+        if (found != stagedCount.end() && found->second > 0) {
+            --found->second;
+            stagedRecords.push_back(static_cast<int>(i));
+        } else {
+            leftOut.push_back({FindingKind::LeftOut, static_cast<int>(i) + 1, row[kNumber], {row[kName]},
+                               {{fieldNames()[kGender], row[kGender]}}});
+        }
+    }
+
+    std::vector<RosterFinding> scores, duplicates, emptyNumbers;
+    struct FirstWithNumber {
+        int record;             // position in *roster
+        std::size_t duplicate;  // index into duplicates once a second student has the 学号
+    };
+    constexpr std::size_t kUnique = static_cast<std::size_t>(-1);
+    std::map<std::string, FirstWithNumber> byNumber;
+    for (const int i : stagedRecords) {
+        const Row& row = (*roster)[static_cast<std::size_t>(i)];
+        RosterFinding bad{FindingKind::ScoreNotANumber, i + 1, row[kNumber], {row[kName]}, {}};
+        for (std::size_t score = 0; score < scoreColumnUsed.size(); ++score) {
+            const std::string& cell = row[kFirstScore + score];
+            const bool notANumber = cell.empty() ? scoreColumnUsed[score] : !text::startsWithNumber(cell);
+            if (notANumber) {
+                bad.cells.push_back({fieldNames()[kFirstScore + score], cell});
+            }
+        }
+        if (!bad.cells.empty()) {
+            scores.push_back(std::move(bad));
+        }
+
+        if (isBlankNumber(row[kNumber])) {
+            emptyNumbers.push_back({FindingKind::EmptyNumber, i + 1, row[kNumber], {row[kName]}, {}});
+            continue;
+        }
+        const auto [at, first] = byNumber.try_emplace(row[kNumber], FirstWithNumber{i, kUnique});
+        if (!first) {
+            if (at->second.duplicate == kUnique) {
+                at->second.duplicate = duplicates.size();
+                const int earlier = at->second.record;
+                duplicates.push_back({FindingKind::DuplicateNumber, earlier + 1, row[kNumber],
+                                      {(*roster)[static_cast<std::size_t>(earlier)][kName]}, {}});
+            }
+            duplicates[at->second.duplicate].names.push_back(row[kName]);
+        }
+    }
+
+    for (auto* group : {&leftOut, &scores, &duplicates, &emptyNumbers}) {
+        for (auto& finding : *group) {
+            result.findings.push_back(std::move(finding));
+        }
+    }
+    return result;
+}
+
+std::string rosterCheckTitle() { return text::gbk("提示"); }
+
+std::string rosterCheckMessage(const RosterFindings& findings) {
+    if (!findings.any()) {
+        return {};
+    }
+    std::string message = text::gbk("名册共") + text::fromInteger(findings.students) + text::gbk("名学生，其中") +
+                          text::fromInteger(findings.studentCount(FindingKind::LeftOut)) +
+                          text::gbk("名不会分到任何班级。") + "\n";
+    for (const KindWords& words : kKinds) {
+        const int count = findings.findingCount(words.kind);
+        if (count == 0) {
+            continue;
+        }
+        message += "\n" + text::gbk("以下") + text::fromInteger(count) + text::gbk(words.heading) + "\n";
+        int lines = 0;
+        for (const RosterFinding& finding : findings.findings) {
+            if (finding.kind == words.kind && lines++ < kMaxLinesPerKind) {
+                message += findingText(finding) + "\n";
+            }
+        }
+        if (count > kMaxLinesPerKind) {
+            message += text::gbk("……等") + text::fromInteger(findings.studentCount(words.kind)) + text::gbk("人") + "\n";
+        }
+    }
+    message.pop_back();  // no line break after the last line
+    return message;
+}
+
+std::vector<std::string> rosterFindingLines(const RosterFindings& findings) {
+    std::vector<std::string> lines;
+    for (const RosterFinding& finding : findings.findings) {
+        for (const KindWords& words : kKinds) {
+            if (words.kind == finding.kind) {
+                lines.push_back(text::gbk(words.label) + text::gbk("：") + findingText(finding));
+            }
+        }
+    }
+    return lines;
+}
+
+}  // namespace quorvel::import
