@@ -559,6 +559,9 @@ Cell BiffReader::numberCell(double value, std::uint16_t xf) const {
 
 bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet& out) {
     SheetBuilder builder(info.name);
+    if (info.offset < m_stream.size()) {
+        builder.reserve(std::min(cellBudget + 1, (m_stream.size() - info.offset) / 10));  // 10: the shortest cell record
+    }
     const std::string where = "sheet \"" + info.name + "\"";
     Record record;
     if (info.offset >= m_stream.size() || !readRecord(info.offset, record) || record.id != kBof) {

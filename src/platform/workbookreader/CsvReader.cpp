@@ -100,6 +100,7 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     }
 
     SheetBuilder builder("Sheet1");
+    builder.reserve(std::min(limits.maxCells + 1, text.size() / 2));  // 2: a one-character field and its comma
     int row = 0;
     int column = 0;
     std::string field;

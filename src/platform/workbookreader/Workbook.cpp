@@ -159,7 +159,6 @@ Sheet SheetBuilder::finish() {
         }
         m_cells = std::move(unique);
     }
-    m_cells.shrink_to_fit();
     return Sheet(std::move(m_name), std::move(m_cells), m_firstRow, m_lastRow, m_firstColumn, m_lastColumn);
 }
 

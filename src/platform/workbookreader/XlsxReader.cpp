@@ -126,6 +126,7 @@ public:
     virtual void start(std::string_view name, const char** attrs) = 0;
     virtual void end(std::string_view name) = 0;
     virtual void text(std::string_view) {}
+    virtual void expectBytes(std::size_t) {}
 
     void fail(ReadError error, std::string message) {
         if (m_error == ReadError::None) {
@@ -197,6 +198,9 @@ public:
             return false;
         }
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> closer(entry, zip_fclose);
+        if (stat.valid & ZIP_STAT_SIZE) {
+            handler.expectBytes(static_cast<std::size_t>(stat.size));
+        }
         std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
             XML_ParserCreateNS(nullptr, '\x01'), XML_ParserFree);
         handler.m_parser = parser.get();
@@ -384,9 +388,14 @@ public:
         }
     }
     std::string take() {
+        std::string text = unescapeXstring(m_text);
+        reset();
+        return text;
+    }
+    void reset() {
+        m_text.clear();
         m_inText = false;
         m_phonetic = 0;
-        return unescapeXstring(std::exchange(m_text, {}));
     }
 
 private:
@@ -504,7 +513,7 @@ public:
             m_date = style && *style >= 0 && static_cast<std::size_t>(*style) < m_dateStyles.size() &&
                      m_dateStyles[static_cast<std::size_t>(*style)];
             m_value.clear();
-            m_rich.take();
+            m_rich.reset();
             m_hasValue = false;
             m_inCell = true;
         } else if (m_inCell) {
@@ -541,12 +550,15 @@ public:
         }
     }
 
+    void expectBytes(std::size_t bytes) override {
+        m_builder.reserve(std::min(m_budget + 1, bytes / 16));  // 16: <c><v>1</v></c> and a little
+    }
     Sheet finish() { return m_builder.finish(); }
     std::size_t size() const { return m_builder.size(); }
 
 private:
     void finishCell() {
-        const std::string where = "sheet \"" + m_name + "\", cell " + cellName(m_cellRow, m_column);
+        const auto where = [this] { return "sheet \"" + m_name + "\", cell " + cellName(m_cellRow, m_column); };
         Cell cell;
         if (!m_hasValue) {
             m_builder.touch(m_cellRow, m_column);  // styled, or a formula without a stored result
@@ -555,7 +567,7 @@ private:
         if (m_type == "s") {
             const auto index = parseInteger(trimmed(m_value));
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= m_strings.size()) {
-                fail(ReadError::Damaged, where + ": shared string \"" + m_value + "\" does not exist (the table has " +
+                fail(ReadError::Damaged, where() + ": shared string \"" + m_value + "\" does not exist (the table has " +
                                              std::to_string(m_strings.size()) + ")");
                 return;
             }
@@ -570,7 +582,7 @@ private:
         } else if (m_type == "b") {
             const std::string v = trimmed(m_value);
             if (v != "0" && v != "1" && v != "true" && v != "false") {
-                fail(ReadError::Damaged, where + ": \"" + m_value + "\" is not a truth value");
+                fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a truth value");
                 return;
             }
             cell.type = Cell::Type::Boolean;
@@ -581,7 +593,7 @@ private:
         } else if (m_type == "d") {
             const auto dateTime = dateTimeFromIso(trimmed(m_value));
             if (!dateTime) {
-                fail(ReadError::Damaged, where + ": \"" + m_value + "\" is not a date");
+                fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a date");
                 return;
             }
             cell.type = Cell::Type::DateTime;
@@ -595,7 +607,7 @@ private:
             double number = 0;
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
             if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(number)) {
-                fail(ReadError::Damaged, where + ": \"" + m_value + "\" is not a number");
+                fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a number");
                 return;
             }
             cell.number = number;
@@ -607,7 +619,7 @@ private:
                 }
             }
         } else {
-            fail(ReadError::Damaged, where + ": unknown cell type \"" + m_type + "\"");
+            fail(ReadError::Damaged, where() + ": unknown cell type \"" + m_type + "\"");
             return;
         }
         m_builder.add(m_cellRow, m_column, std::move(cell));
