@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ClassCountTest,
                                            ClassCountCase{"noDigits", "-", "0", 2},
                                            ClassCountCase{"cancelAtFirstUse", std::nullopt, "0", 2},
                                            ClassCountCase{"three", "3", "3", 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DivisionCommand, cancelKeepsTheRequestedClassCountOfTheLastConfirmedPrompt) {
     TestSession session;
