@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/workbookwriter/WorkbookWriter.h"
 
@@ -74,11 +76,14 @@ void BM_RosterTemplateImage(benchmark::State& state) {
     }
 }
 
+// With repetitions, the fastest run is the figure least disturbed by other work on the machine.
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 }  // namespace
 
-BENCHMARK(BM_SaveXls60000Rows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveXlsx100000Rows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XlsBytes60000Rows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RosterTemplateImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveXls60000Rows)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SaveXlsx100000Rows)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_XlsBytes60000Rows)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RosterTemplateImage)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();

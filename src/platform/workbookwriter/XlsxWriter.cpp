@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,27 +23,23 @@ struct SheetCounts {
     std::size_t cells = 0;
 };
 
-// Counts a pattern in a stream read in chunks, matches that straddle two chunks included.
-class PatternCounter {
-public:
-    explicit PatternCounter(std::string_view pattern) : m_pattern(pattern) {}
-    void feed(std::string_view chunk) {
-        m_window.append(chunk);
-        for (std::size_t at = m_window.find(m_pattern); at != std::string::npos;
-             at = m_window.find(m_pattern, at + m_pattern.size())) {
-            ++m_count;
+// Counts <row> and <c> start tags in one pass. Returns how much of `text` is done: a '<' too close to
+// the end to tell is left for the caller to carry into the next chunk.
+std::size_t countTags(std::string_view text, SheetCounts& counts) {
+    constexpr std::string_view kRow = "<row r=\"";
+    constexpr std::string_view kCell = "<c r=\"";
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        if (rest.size() < kRow.size()) {
+            return at;
         }
-        // Keep only what could start a match that ends in the next chunk.
-        const std::size_t keep = std::min(m_window.size(), m_pattern.size() - 1);
-        m_window.erase(0, m_window.size() - keep);
+        counts.cells += rest.starts_with(kCell) ? 1 : 0;
+        counts.rows += rest.starts_with(kRow) ? 1 : 0;
+        ++at;
     }
-    std::size_t count() const { return m_count; }
-
-private:
-    std::string_view m_pattern;
-    std::string m_window;
-    std::size_t m_count = 0;
-};
+    return text.size();
+}
 
 constexpr const char* kBroken = "生成的 .xlsx 文件不完整";
 
@@ -72,15 +69,16 @@ std::string checkPackage(const std::filesystem::path& file, const std::vector<Sh
         if (!part || !parser) {
             return kBroken;
         }
-        PatternCounter rows("<row r=\"");
-        PatternCounter cells("<c r=\"");
+        // A worksheet is read in after the few bytes carried over from the previous chunk.
+        SheetCounts found;
+        std::size_t carried = 0;
         std::string tail;
         for (;;) {
-            const zip_int64_t n = zip_fread(part.get(), buffer.data(), buffer.size());
+            const zip_int64_t n = zip_fread(part.get(), buffer.data() + carried, buffer.size() - carried);
             if (n < 0) {
                 return kBroken;  // a CRC mismatch among others
             }
-            const std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+            const std::string_view chunk(buffer.data() + carried, static_cast<std::size_t>(n));
             if (xml && XML_Parse(parser.get(), chunk.data(), static_cast<int>(n), n == 0) != XML_STATUS_OK) {
                 return kBroken;
             }
@@ -88,9 +86,11 @@ std::string checkPackage(const std::filesystem::path& file, const std::vector<Sh
                 break;
             }
             if (worksheet) {
-                rows.feed(chunk);
-                cells.feed(chunk);
-                tail = (tail + std::string(chunk.substr(chunk.size() > 64 ? chunk.size() - 64 : 0)));
+                const std::string_view text(buffer.data(), carried + chunk.size());
+                const std::size_t done = countTags(text, found);
+                carried = text.size() - done;
+                std::memmove(buffer.data(), text.data() + done, carried);
+                tail.append(chunk.substr(chunk.size() > 64 ? chunk.size() - 64 : 0));
                 tail.erase(0, tail.size() > 64 ? tail.size() - 64 : 0);
             }
         }
@@ -102,7 +102,7 @@ std::string checkPackage(const std::filesystem::path& file, const std::vector<Sh
             const std::size_t end = tail.find_last_not_of(" \r\n\t");
             if (number == 0 || number > sheets.size() || end == std::string::npos ||
                 !std::string_view(tail).substr(0, end + 1).ends_with("</worksheet>") ||
-                rows.count() != sheets[number - 1].rows || cells.count() != sheets[number - 1].cells) {
+                found.rows != sheets[number - 1].rows || found.cells != sheets[number - 1].cells) {
                 return kBroken;
             }
             ++sheetsSeen;
