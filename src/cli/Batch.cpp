@@ -10,6 +10,7 @@
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
+#include "import/RosterCheck.h"
 #include "import/Staging.h"
 #include "platform/ini/Profile.h"
 #include "platform/workbookreader/WorkbookReader.h"
@@ -52,6 +53,75 @@ private:
 
 std::string utf8(const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); }
 
+// The user of a divide. The roster check's message box is held back: its findings go to standard
+// error one a line once the import is over, and the grouped message would only repeat them.
+class DivideDesktop : public BatchDesktop {
+public:
+    explicit DivideDesktop(std::ostream& messages) : BatchDesktop(&messages), m_messages(messages) {}
+
+    bool messageBox(std::string_view message, std::string_view title, ui::MessageButtons buttons) override {
+        if (title == import::rosterCheckTitle()) {
+            shownMessages.emplace_back(message);
+            m_held.emplace_back(message);
+            return true;
+        }
+        return BatchDesktop::messageBox(message, title, buttons);
+    }
+
+    // Writes the held messages as any other, except those equal to `replaced`, whose words the
+    // caller writes in its own form.
+    void releaseHeld(const std::string& replaced) {
+        for (const std::string& message : m_held) {
+            if (message != replaced) {
+                m_messages << utf8(message) << '\n';
+            }
+        }
+        m_held.clear();
+    }
+
+private:
+    std::ostream& m_messages;
+    std::vector<std::string> m_held;
+};
+
+// read FILE [--sheet NAME | --sheets]
+ParsedArguments parseRead(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    parsed.command = ParsedArguments::Command::Read;
+    ReadOptions& options = parsed.read;
+    bool haveFile = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--sheet") {
+            if (i + 1 >= arguments.size()) {
+                parsed.error = "option --sheet needs a value";
+                return parsed;
+            }
+            options.sheet = arguments[++i];
+        } else if (argument == "--sheets") {
+            options.listSheets = true;
+        } else if (argument == "--help" || argument == "-h") {
+            parsed.command = ParsedArguments::Command::Help;
+            return parsed;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            parsed.error = "unknown option '" + argument + "'";
+            return parsed;
+        } else if (haveFile) {
+            parsed.error = "more than one workbook given";
+            return parsed;
+        } else {
+            options.file = core::pathFromUtf8(argument);
+            haveFile = true;
+        }
+    }
+    if (!haveFile) {
+        parsed.error = "read needs a workbook file";
+    } else if (options.sheet && options.listSheets) {
+        parsed.error = "--sheet and --sheets cannot be used together";
+    }
+    return parsed;
+}
+
 // The built-in template roster, written where the import can read it.
 std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::path& directory, std::ostream& err) {
     std::error_code error;
@@ -72,7 +142,8 @@ std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::
 
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
-           "                          [--view C] [--export FILE] [--export-class FILE]\n"
+           "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
+           "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli --help | --version\n";
 }
 
@@ -89,6 +160,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     if (arguments[0] == "--version") {
         parsed.command = ParsedArguments::Command::Version;
         return parsed;
+    }
+    if (arguments[0] == "read") {
+        return parseRead(arguments);
     }
     if (arguments[0] != "divide") {
         parsed.error = "unknown command '" + arguments[0] + "'";
@@ -123,6 +197,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             } else {
                 options.exportClassFile = core::pathFromUtf8(value);
             }
+        } else if (argument == "--strict") {
+            options.strict = true;
         } else if (argument == "--help" || argument == "-h") {
             parsed.command = ParsedArguments::Command::Help;
             return parsed;
@@ -203,7 +279,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
 
     core::MainWindowState window;
     tables::TableStore store;
-    BatchDesktop desktop(&err);
+    DivideDesktop desktop(err);
     BatchImportHost importHost(*roster);
     core::CommandContext context{window,
                                  desktop,
@@ -219,11 +295,28 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         std::filesystem::remove(*roster, error);
     }
     using Outcome = import::ImportWindow::Outcome;
+    const bool imported = importHost.outcome == Outcome::Imported;
+    const import::RosterFindings findings = import::checkRoster(store, context.paths);
+    desktop.releaseHeld(imported ? import::rosterCheckMessage(findings) : std::string());
     if (importHost.outcome != Outcome::Imported) {
         if (importHost.outcome == Outcome::NotRun) {
             err << "quorvel-cli: the roster table " << core::utf8FromPath(context.paths.roster())
                 << " cannot be opened or emptied\n";
         }
+        return kFailure;
+    }
+
+    for (const std::string& line : import::rosterFindingLines(findings)) {
+        err << utf8(line) << '\n';
+    }
+    if (!findings.checked) {
+        err << "quorvel-cli: the roster check cannot read the tables: " << findings.error << '\n';
+    }
+    if (options.strict && (findings.any() || !findings.checked)) {
+        err << "quorvel-cli: --strict: the roster check "
+            << (findings.checked ? "found " + std::to_string(findings.findings.size()) + " problem(s)"
+                                 : std::string("could not run"))
+            << "; nothing divided\n";
         return kFailure;
     }
 
@@ -273,6 +366,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
             return kSuccess;
         case ParsedArguments::Command::Divide:
             return runDivide(parsed.divide, programDirectory, out, err);
+        case ParsedArguments::Command::Read:
+            return runRead(parsed.read, out, err);
     }
     return kUsage;
 }

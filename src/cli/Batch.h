@@ -2,14 +2,19 @@
 // quorvel-cli: the division of the window, run from the command line on the window's own routines.
 //
 //   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
-//                      [--view C] [--export FILE] [--export-class FILE]
+//                      [--view C] [--export FILE] [--export-class FILE] [--strict]
+//   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
 //   quorvel-cli --help | --version
 //
 // Standard output (UTF-8, LF): the division list as tab-separated lines (titles first), an empty
 // line, the summary lines; with --view, an empty line and the class list in the same form. Messages
-// the window would show in a message box go to standard error in the same words.
+// the window would show in a message box go to standard error in the same words, except the roster
+// check's: its findings go there one a line (see import/RosterCheck.h), and the division goes on;
+// with --strict a roster with findings stops before the division, the import done as the window
+// would leave it, the division table and every export file untouched.
 // Exit status: 0 success; 1 the roster cannot be read or has no sheet Sheet1, a class choice is
-// refused, a table or export file cannot be written; 2 usage error.
+// refused, a table or export file cannot be written, --strict and the roster check found something
+// (or could not read the tables); 2 usage error.
 
 #include <filesystem>
 #include <optional>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ReadCommand.h"
 #include "core/CommandContext.h"
 #include "ui/ReportList.h"
 
@@ -32,11 +38,13 @@ struct DivideOptions {
     std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::filesystem::path> exportFile;
     std::optional<std::filesystem::path> exportClassFile;
+    bool strict = false;  // stop before the division when the roster check finds anything
 };
 
 struct ParsedArguments {
-    enum class Command { Divide, Help, Version } command = Command::Help;
+    enum class Command { Divide, Read, Help, Version } command = Command::Help;
     DivideOptions divide;
+    ReadOptions read;
     std::string error;  // non-empty: a usage error, one line
 };
 

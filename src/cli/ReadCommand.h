@@ -1,0 +1,48 @@
+#pragma once
+// quorvel-cli read: a workbook as the program sees it, so an office can tell why a roster imports
+// wrongly.
+//
+//   quorvel-cli read FILE [--sheet NAME]   the cells of one sheet
+//   quorvel-cli read FILE --sheets         the sheet names, one a line, in workbook order
+//
+// One line per row, from row 1 to the last used row; in each, the cells of columns A to the last
+// used column separated by tabs, each turned into text exactly as the import run turns it (numbers
+// by the number-to-text conversion, 真/假, the date forms), before the roster table cuts it to its
+// field width. Inside a cell a tab, CR and LF are written as \t, \r and \n and a backslash as \\,
+// so every row is one line. UTF-8, LF.
+//
+// Without --sheet the sheet is the one the import reads (Sheet1, any case), or the first one when
+// there is none. A NAME matches a sheet by its exact name, else without regard to ASCII case, as
+// the spreadsheet application does.
+//
+// Exit status: 0; 1 when the file cannot be read as a workbook or has no such sheet (one line on
+// standard error).
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/workbookreader/WorkbookReader.h"
+
+namespace quorvel::batch {
+
+struct ReadOptions {
+    std::filesystem::path file;
+    std::optional<std::string> sheet;  // UTF-8
+    bool listSheets = false;
+};
+
+// The text of a cell or sheet name on one line: tab, CR, LF and backslash escaped (UTF-8).
+std::string escapeForLine(std::string_view utf8);
+
+// The sheet the import reads, else the first sheet; nullptr for a workbook without worksheets.
+const workbook::Sheet* importedSheet(const workbook::Workbook& workbook);
+
+// The sheet's used rows as tab-separated lines, each ending in LF; nothing for a blank sheet.
+std::string sheetAsLines(const workbook::Sheet& sheet);
+
+int runRead(const ReadOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace quorvel::batch
