@@ -46,7 +46,8 @@ std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::
     while (!store.afterLast()) {
         Row& row = rows.emplace_back();
         for (int field = 0; field < kFields; ++field) {
-            row[static_cast<std::size_t>(field)] = fieldAsText(store.read(fieldNames()[static_cast<std::size_t>(field)]));
+            row[static_cast<std::size_t>(field)] =
+                fieldAsText(store.read(fieldNames()[static_cast<std::size_t>(field)]));
         }
         store.skip();
     }
@@ -98,8 +99,7 @@ std::string quoted(const std::string& value) { return text::gbk("「") + shown(v
 //   学号 004  姓名 赵六  性别「M」          (left out; a score finding names its score fields)
 //   学号「007」  姓名 张三、李四            (shared 学号, and likewise an empty one)
 std::string findingText(const RosterFinding& finding) {
-    const bool numberAtFault =
-        finding.kind == FindingKind::DuplicateNumber || finding.kind == FindingKind::EmptyNumber;
+    const bool numberAtFault = finding.kind == FindingKind::DuplicateNumber || finding.kind == FindingKind::EmptyNumber;
     std::string line = text::gbk("学号") + (numberAtFault ? quoted(finding.number) : " " + shown(finding.number));
     line += text::gbk("  姓名 ");
     for (std::size_t i = 0; i < finding.names.size(); ++i) {
@@ -178,7 +178,10 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
             --found->second;
             stagedRecords.push_back(static_cast<int>(i));
         } else {
-            leftOut.push_back({FindingKind::LeftOut, static_cast<int>(i) + 1, row[kNumber], {row[kName]},
+            leftOut.push_back({FindingKind::LeftOut,
+                               static_cast<int>(i) + 1,
+                               row[kNumber],
+                               {row[kName]},
                                {{fieldNames()[kGender], row[kGender]}}});
         }
     }
@@ -213,8 +216,11 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
             if (at->second.duplicate == kUnique) {
                 at->second.duplicate = duplicates.size();
                 const int earlier = at->second.record;
-                duplicates.push_back({FindingKind::DuplicateNumber, earlier + 1, row[kNumber],
-                                      {(*roster)[static_cast<std::size_t>(earlier)][kName]}, {}});
+                duplicates.push_back({FindingKind::DuplicateNumber,
+                                      earlier + 1,
+                                      row[kNumber],
+                                      {(*roster)[static_cast<std::size_t>(earlier)][kName]},
+                                      {}});
             }
             duplicates[at->second.duplicate].names.push_back(row[kName]);
         }
@@ -250,7 +256,8 @@ std::string rosterCheckMessage(const RosterFindings& findings) {
             }
         }
         if (count > kMaxLinesPerKind) {
-            message += text::gbk("……等") + text::fromInteger(findings.studentCount(words.kind)) + text::gbk("人") + "\n";
+            message +=
+                text::gbk("……等") + text::fromInteger(findings.studentCount(words.kind)) + text::gbk("人") + "\n";
         }
     }
     message.pop_back();  // no line break after the last line

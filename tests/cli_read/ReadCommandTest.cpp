@@ -109,12 +109,12 @@ TEST_P(IndependentWriters, readBackEqualsTheExpectedTable) {
     EXPECT_EQ(cli({"read", file.string(), "--sheet", "sheet1"}).out, kExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, IndependentWriters,
-    ::testing::Values(Writer{"xlwt", "xlwt.xls", "/usr/bin/python3 {w}/roster.py xlwt {out}"},
-                      Writer{"openpyxl", "openpyxl.xlsx", "/usr/bin/python3 {w}/roster.py openpyxl {out}"},
-                      Writer{"writeexcel", "writeexcel.xls", "perl {w}/roster.pl {out}"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, IndependentWriters,
+                         ::testing::Values(Writer{"xlwt", "xlwt.xls", "/usr/bin/python3 {w}/roster.py xlwt {out}"},
+                                           Writer{"openpyxl", "openpyxl.xlsx",
+                                                  "/usr/bin/python3 {w}/roster.py openpyxl {out}"},
+                                           Writer{"writeexcel", "writeexcel.xls", "perl {w}/roster.pl {out}"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReadCommand, theTemplateIs201LinesOfSixCellsNumbered001To200) {
     TempDir dir;
@@ -196,8 +196,8 @@ TEST(ReadCommand, anUnreadableFileIsOneLineOnStandardErrorAndStatus1) {
     TempDir dir;
     std::ofstream(dir.path() / "junk.xls", std::ios::binary) << "not a workbook\nat all";
     std::ofstream(dir.path() / "cut.xlsx", std::ios::binary) << "PK\x03\x04 and then nothing";
-    for (const fs::path& file : {dir.path() / "missing.xls", dir.path(), dir.path() / "junk.xls",
-                                 dir.path() / "cut.xlsx"}) {
+    for (const fs::path& file :
+         {dir.path() / "missing.xls", dir.path(), dir.path() / "junk.xls", dir.path() / "cut.xlsx"}) {
         for (const bool listSheets : {false, true}) {
             const CliRun read = listSheets ? cli({"read", file.string(), "--sheets"}) : cli({"read", file.string()});
             EXPECT_EQ(read.status, 1) << file;
@@ -210,9 +210,11 @@ TEST(ReadCommand, anUnreadableFileIsOneLineOnStandardErrorAndStatus1) {
 }
 
 TEST(ReadCommand, usageErrorsGiveStatus2) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"read"}, {"read", "a.xls", "b.xls"}, {"read", "a.xls", "--sheet"},
-          {"read", "a.xls", "--sheet", "x", "--sheets"}, {"read", "a.xls", "--classes", "3"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"read"},
+                                                      {"read", "a.xls", "b.xls"},
+                                                      {"read", "a.xls", "--sheet"},
+                                                      {"read", "a.xls", "--sheet", "x", "--sheets"},
+                                                      {"read", "a.xls", "--classes", "3"}}) {
         const CliRun read = cli(arguments);
         EXPECT_EQ(read.status, 2) << arguments.back();
         EXPECT_EQ(lines(read.err).size(), 1u) << read.err;

@@ -52,8 +52,8 @@ public:
     }
 
     CliRun divide(const fs::path& roster, std::vector<std::string> options = {}) {
-        std::vector<std::string> arguments = {"divide", roster.string(), "--data-dir", data().string(),
-                                              "--overrides", (m_dir.path() / "none.ini").string()};
+        std::vector<std::string> arguments = {"divide",        roster.string(), "--data-dir",
+                                              data().string(), "--overrides",   (m_dir.path() / "none.ini").string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::ostringstream out, err;
         const int status = runCommandLine(arguments, m_dir.path(), out, err);
@@ -101,15 +101,14 @@ TEST_P(FindingsOnStandardError, oneALineAndTheDivisionGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FindingsOnStandardError,
-    ::testing::Values(CliCase{"nothingToReport", {kBoy, kGirl}, ""},
-                      CliCase{"leftOut", {kBoy, {"7", "丙", "boy", "1", "1", "2"}},
-                              "性别无法识别：学号 7  姓名 丙  性别「boy」\n"},
-                      CliCase{"scoreNotANumber", {kBoy, {"2", "乙", "女", "九十", "80", "80"}},
-                              "分数不是数字：学号 2  姓名 乙  指标分数一「九十」\n"},
-                      CliCase{"sharedNumber", {kBoy, {"1", "乙", "女", "1", "1", "2"}},
-                              "学号重复：学号「1」  姓名 甲、乙\n"},
-                      CliCase{"emptyNumber", {kBoy, {"", "乙", "女", "1", "1", "2"}},
-                              "学号为空：学号「」  姓名 乙\n"}),
+    ::testing::Values(
+        CliCase{"nothingToReport", {kBoy, kGirl}, ""},
+        CliCase{"leftOut", {kBoy, {"7", "丙", "boy", "1", "1", "2"}}, "性别无法识别：学号 7  姓名 丙  性别「boy」\n"},
+        CliCase{"scoreNotANumber",
+                {kBoy, {"2", "乙", "女", "九十", "80", "80"}},
+                "分数不是数字：学号 2  姓名 乙  指标分数一「九十」\n"},
+        CliCase{"sharedNumber", {kBoy, {"1", "乙", "女", "1", "1", "2"}}, "学号重复：学号「1」  姓名 甲、乙\n"},
+        CliCase{"emptyNumber", {kBoy, {"", "乙", "女", "1", "1", "2"}}, "学号为空：学号「」  姓名 乙\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // One "M", one empty 性别, one score "缺考", two students sharing a 学号, one empty 学号.
@@ -142,8 +141,8 @@ TEST(RosterCheckCli, strictStopsBeforeTheDivisionAndTouchesNoExport) {
     std::ofstream(office.file("old.xls"), std::ios::binary) << "an earlier export";
 
     const CliRun run = office.divide(office.roster("roster.xls", kFiveFindings),
-                                  {"--strict", "--export", office.file("new.xls").string(), "--export-class",
-                                   office.file("old.xls").string(), "--view", "1"});
+                                     {"--strict", "--export", office.file("new.xls").string(), "--export-class",
+                                      office.file("old.xls").string(), "--view", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with(imported(7) + kFiveLines)) << run.err;
@@ -169,8 +168,8 @@ TEST(RosterCheckCli, strictDividesARosterWithNothingToReport) {
 TEST(RosterCheckCli, theTemplateRosterHasNothingToReport) {
     Office office;
     std::ostringstream out, err;
-    const int status = runCommandLine({"divide", "--data-dir", office.data().string(), "--strict"},
-                                      office.file(""), out, err);
+    const int status =
+        runCommandLine({"divide", "--data-dir", office.data().string(), "--strict"}, office.file(""), out, err);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(err.str(), imported(200));
 }

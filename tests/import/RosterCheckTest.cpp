@@ -88,24 +88,28 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, RosterCheckCases,
     ::testing::Values(
         CheckCase{"cleanRoster", {kBoy, kGirl}, ""},
-        CheckCase{"genderThatGoesOnAfterItsCharacter", {{"1", "a", "男生", "1", "1", "2"}, {"2", "b", "女士", "1", "1", "9"}},
+        CheckCase{"genderThatGoesOnAfterItsCharacter",
+                  {{"1", "a", "男生", "1", "1", "2"}, {"2", "b", "女士", "1", "1", "9"}},
                   ""},
         CheckCase{"scoresThatBeginWithANumber",
                   {{"1", "a", "男", "85.5", "９０", "-3.7"}, {"2", "b", "女", " 90", "90分", "1e2"}},
                   ""},
-        CheckCase{"scoreColumnEmptyForEveryone", {{"1", "a", "男", "", "", "170"}, {"2", "b", "女", "", "", "160"}}, ""},
+        CheckCase{
+            "scoreColumnEmptyForEveryone", {{"1", "a", "男", "", "", "170"}, {"2", "b", "女", "", "", "160"}}, ""},
         CheckCase{"blankRowsOfTheSheetAreNoStudents", {kBoy, {"", "", "", "", "", ""}, kGirl}, ""},
-        CheckCase{"letterM", {kBoy, {"7", "丙", "M", "1", "1", "2"}},
+        CheckCase{"letterM",
+                  {kBoy, {"7", "丙", "M", "1", "1", "2"}},
                   "名册共2名学生，其中1名不会分到任何班级。\n\n"
                   "以下1名学生性别无法识别，不会分到任何班级：\n"
                   "学号 7  姓名 丙  性别「M」"},
-        CheckCase{"genderEmptyLeadingBlankOrWord",
-                  {{"3", "c", "", "1", "1", "2"}, kBoy, {"4", "d", " 男", "1", "1", "2"}, {"5", "e", "boy", "1", "1", "2"}},
-                  "名册共4名学生，其中3名不会分到任何班级。\n\n"
-                  "以下3名学生性别无法识别，不会分到任何班级：\n"
-                  "学号 3  姓名 c  性别「」\n"
-                  "学号 4  姓名 d  性别「 男」\n"
-                  "学号 5  姓名 e  性别「boy」"},
+        CheckCase{
+            "genderEmptyLeadingBlankOrWord",
+            {{"3", "c", "", "1", "1", "2"}, kBoy, {"4", "d", " 男", "1", "1", "2"}, {"5", "e", "boy", "1", "1", "2"}},
+            "名册共4名学生，其中3名不会分到任何班级。\n\n"
+            "以下3名学生性别无法识别，不会分到任何班级：\n"
+            "学号 3  姓名 c  性别「」\n"
+            "学号 4  姓名 d  性别「 男」\n"
+            "学号 5  姓名 e  性别「boy」"},
         CheckCase{"leftOutStudentIsNotReportedForItsScoresOrNumber",
                   {kBoy, {"", "x", "F", "缺考", "", ""}, {"1", "y", "?", "", "", ""}},
                   "名册共3名学生，其中2名不会分到任何班级。\n\n"
@@ -118,22 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "以下2名学生的分数不是数字，按0分计算：\n"
                   "学号 1  姓名 a  指标分数一「九十」  总分「缺考」\n"
                   "学号 3  姓名 c  指标分数二「abc」"},
-        CheckCase{"emptyScoreInAColumnOthersFill", {kBoy, {"2", "b", "女", "80", "", "80"}},
+        CheckCase{"emptyScoreInAColumnOthersFill",
+                  {kBoy, {"2", "b", "女", "80", "", "80"}},
                   "名册共2名学生，其中0名不会分到任何班级。\n\n"
                   "以下1名学生的分数不是数字，按0分计算：\n"
                   "学号 2  姓名 b  指标分数二「」"},
-        CheckCase{"threeStudentsShareANumber",
-                  {{"9", "a", "男", "1", "1", "2"}, kGirl, {"9", "b", "女", "1", "1", "2"}, {"9", "c", "男", "1", "1", "3"}},
-                  "名册共4名学生，其中0名不会分到任何班级。\n\n"
-                  "以下1个学号重复，按学号手动分班时无法区分：\n"
-                  "学号「9」  姓名 a、b、c"},
+        CheckCase{
+            "threeStudentsShareANumber",
+            {{"9", "a", "男", "1", "1", "2"}, kGirl, {"9", "b", "女", "1", "1", "2"}, {"9", "c", "男", "1", "1", "3"}},
+            "名册共4名学生，其中0名不会分到任何班级。\n\n"
+            "以下1个学号重复，按学号手动分班时无法区分：\n"
+            "学号「9」  姓名 a、b、c"},
         CheckCase{"numbersDifferingByABlankAreNotShared", {kBoy, {"1 ", "b", "女", "1", "1", "2"}}, ""},
-        CheckCase{"emptyOrBlankNumber", {{"", "a", "男", "1", "1", "2"}, kGirl, {"　", "b", "女", "1", "1", "2"}},
+        CheckCase{"emptyOrBlankNumber",
+                  {{"", "a", "男", "1", "1", "2"}, kGirl, {"　", "b", "女", "1", "1", "2"}},
                   "名册共3名学生，其中0名不会分到任何班级。\n\n"
                   "以下2名学生没有学号，无法按学号手动分班：\n"
                   "学号「」  姓名 a\n"
                   "学号「　」  姓名 b"},
-        CheckCase{"lineBreaksInACellStayOnOneLine", {kBoy, {"8", "张\r\n三", "M\t", "1", "1", "2"}},
+        CheckCase{"lineBreaksInACellStayOnOneLine",
+                  {kBoy, {"8", "张\r\n三", "M\t", "1", "1", "2"}},
                   "名册共2名学生，其中1名不会分到任何班级。\n\n"
                   "以下1名学生性别无法识别，不会分到任何班级：\n"
                   "学号 8  姓名 张\\r\\n三  性别「M\\t」"}),
