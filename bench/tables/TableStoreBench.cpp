@@ -16,9 +16,13 @@
 namespace quorvel::tables {
 namespace {
 
-const std::string kNames[7] = {"\xD1\xA7\xBA\xC5", "\xD0\xD5\xC3\xFB", "\xD0\xD4\xB1\xF0",
-                               "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xD2\xBB", "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xB6\xFE",
-                               "\xD7\xDC\xB7\xD6", "\xB0\xE0\xBC\xB6"};
+const std::string kNames[7] = {"\xD1\xA7\xBA\xC5",
+                               "\xD0\xD5\xC3\xFB",
+                               "\xD0\xD4\xB1\xF0",
+                               "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xD2\xBB",
+                               "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xB6\xFE",
+                               "\xD7\xDC\xB7\xD6",
+                               "\xB0\xE0\xBC\xB6"};
 const std::string kBoy = "\xC4\xD0";
 const std::string kGirl = "\xC5\xAE";
 
@@ -121,9 +125,7 @@ void summarise(benchmark::State& state) {
         store.open(path);
         double checksum = 0;
         for (int c = 1; c <= classes; ++c) {
-            auto inClass = [&store, c] {
-                return std::abs(std::get<std::int32_t>(store.read(kNames[6])) - c) <= 1e-7;
-            };
+            auto inClass = [&store, c] { return std::abs(std::get<std::int32_t>(store.read(kNames[6])) - c) <= 1e-7; };
             auto ofGender = [&store, inClass](const std::string& gender) {
                 return [&store, inClass, gender] {
                     return inClass() && std::get<std::string>(store.read(kNames[2])) == gender;

@@ -16,10 +16,10 @@ namespace quorvel::tables {
 struct DataPaths {
     std::filesystem::path directory;
 
-    std::filesystem::path division() const;         // fenban.edb
-    std::filesystem::path roster() const;           // xinxi.edb
-    std::filesystem::path staged() const;           // banji.edb
-    std::filesystem::path templateWorkbook() const; // 学生名册模板.xls
+    std::filesystem::path division() const;          // fenban.edb
+    std::filesystem::path roster() const;            // xinxi.edb
+    std::filesystem::path staged() const;            // banji.edb
+    std::filesystem::path templateWorkbook() const;  // 学生名册模板.xls
 };
 
 struct DataFilesReport {

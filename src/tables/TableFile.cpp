@@ -193,7 +193,8 @@ ParseError parseTable(std::string_view bytes, TableData& out, std::string* detai
         FieldDef field;
         field.name = std::string(nameBytes.substr(0, nameEnd));
         const std::int32_t type = getI32(bytes, at + kTypeOffset);
-        if (type != static_cast<std::int32_t>(FieldType::Text) && type != static_cast<std::int32_t>(FieldType::Integer)) {
+        if (type != static_cast<std::int32_t>(FieldType::Text) &&
+            type != static_cast<std::int32_t>(FieldType::Integer)) {
             return error(ParseError::BadFieldType, number + ": unknown type code " + std::to_string(type));
         }
         field.type = static_cast<FieldType>(type);
@@ -228,7 +229,8 @@ ParseError parseTable(std::string_view bytes, TableData& out, std::string* detai
         }
     }
 
-    const std::uint64_t recordBytes = static_cast<std::uint64_t>(recordCount) * static_cast<std::uint64_t>(recordLength);
+    const std::uint64_t recordBytes =
+        static_cast<std::uint64_t>(recordCount) * static_cast<std::uint64_t>(recordLength);
     if (bytes.size() - recordsStart < recordBytes) {
         return error(ParseError::Truncated, std::to_string(recordCount) + " records of " +
                                                 std::to_string(recordLength) + " bytes need " +

@@ -1,9 +1,8 @@
-#include "tables/DataFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "tables/DataFiles.h"
 #include "tables/SafeFile.h"
 #include "tables/TableFile.h"
 #include "tables/TempDir.h"
@@ -44,15 +43,16 @@ TEST_F(DataFilesTest, pathsAreTheFourFileNamesInTheDirectory) {
     EXPECT_EQ(m_paths.division(), m_dir / "fenban.edb");
     EXPECT_EQ(m_paths.roster(), m_dir / "xinxi.edb");
     EXPECT_EQ(m_paths.staged(), m_dir / "banji.edb");
-    EXPECT_EQ(displayPath(m_paths.templateWorkbook().filename()), "\xE5\xAD\xA6\xE7\x94\x9F\xE5\x90\x8D\xE5\x86\x8C"
-                                                                  "\xE6\xA8\xA1\xE6\x9D\xBF.xls");  // 学生名册模板.xls
+    EXPECT_EQ(displayPath(m_paths.templateWorkbook().filename()),
+              "\xE5\xAD\xA6\xE7\x94\x9F\xE5\x90\x8D\xE5\x86\x8C"
+              "\xE6\xA8\xA1\xE6\x9D\xBF.xls");  // 学生名册模板.xls
     EXPECT_EQ(m_paths.templateWorkbook().parent_path(), m_dir.path());
 }
 
 TEST_F(DataFilesTest, emptyDirectoryGetsAllFourFilesInOrderAndASecondRunNothing) {
     const DataFilesReport report = createMissingDataFiles(m_paths, workbook());
     EXPECT_EQ(report.created, (std::vector<std::filesystem::path>{m_paths.division(), m_paths.roster(),
-                                                                   m_paths.staged(), m_paths.templateWorkbook()}));
+                                                                  m_paths.staged(), m_paths.templateWorkbook()}));
     EXPECT_TRUE(report.failures.empty());
     EXPECT_EQ(m_imageCalls, 1);
     EXPECT_EQ(readFile(m_paths.division()), emptyTableImage(divisionSchema()));
@@ -68,8 +68,8 @@ TEST_F(DataFilesTest, emptyDirectoryGetsAllFourFilesInOrderAndASecondRunNothing)
 }
 
 TEST_F(DataFilesTest, whateverExistsIsLeftAsItIs) {
-    writeFile(m_paths.roster(), "");                                          // empty file
-    std::filesystem::create_directory(m_paths.staged());                      // a folder
+    writeFile(m_paths.roster(), "");                                         // empty file
+    std::filesystem::create_directory(m_paths.staged());                     // a folder
     std::filesystem::create_symlink(m_dir / "nowhere", m_paths.division());  // a dangling link
     writeFile(m_paths.templateWorkbook(), "not a workbook");
 
@@ -145,9 +145,9 @@ TEST(SafeFile, replacementKeepsThePermissionsOfTheOldFile) {
     std::string error;
     ASSERT_TRUE(replaceFile(path, "new", error)) << error;
     EXPECT_EQ(readFile(path), "new");
-    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(
+        std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
 }
 
 TEST(SafeFile, creationNeverReplaces) {

@@ -1,9 +1,9 @@
-#include "tables/TableFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+
+#include "tables/TableFile.h"
 
 namespace quorvel::tables {
 namespace {
@@ -33,9 +33,13 @@ bool allZero(const std::string& bytes, std::size_t from, std::size_t to) {
 }
 
 // The GBK names of the student row, spelt out byte by byte.
-const char* const kNames[7] = {"\xD1\xA7\xBA\xC5", "\xD0\xD5\xC3\xFB", "\xD0\xD4\xB1\xF0",
-                               "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xD2\xBB", "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xB6\xFE",
-                               "\xD7\xDC\xB7\xD6", "\xB0\xE0\xBC\xB6"};
+const char* const kNames[7] = {"\xD1\xA7\xBA\xC5",
+                               "\xD0\xD5\xC3\xFB",
+                               "\xD0\xD4\xB1\xF0",
+                               "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xD2\xBB",
+                               "\xD6\xB8\xB1\xEA\xB7\xD6\xCA\xFD\xB6\xFE",
+                               "\xD7\xDC\xB7\xD6",
+                               "\xB0\xE0\xBC\xB6"};
 
 struct BuiltIn {
     const char* name;
@@ -224,7 +228,8 @@ TEST(TableFile, acceptsWhatTheLayoutAllows) {
         {"sixteenByteName", [](std::string& b) { std::memset(b.data() + 116, 'A', 16); }},
         {"olderVersion", [](std::string& b) { setI32(b, 4, 0x00000001); }},
         {"integerWidthFour", [](std::string& b) { setI32(b, 116 + 72 * 3 + 28, 4); }},
-        {"gapBeforeTheLastField", [](std::string& b) {
+        {"gapBeforeTheLastField",
+         [](std::string& b) {
              setI32(b, 24, 100);
              setI32(b, 116 + 72 * 6 + 24, 80);
              b.resize(620);  // no records: the old ones were 96 bytes long

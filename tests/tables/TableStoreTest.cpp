@@ -1,10 +1,9 @@
-#include "tables/TableStore.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "tables/TableStore.h"
 #include "tables/TempDir.h"
 
 namespace quorvel::tables {
@@ -372,7 +371,7 @@ TEST_F(TableStoreTest, unknownFieldNameWritesNothing) {
 TEST_F(TableStoreTest, longTextIsCutAtACharacterBoundary) {
     const std::string nineteen(19, '1');
     const std::string eighteen(18, '1');
-    const std::string boy = kBoy;                 // two bytes
+    const std::string boy = kBoy;                     // two bytes
     const std::string fourByte = "\x81\x30\x81\x30";  // a GB18030 four-byte character
     struct Case {
         const char* name;
