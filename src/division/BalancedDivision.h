@@ -1,0 +1,103 @@
+#pragma once
+// The balanced division: the staged students dealt out so that the classes' averages of 总分,
+// 指标分数一 and 指标分数二 agree as closely as the roster allows, under hard rules and one soft goal.
+//
+// Hard rules, in this order of precedence:
+// 1. locks: the override file's keys a…v / a1…v1 assign exactly as the plain division does
+//    (classForRow), a class outside 1…N included: such a student is in no class, as with the plain
+//    division;
+// 2. keep-together groups share a class (a group whose members are locked to different classes is
+//    split as the locks say; its unlocked members go to the class most of its locked members have);
+// 3. class sizes differ by at most 1, and so do the numbers of boys, of girls and of students of any
+//    other 性别, as far as rules 1 and 2 allow;
+// 4. members of a keep-apart group are in different classes; where that cannot be, as few pairs of
+//    them as possible share a class.
+// Goal: the largest spread (max − min over the classes) of the class averages, 总分 first, then
+// 指标分数一, then 指标分数二. Soft goal: students with the same name, or names that read the same
+// (pinyin::readsSame), in different classes. Pairs of such students are separated wherever a move that
+// keeps every hard rule allows it; the balance is then reached around them.
+//
+// Deterministic: the same students, class count and override file give the same classes on every run
+// and machine. No clock, no threads, no random device; all arithmetic the choices depend on is integer.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "division/ClassAssignment.h"
+
+namespace quorvel::division {
+
+enum class Gender : std::uint8_t { Boy, Girl, Other };
+
+// The three scores in the order the balance ranks them.
+enum ScoreIndex : int { kTotalScore = 0, kFirstScore = 1, kSecondScore = 2 };
+
+struct BalancedStudent {
+    std::string number;  // 学号, GBK, compared byte for byte
+    std::string name;    // 姓名, GBK
+    Gender gender = Gender::Other;
+    // 总分, 指标分数一, 指标分数二 as the division table keeps them (truncated to whole numbers).
+    std::array<std::int32_t, 3> scores{};
+};
+
+struct StudentGroup {
+    std::string key;                   // the key that holds the group in the override file, GBK
+    std::vector<std::string> numbers;  // 学号 as written, each once
+};
+
+// The keep-together and keep-apart groups of the override file (sections `together` and `apart`).
+struct GroupRules {
+    std::vector<StudentGroup> together;
+    std::vector<StudentGroup> apart;
+};
+
+// The 学号 of one group value: separated by "," or "，" or blanks (ASCII blank, tab, full-width
+// blank); empty pieces are dropped and a repeated 学号 is kept once.
+std::vector<std::string> splitGroupNumbers(std::string_view value);
+
+// Reads both sections of the override file (in file order); an absent file gives no groups.
+GroupRules readGroupRules(const std::filesystem::path& overrideFile);
+
+enum class RuleIssueKind {
+    UnknownNumber,       // a group names a 学号 that no staged student has (group, number)
+    LockOutsideClasses,  // a lock names a class outside 1…N (number, amount: the class)
+    TogetherSplit,       // members of a keep-together group are in several classes (group, classes)
+    ApartShared,         // members of a keep-apart group share a class (group, amount: pairs)
+    SizesUneven,         // class sizes differ by more than 1 (amount: the difference)
+    BoysUneven,          // numbers of boys differ by more than 1 (amount)
+    GirlsUneven,         // numbers of girls differ by more than 1 (amount)
+    OthersUneven,        // numbers of students of another 性别 differ by more than 1 (amount)
+    SameNamesShared,     // soft goal: pairs of same-name or same-reading students share a class
+};
+
+struct RuleIssue {
+    RuleIssueKind kind = RuleIssueKind::UnknownNumber;
+    bool togetherGroup = false;  // UnknownNumber: in a keep-together group, else keep-apart
+    std::string group;           // the group's key, GBK
+    std::string number;          // 学号, GBK
+    std::int64_t amount = 0;
+    std::vector<std::int32_t> classes;  // TogetherSplit: the classes, ascending
+    // SameNamesShared: up to kListedNamePairs pairs as "name/name (class)" texts, GBK.
+    std::vector<std::string> examples;
+};
+
+inline constexpr std::size_t kListedNamePairs = 5;
+
+// One line for the summary box (GBK, no line break).
+std::string describe(const RuleIssue& issue);
+
+struct BalancedResult {
+    std::vector<std::int32_t> classes;  // per student, in the order given
+    std::vector<RuleIssue> issues;      // in the order of RuleIssueKind, then of the file
+};
+
+// The balanced division of `students` (the staging list's rows in its order) into classCount classes
+// (at least 1). Every key a…v of the override source is read once per student, after one refresh().
+BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount,
+                              OverrideSource& overrides, const GroupRules& groups);
+
+}  // namespace quorvel::division
