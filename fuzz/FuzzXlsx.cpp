@@ -41,7 +41,8 @@ std::string packParts(const std::string& text) {
                                {"xl/sharedStrings.xml", parts[1]},
                                {"xl/styles.xml", parts[2]},
                                {"xl/workbook.xml", parts[3]},
-                               {"xl/_rels/workbook.xml.rels", rels}});
+                               {"xl/_rels/workbook.xml.rels", rels}},
+                              true);
 }
 
 }  // namespace

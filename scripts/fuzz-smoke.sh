@@ -32,19 +32,26 @@ libs=($(pkg-config --libs libzip expat))
 sources=("$root"/src/platform/workbookreader/*.cpp "$root"/src/text/*.cpp
          "$root"/tests/platform_workbookreader/WorkbookFixtures.cpp)
 
-# The reader objects once, instrumented for coverage but without libFuzzer's main.
+# The reader objects once, instrumented for coverage but without libFuzzer's main; rebuilt when any
+# source or header they use has changed since the last run.
+stamp="$(cat "${sources[@]}" "$root"/src/platform/workbookreader/*.h "$root"/src/text/*.h "$root"/src/text/*.inc \
+             "$root"/tests/platform_workbookreader/*.h 2>/dev/null | sha1sum | cut -d' ' -f1)"
+if [ "$(cat "$out/obj/stamp" 2>/dev/null)" != "$stamp" ]; then
+    rm -f "$out"/obj/*.o
+fi
 objects=()
 pids=()
 for source in "${sources[@]}"; do
     object="$out/obj/$(basename "$(dirname "$source")")_$(basename "$source" .cpp).o"
     objects+=("$object")
-    if [ ! "$object" -nt "$source" ]; then
+    if [ ! -f "$object" ]; then
         "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object" &
         pids+=($!)
         if [ ${#pids[@]} -ge "$(nproc)" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
     fi
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
+echo "$stamp" >"$out/obj/stamp"
 
 if [ -x /usr/bin/python3 ]; then
     /usr/bin/python3 "$root/fuzz/seeds.py" "$out/seeds" || echo "fuzz-smoke: seed generation failed; fuzzing without seeds"

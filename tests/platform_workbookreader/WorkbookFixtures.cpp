@@ -303,7 +303,7 @@ std::string formatRecord(int formatId, std::string_view code, bool biff8) {
     return record(0x041E, le16(formatId) + std::string(1, static_cast<char>(code.size())) + std::string(code));
 }
 
-std::string buildZip(const std::vector<std::pair<std::string, std::string>>& parts) {
+std::string buildZip(const std::vector<std::pair<std::string, std::string>>& parts, bool stored) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -314,9 +314,13 @@ std::string buildZip(const std::vector<std::pair<std::string, std::string>>& par
     }
     for (const auto& [name, content] : parts) {
         zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             zip_source_free(source);
             throw std::runtime_error("cannot add " + name);
+        }
+        if (stored) {
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         }
     }
     if (zip_close(archive) < 0) {

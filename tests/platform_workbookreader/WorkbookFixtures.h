@@ -69,8 +69,8 @@ std::string xfRecord(int formatId);
 std::string formatRecord(int formatId, std::string_view code, bool biff8 = true);
 
 // ---- .xlsx -----------------------------------------------------------------------------------------
-// A ZIP archive of the given parts (name, content), deflated.
-std::string buildZip(const std::vector<std::pair<std::string, std::string>>& parts);
+// A ZIP archive of the given parts (name, content), deflated, or stored when `stored` (cheaper to make).
+std::string buildZip(const std::vector<std::pair<std::string, std::string>>& parts, bool stored = false);
 
 // A minimal .xlsx around worksheet XML bodies: sheets (name, <sheetData> inner XML), shared strings.
 std::string buildXlsx(const std::vector<std::pair<std::string, std::string>>& sheets,
