@@ -6,6 +6,7 @@
 
 #include "cli/BatchDesktop.h"
 #include "core/Paths.h"
+#include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
@@ -41,17 +42,35 @@ public:
         window.workbookPathBox.setText(core::gbkFromPath(m_roster));
         window.readColumnTitles();
         window.selectAll();
+        if (!window.workbookError().empty()) {
+            // No titles to import by: leave as a user would, and keep the reader's reason for the
+            // one line the command line owes its user (the window would only say 连接失败).
+            workbookError = window.workbookError();
+            window.exit();
+            return;
+        }
         window.runImport();
         outcome = window.outcome();
     }
 
     import::ImportWindow::Outcome outcome = import::ImportWindow::Outcome::NotRun;
+    std::string workbookError;  // UTF-8; set when the roster could not be read
 
 private:
     std::filesystem::path m_roster;
 };
 
 std::string utf8(const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); }
+
+// A message meant for one line of standard error: line breaks in it (from a file name) become blanks.
+std::string oneLine(std::string message) {
+    for (char& c : message) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return message;
+}
 
 // The user of a divide. The roster check's message box is held back: its findings go to standard
 // error one a line once the import is over, and the grouped message would only repeat them.
@@ -143,6 +162,7 @@ std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
+           "                          [--method plain|balanced]\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli --help | --version\n";
 }
@@ -173,7 +193,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
-                                argument == "--data-dir" || argument == "--export" || argument == "--export-class";
+                                argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
+                                argument == "--method";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = "option " + argument + " needs a value";
@@ -184,8 +205,14 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                 parsed.error = "option " + argument + " takes a whole number, not '" + value + "'";
                 return parsed;
             }
+            if (argument == "--method" && value != "plain" && value != "balanced") {
+                parsed.error = "option --method takes plain or balanced, not '" + value + "'";
+                return parsed;
+            }
             if (argument == "--classes") {
                 options.classes = value;
+            } else if (argument == "--method") {
+                options.method = value == "balanced" ? DivideOptions::Method::Balanced : DivideOptions::Method::Plain;
             } else if (argument == "--view") {
                 options.viewClass = value;
             } else if (argument == "--overrides") {
@@ -212,6 +239,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             options.roster = core::pathFromUtf8(argument);
         }
     }
+    if (options.exportClassFile && !options.viewClass) {
+        // The class list is filled only by --view; without it the export would be an empty workbook.
+        parsed.error = "option --export-class needs --view";
+    }
     return parsed;
 }
 
@@ -223,7 +254,7 @@ std::string listAsTsv(const ui::ReportList& list) {
     out += '\n';
     for (int row = 0; row < list.rowCount(); ++row) {
         for (int column = 0; column < list.columnCount(); ++column) {
-            out += (column ? "\t" : "") + utf8(list.cellText(row, column));
+            out += (column ? "\t" : "") + escapeForLine(utf8(list.cellText(row, column)));
         }
         out += '\n';
     }
@@ -264,12 +295,29 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
             err << "quorvel-cli: the roster is a directory, not a workbook: " << core::utf8FromPath(*roster) << '\n';
             return kFailure;
         }
-        const auto check = workbook::readWorkbook(*roster);
-        if (!check.ok()) {
-            err << "quorvel-cli: " << check.message << '\n';
+    }
+
+    const tables::DataPaths paths{dataDirectory};
+    const tables::DataFilesReport created =
+        tables::createMissingDataFiles(paths, [] { return workbook::rosterTemplateImage(); });
+    for (const std::string& failure : created.failures) {
+        err << "quorvel-cli: " << oneLine(failure) << '\n';
+    }
+    if (!created.failures.empty()) {
+        return kFailure;
+    }
+    tables::TableStore store;
+    // The commands pass over a table they cannot open without a word, leaving the window to show
+    // what is left; here that would print a division that never happened.
+    for (const auto& table : {paths.roster(), paths.staged(), paths.division()}) {
+        if (!store.open(table)) {
+            err << "quorvel-cli: " << oneLine(store.lastError()) << '\n';
             return kFailure;
         }
-    } else {
+        store.close();
+    }
+
+    if (!roster) {
         roster = writeTemplateRoster(dataDirectory, err);
         if (!roster) {
             return kFailure;
@@ -278,21 +326,23 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
 
     core::MainWindowState window;
-    tables::TableStore store;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster);
     core::CommandContext context{window,
                                  desktop,
                                  store,
-                                 tables::DataPaths{dataDirectory},
+                                 paths,
                                  options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
                                  &importHost,
                                  false};
-    tables::createMissingDataFiles(context.paths, [] { return workbook::rosterTemplateImage(); });
 
     import::runImportCommand(context);
     if (temporaryRoster) {
         std::filesystem::remove(*roster, error);
+    }
+    if (!importHost.workbookError.empty()) {
+        err << "quorvel-cli: " << oneLine(importHost.workbookError) << '\n';
+        return kFailure;
     }
     using Outcome = import::ImportWindow::Outcome;
     const bool imported = importHost.outcome == Outcome::Imported;
@@ -321,13 +371,24 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
 
     desktop.inputAnswers.push_back(text::utf8ToGb18030(options.classes).value_or("2"));
-    division::runDivisionCommand(context);
+    if (options.method == DivideOptions::Method::Balanced) {
+        division::runBalancedDivisionCommand(context);
+    } else {
+        division::runDivisionCommand(context);
+    }
     if (options.viewClass) {
         desktop.inputAnswers.push_back(*options.viewClass);
         exporting::runClassChoiceCommand(context);
         if (window.classNumberBox.text().empty()) {
             return kFailure;  // refused; the message went to standard error
         }
+    }
+    // A table whose write-back failed keeps its old content, which the lists were then reloaded from.
+    for (const std::string& lost : store.lostChanges()) {
+        err << "quorvel-cli: " << oneLine(lost) << '\n';
+    }
+    if (!store.lostChanges().empty()) {
+        return kFailure;
     }
 
     for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
@@ -347,6 +408,10 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         out << '\n' << listAsTsv(window.classList);
     }
     out.flush();
+    if (!out) {
+        err << "quorvel-cli: cannot write the division to standard output\n";
+        return kFailure;
+    }
     return kSuccess;
 }
 

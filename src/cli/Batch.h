@@ -3,12 +3,15 @@
 //
 //   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
 //                      [--view C] [--export FILE] [--export-class FILE] [--strict]
+//                      [--method plain|balanced]
 //   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
 //   quorvel-cli --help | --version
 //
 // Standard output (UTF-8, LF): the division list as tab-separated lines (titles first), an empty
-// line, the summary lines; with --view, an empty line and the class list in the same form. Messages
-// the window would show in a message box go to standard error in the same words, except the roster
+// line, the summary lines; with --view, an empty line and the class list in the same form. Inside a
+// cell a tab, CR and LF are written as \t, \r and \n and a backslash as \\, so a row is one line
+// (as quorvel-cli read writes cells). --export-class needs --view, which fills the class list.
+// Messages the window would show in a message box go to standard error in the same words, except the roster
 // check's: its findings go there one a line (see import/RosterCheck.h), and the division goes on;
 // with --strict a roster with findings stops before the division, the import done as the window
 // would leave it, the division table and every export file untouched.
@@ -39,6 +42,9 @@ struct DivideOptions {
     std::optional<std::filesystem::path> exportFile;
     std::optional<std::filesystem::path> exportClassFile;
     bool strict = false;  // stop before the division when the roster check finds anything
+    // plain: the division command (the cycle); balanced: the balanced division command, whose
+    // summary block ends with the balance line and a line for each rule it could not meet.
+    enum class Method { Plain, Balanced } method = Method::Plain;
 };
 
 struct ParsedArguments {
@@ -51,7 +57,7 @@ struct ParsedArguments {
 ParsedArguments parseArguments(const std::vector<std::string>& arguments);
 std::string usageText();
 
-// A report list as tab-separated UTF-8 lines, title line first.
+// A report list as tab-separated UTF-8 lines, title line first, cells escaped as escapeForLine does.
 std::string listAsTsv(const ui::ReportList& list);
 // The summary box's CR LF lines as LF lines, UTF-8.
 std::string summaryAsText(const std::string& summaryGbk);

@@ -15,6 +15,25 @@ ImportWindow::ImportWindow(core::CommandContext& context) : m_context(context) {
     tablePathBox.addListener([this](const std::string&) { onTablePathChanged(); });
 }
 
+const workbook::ReadResult& ImportWindow::readWorkbook(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const auto modified = error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, error);
+    const bool unchanged =
+        !error && m_read && m_read->path == path && m_read->size == size && m_read->modified == modified;
+    if (!unchanged) {
+        m_read.reset();  // one workbook in memory at a time
+        m_read = std::make_unique<ReadWorkbook>(ReadWorkbook{path, size, modified, workbook::readWorkbook(path)});
+        if (error) {
+            m_read->path.clear();  // no stamp to tell a later change by: never reused
+        }
+    }
+    m_workbookError = m_read->result.message;
+    return m_read->result;
+}
+
+std::string ImportWindow::workbookError() const { return m_workbookError; }
+
 void ImportWindow::notify() {
     if (changed) {
         changed();
@@ -62,7 +81,7 @@ void ImportWindow::chooseWorkbook() {
 
 void ImportWindow::readColumnTitles() {
     columnList.clear();
-    const workbook::ReadResult result = workbook::readWorkbook(core::pathFromGbk(workbookPathBox.text()));
+    const workbook::ReadResult& result = readWorkbook(core::pathFromGbk(workbookPathBox.text()));
     const workbook::Sheet* first =
         result.ok() && !result.workbook.sheets.empty() ? &result.workbook.sheets.front() : nullptr;
     // A workbook that cannot be read, or a blank first sheet, gives one item with the empty text:
@@ -118,8 +137,7 @@ void ImportWindow::runImport() {
     bool imported = false;
     const std::string connection = connectionText(workbookPathBox.text());
     const auto workbookPath = connectionAttribute(connection, "DBQ");
-    const workbook::ReadResult result =
-        workbook::readWorkbook(core::pathFromGbk(workbookPath.value_or(std::string())));
+    const workbook::ReadResult& result = readWorkbook(core::pathFromGbk(workbookPath.value_or(std::string())));
     if (!workbookPath || workbookPath->empty() || !result.ok()) {
         m_outcome = Outcome::ConnectionFailed;
         desktop.messageBox(text::gbk("连接失败"), ui::defaultMessageTitle(), ui::MessageButtons::Ok);
@@ -149,6 +167,7 @@ void ImportWindow::runImport() {
             ++m_importedRows;
         }
     }
+    m_read.reset();
 
     startEnabled = true;
     progressCaption.setText(text::gbk("正在导入数据，请稍等……"));

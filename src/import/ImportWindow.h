@@ -4,11 +4,14 @@
 // forwards clicks; the batch command line and the tests drive it directly.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CommandContext.h"
+#include "platform/workbookreader/WorkbookReader.h"
 #include "ui/TextControl.h"
 
 namespace quorvel::import {
@@ -57,14 +60,30 @@ public:
     // How the last run ended, and the number of rows it imported (shown in its message).
     Outcome outcome() const { return m_outcome; }
     int importedRows() const { return m_importedRows; }
+    // Why the workbook last read could not be read (the reader's message, UTF-8); empty when it was
+    // read, or when none has been read yet.
+    std::string workbookError() const;
 
 private:
+    // The workbook is read for its titles and again by the run. A workbook unchanged in between
+    // (same path, size and modification time) is parsed once: a roster of 100,000 students takes
+    // most of a second to parse. The run lets go of it, so the staging does not hold it too.
+    struct ReadWorkbook {
+        std::filesystem::path path;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        workbook::ReadResult result;
+    };
+    const workbook::ReadResult& readWorkbook(const std::filesystem::path& path);
+
     void notify();
     void setProgress(int position);
 
     core::CommandContext& m_context;
     int m_importedRows = 0;
     Outcome m_outcome = Outcome::NotRun;
+    std::unique_ptr<ReadWorkbook> m_read;
+    std::string m_workbookError;
 };
 
 }  // namespace quorvel::import

@@ -217,8 +217,12 @@ bool TableStore::writeBack(OpenTable& table, std::string& error) {
 
 void TableStore::closeAt(std::size_t index) {
     std::string error;
-    if (!writeBack(*m_open[index], error) && m_lastError.empty()) {
-        m_lastError = error + "; the changes to this table are lost, the file keeps its old content";
+    if (!writeBack(*m_open[index], error)) {
+        error += "; the changes to this table are lost, the file keeps its old content";
+        if (m_lastError.empty()) {
+            m_lastError = error;
+        }
+        m_lostChanges.push_back(std::move(error));
     }
     if (index + 1 == m_open.size()) {
         m_hasCurrent = false;

@@ -96,6 +96,10 @@ public:
     // What went wrong in the last open, close, closeAll or flush, naming the file and the reason
     // (UTF-8, for logs); empty when it succeeded. Each of those calls clears it first.
     const std::string& lastError() const { return m_lastError; }
+    // Every close whose write-back failed, since the store was made, in lastError's words. The next
+    // open clears lastError; a caller that must not report success over lost changes (the batch
+    // command line) looks here once at its end.
+    const std::vector<std::string>& lostChanges() const { return m_lostChanges; }
 
     // Test seam: from now on, table files may take this many bytes in all before the disk counts as
     // full (see SafeFile.h); nullopt, the default, is a real disk.
@@ -113,6 +117,7 @@ private:
     std::vector<std::unique_ptr<OpenTable>> m_open;  // the last one is current when m_hasCurrent
     bool m_hasCurrent = false;
     std::string m_lastError;
+    std::vector<std::string> m_lostChanges;
     std::uint64_t m_nextSerial = 1;
     std::optional<DiskSpace> m_diskSpace;
 };
