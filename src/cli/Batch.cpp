@@ -97,6 +97,7 @@ public:
         }
         m_held.clear();
     }
+    bool holdsAny() const { return !m_held.empty(); }
 
 private:
     std::ostream& m_messages;
@@ -346,7 +347,14 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
     using Outcome = import::ImportWindow::Outcome;
     const bool imported = importHost.outcome == Outcome::Imported;
-    const import::RosterFindings findings = import::checkRoster(store, context.paths);
+    // The import command has run the roster check already, and held its message when it found
+    // anything. Only then is it run again for the lines: on a clean roster of 100,000 students a
+    // second pass would cost as much as the staging.
+    import::RosterFindings findings;
+    findings.checked = true;
+    if (desktop.holdsAny() || options.strict) {
+        findings = import::checkRoster(store, context.paths);
+    }
     desktop.releaseHeld(imported ? import::rosterCheckMessage(findings) : std::string());
     if (importHost.outcome != Outcome::Imported) {
         if (importHost.outcome == Outcome::NotRun) {
