@@ -566,6 +566,12 @@ TEST_F(TableStoreTest, fullDiskLeavesTheOldFileAndReportsIt) {
     m_store.close();
     EXPECT_NE(m_store.lastError().find("lost"), std::string::npos) << m_store.lastError();
     EXPECT_FALSE(m_store.hasCurrentTable());
+    // The loss outlives lastError, which the next open clears.
+    ASSERT_TRUE(m_store.open(path));
+    EXPECT_EQ(m_store.lastError(), "");
+    ASSERT_EQ(m_store.lostChanges().size(), 1u);
+    EXPECT_NE(m_store.lostChanges()[0].find("fenban.edb"), std::string::npos);
+    m_store.close();
     EXPECT_EQ(headerI32(readFile(path), 16), 3);
     EXPECT_EQ(filesIn(m_dir.path()), std::vector<std::string>{"fenban.edb"});
 }
