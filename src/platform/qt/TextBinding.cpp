@@ -21,8 +21,11 @@ void bindText(ui::TextControl& control, QLineEdit* edit) {
     edit->setText(fromGbk(control.text()));
     QPointer<QLineEdit> target(edit);
     control.addListener([target](const std::string& text) {
-        if (target) {
-            target->setText(fromGbk(text));
+        // A text the user typed comes back here through the control; setting it again would move the
+        // caret to the end after every keystroke.
+        const QString shown = fromGbk(text);
+        if (target && target->text() != shown) {
+            target->setText(shown);
         }
     });
 }
