@@ -4,6 +4,7 @@
 
 #include "app/ImportDialog.h"
 #include "app/MainWindow.h"
+#include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
 #include "division/ReportSort.h"
 #include "export/ClassView.h"
@@ -20,6 +21,7 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
     CommandBindings bindings;
     bindings.importCommand = [this] { runCommand(&import::runImportCommand); };
     bindings.divisionCommand = [this] { runCommand(&division::runDivisionCommand); };
+    bindings.balancedDivisionCommand = [this] { runCommand(&division::runBalancedDivisionCommand); };
     bindings.classChoiceCommand = [this] { runCommand(&exporting::runClassChoiceCommand); };
     bindings.viewCommand = [this] { runCommand(&exporting::runViewCommand); };
     bindings.divisionExportCommand = [this] { runCommand(&exporting::runDivisionExportCommand); };

@@ -57,6 +57,7 @@ void MainWindow::createVisibleControls() {
     place(new PictureButton(QString::fromUtf8("立即开始分班"), ButtonIcon::Divide, this), "图形按钮3", 213, 8, 208, 75);
     place(new PictureButton(QString::fromUtf8("查看分班"), ButtonIcon::View, this), "图形按钮4", 421, 8, 208, 75);
     place(new PictureButton(QString::fromUtf8("导出分班结果"), ButtonIcon::Export, this), "图形按钮5", 627, 8, 208, 75);
+    place(new PictureButton(QString::fromUtf8("均衡分班"), ButtonIcon::Balance, this), "图形按钮6", 835, 8, 208, 75);
 
     transparentLabel(this, "透明标签3", 8, 91, 176, 24)->setText(QString::fromUtf8("总体分班详细信息表"));
     qt::bindText(m_state.classHeading, transparentLabel(this, "透明标签5", 414, 96, 80, 16));
@@ -112,6 +113,7 @@ void MainWindow::bindEvents() {
     clickRuns("图形按钮4", &CommandBindings::classChoiceCommand);
     clickRuns("查看", &CommandBindings::viewCommand);
     clickRuns("图形按钮5", &CommandBindings::divisionExportCommand);
+    clickRuns("图形按钮6", &CommandBindings::balancedDivisionCommand);
     clickRuns("按钮2", &CommandBindings::divisionExportCommand);
     clickRuns("按钮1", &CommandBindings::classExportCommand);
 
