@@ -15,6 +15,7 @@
 #include "import/Staging.h"
 #include "platform/ini/Profile.h"
 #include "platform/workbookreader/WorkbookReader.h"
+#include "platform/workbookwriter/Validate.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
 #include "tables/DataFiles.h"
 #include "text/Gb18030.h"
@@ -34,11 +35,17 @@ bool isPromptAnswer(const std::string& value) {
 // The import window, driven as a user would: choose the workbook (every column checked), start.
 class BatchImportHost : public core::ImportWindowHost {
 public:
-    explicit BatchImportHost(std::filesystem::path roster) : m_roster(std::move(roster)) {}
+    // `read`: the roster as read before the import command ran, used while the file is unchanged.
+    BatchImportHost(std::filesystem::path roster, std::optional<import::StampedWorkbook> read)
+        : m_roster(std::move(roster)), m_read(std::move(read)) {}
 
     void runModal(core::CommandContext& context) override {
         import::ImportWindow window(context);
         window.created();
+        if (m_read) {
+            window.adoptWorkbook(std::move(*m_read));
+            m_read.reset();
+        }
         window.workbookPathBox.setText(core::gbkFromPath(m_roster));
         window.readColumnTitles();
         window.selectAll();
@@ -58,6 +65,7 @@ public:
 
 private:
     std::filesystem::path m_roster;
+    std::optional<import::StampedWorkbook> m_read;
 };
 
 std::string utf8(const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); }
@@ -140,6 +148,24 @@ ParsedArguments parseRead(const std::vector<std::string>& arguments) {
         parsed.error = "--sheet and --sheets cannot be used together";
     }
     return parsed;
+}
+
+// What saving `book` under `target` would refuse before writing anything: its content for the
+// target's format, a missing folder, a folder with the target's name.
+workbook::WriteResult checkExport(const workbook::OutWorkbook& book, const std::filesystem::path& target) {
+    const bool xlsx = workbook::isXlsxPath(target);
+    workbook::WriteResult result =
+        workbook::checkWorkbook(book, xlsx ? workbook::kXlsxMaxRows : workbook::kXlsMaxRows,
+                                xlsx ? workbook::kXlsxMaxColumns : workbook::kXlsMaxColumns);
+    result.path = target;
+    std::error_code error;
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    if (result.ok() && !std::filesystem::is_directory(folder, error)) {
+        result.error = workbook::WriteError::FolderMissing;
+    } else if (result.ok() && std::filesystem::is_directory(target, error)) {
+        result.error = workbook::WriteError::TargetIsDirectory;
+    }
+    return result;
 }
 
 // The built-in template roster, written where the import can read it.
@@ -277,16 +303,11 @@ std::string summaryAsText(const std::string& summaryGbk) {
 
 int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
               std::ostream& err) {
-    std::error_code error;
-    const std::filesystem::path dataDirectory = options.dataDirectory.value_or(programDirectory);
-    std::filesystem::create_directories(dataDirectory, error);
-    if (!std::filesystem::is_directory(dataDirectory)) {
-        err << "quorvel-cli: the data directory " << core::utf8FromPath(dataDirectory) << " cannot be created\n";
-        return kFailure;
-    }
-
     std::optional<std::filesystem::path> roster = options.roster;
     bool temporaryRoster = false;
+    // The roster is read before anything is touched: the import command would empty the roster
+    // table before its window finds the workbook unreadable. The window is handed this read.
+    std::optional<import::StampedWorkbook> read;
     if (roster) {
         if (!std::filesystem::exists(*roster)) {
             err << "quorvel-cli: no such roster file: " << core::utf8FromPath(*roster) << '\n';
@@ -296,6 +317,19 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
             err << "quorvel-cli: the roster is a directory, not a workbook: " << core::utf8FromPath(*roster) << '\n';
             return kFailure;
         }
+        read = import::readStampedWorkbook(*roster);
+        if (!read->result.ok()) {
+            err << "quorvel-cli: " << oneLine(read->result.message) << '\n';
+            return kFailure;
+        }
+    }
+
+    std::error_code error;
+    const std::filesystem::path dataDirectory = options.dataDirectory.value_or(programDirectory);
+    std::filesystem::create_directories(dataDirectory, error);
+    if (!std::filesystem::is_directory(dataDirectory)) {
+        err << "quorvel-cli: the data directory " << core::utf8FromPath(dataDirectory) << " cannot be created\n";
+        return kFailure;
     }
 
     const tables::DataPaths paths{dataDirectory};
@@ -328,7 +362,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
 
     core::MainWindowState window;
     DivideDesktop desktop(err);
-    BatchImportHost importHost(*roster);
+    BatchImportHost importHost(*roster, std::move(read));
     core::CommandContext context{window,
                                  desktop,
                                  store,
@@ -399,14 +433,24 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         return kFailure;
     }
 
+    // Both exports or neither: each workbook is checked against its target before the first file
+    // is written, so a class export that cannot be made leaves no division export behind.
+    std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
     for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
                                      std::pair{options.exportClassFile, &window.classList}}) {
-        if (!file) {
-            continue;
+        if (file) {
+            exports.emplace_back(*file, exporting::listWorkbook(*list));
+            const workbook::WriteResult refused = checkExport(exports.back().second, *file);
+            if (!refused.ok()) {
+                err << oneLine(workbook::describe(refused)) << '\n';
+                return kFailure;
+            }
         }
-        const workbook::WriteResult result = exporting::exportList(*list, *file);
+    }
+    for (const auto& [file, book] : exports) {
+        const workbook::WriteResult result = workbook::saveWorkbook(book, file);
         if (!result.ok()) {
-            err << workbook::describe(result) << '\n';
+            err << oneLine(workbook::describe(result)) << '\n';
             return kFailure;
         }
     }

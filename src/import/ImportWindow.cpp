@@ -1,6 +1,7 @@
 #include "import/ImportWindow.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/Paths.h"
 #include "import/CellText.h"
@@ -15,24 +16,55 @@ ImportWindow::ImportWindow(core::CommandContext& context) : m_context(context) {
     tablePathBox.addListener([this](const std::string&) { onTablePathChanged(); });
 }
 
-const workbook::ReadResult& ImportWindow::readWorkbook(const std::filesystem::path& path) {
+namespace {
+
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+};
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    const auto modified = error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, error);
-    const bool unchanged =
-        !error && m_read && m_read->path == path && m_read->size == size && m_read->modified == modified;
-    if (!unchanged) {
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    if (!error) {
+        stamp.modified = std::filesystem::last_write_time(path, error);
+    }
+    return error ? std::nullopt : std::optional(stamp);
+}
+
+}  // namespace
+
+bool StampedWorkbook::isCurrentFor(const std::filesystem::path& file) const {
+    const auto stamp = stampOf(file);
+    return !path.empty() && path == file && stamp && stamp->size == size && stamp->modified == modified;
+}
+
+StampedWorkbook readStampedWorkbook(const std::filesystem::path& path) {
+    StampedWorkbook read;
+    if (const auto stamp = stampOf(path)) {  // before the read: a change during the read makes it stale
+        read.path = path;
+        read.size = stamp->size;
+        read.modified = stamp->modified;
+    }
+    read.result = workbook::readWorkbook(path);
+    return read;
+}
+
+const workbook::ReadResult& ImportWindow::readWorkbook(const std::filesystem::path& path) {
+    if (!m_read || !m_read->isCurrentFor(path)) {
         m_read.reset();  // one workbook in memory at a time
-        m_read = std::make_unique<ReadWorkbook>(ReadWorkbook{path, size, modified, workbook::readWorkbook(path)});
-        if (error) {
-            m_read->path.clear();  // no stamp to tell a later change by: never reused
-        }
+        m_read = std::make_unique<StampedWorkbook>(readStampedWorkbook(path));
     }
     m_workbookError = m_read->result.message;
     return m_read->result;
 }
 
 std::string ImportWindow::workbookError() const { return m_workbookError; }
+
+void ImportWindow::adoptWorkbook(StampedWorkbook workbook) {
+    m_read = std::make_unique<StampedWorkbook>(std::move(workbook));
+}
 
 void ImportWindow::notify() {
     if (changed) {

@@ -16,6 +16,19 @@
 
 namespace quorvel::import {
 
+// A workbook as read from a file, with the file's size and modification time taken before the read,
+// so that a later reader can tell whether the file has changed since.
+struct StampedWorkbook {
+    std::filesystem::path path;  // empty when the file had no stamp: then never taken as current
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    workbook::ReadResult result;
+
+    // True when the file at `file` is this one, unchanged.
+    bool isCurrentFor(const std::filesystem::path& file) const;
+};
+StampedWorkbook readStampedWorkbook(const std::filesystem::path& path);
+
 struct CheckItem {
     std::string text;  // GBK
     std::int32_t data = 0;
@@ -63,17 +76,14 @@ public:
     // Why the workbook last read could not be read (the reader's message, UTF-8); empty when it was
     // read, or when none has been read yet.
     std::string workbookError() const;
+    // Hands the window a workbook read before it opened (the batch command line reads the roster
+    // before any table is touched); the window uses it as long as the file is unchanged.
+    void adoptWorkbook(StampedWorkbook workbook);
 
 private:
     // The workbook is read for its titles and again by the run. A workbook unchanged in between
     // (same path, size and modification time) is parsed once: a roster of 100,000 students takes
     // most of a second to parse. The run lets go of it, so the staging does not hold it too.
-    struct ReadWorkbook {
-        std::filesystem::path path;
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type modified;
-        workbook::ReadResult result;
-    };
     const workbook::ReadResult& readWorkbook(const std::filesystem::path& path);
 
     void notify();
@@ -82,7 +92,7 @@ private:
     core::CommandContext& m_context;
     int m_importedRows = 0;
     Outcome m_outcome = Outcome::NotRun;
-    std::unique_ptr<ReadWorkbook> m_read;
+    std::unique_ptr<StampedWorkbook> m_read;
     std::string m_workbookError;
 };
 
