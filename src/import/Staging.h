@@ -21,7 +21,8 @@ void writeStagingList(core::CommandContext& context, bool emptyFirst);
 // Shows the staged roster table in the staging list.
 void reloadStagingList(core::CommandContext& context);
 
-// The import command: empties the roster table, runs the import window, stages the roster.
+// The import command: empties the roster table, runs the import window, stages the roster, and tells
+// the user (one message titled "提示") of students the staging left out and of other doubtful cells.
 void runImportCommand(core::CommandContext& context);
 
 }  // namespace quorvel::import
