@@ -260,6 +260,23 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"tooManyRowsOverAnEarlierFile", 70000, "全部班级.xls", false, true, "65536"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+TEST(WorkbookExport, aListTooLongForXlsSavesAsTheSuggestedXlsx) {
+    TestSession session;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 70000; ++i) {
+        rows.push_back({std::to_string(i), "学生", "男", "1", "2", "3", std::to_string(i % 9 + 1)});
+    }
+    fill(session.window.divisionList, rows);
+    const auto target = session.dir.path() / "all.xlsx";
+    session.desktop.fileAnswers = {target};
+    runDivisionExportCommand(session.context);
+    EXPECT_TRUE(session.desktop.messages.empty());
+    EXPECT_EQ(utf8(session.window.statusLine.text()), kExported);
+    const auto sheet = readSheet1(target);
+    ASSERT_EQ(sheet.size(), 70001u);
+    EXPECT_EQ(sheet.back(), rows.back());
+}
+
 TEST(WorkbookExport, aSecondExportStartedFromTheEventPumpIsRefused) {
     TestSession session;
     fill(session.window.divisionList, kRows);
