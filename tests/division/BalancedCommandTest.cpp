@@ -1,0 +1,186 @@
+// The balanced division command end to end over the real table store: the division command's prompt
+// and texts, the division list and summary lines, the balance line and the rule lines; the plain
+// division command left as it was.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "division/BalancedCommand.h"
+#include "division/ClassAssignment.h"
+#include "support/TestSession.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::division {
+namespace {
+
+using testing::column;
+using testing::Student;
+using testing::TestSession;
+using testing::utf8;
+
+std::vector<std::string> lines(const std::string& summaryGbk) {
+    std::vector<std::string> out;
+    const std::string text = utf8(summaryGbk);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        out.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return out;
+}
+
+// Staged as the staging leaves them: boys, then girls, each by total from the highest. Only {1st, 4th}
+// against {2nd, 3rd} of each gender evens every score; the cycle puts 1st and 3rd together.
+std::vector<Student> eightStudents() {
+    return {{"B1", "甲", "男", "90", "60", "150"}, {"B2", "乙", "男", "80", "50", "130"},
+            {"B3", "丙", "男", "70", "40", "110"}, {"B4", "丁", "男", "60", "30", "90"},
+            {"G1", "戊", "女", "50", "45", "95"},  {"G2", "己", "女", "45", "40", "85"},
+            {"G3", "庚", "女", "40", "35", "75"},  {"G4", "辛", "女", "35", "30", "65"}};
+}
+
+TEST(BalancedDivisionCommand, dividesLikeTheDivisionCommandAndEndsTheSummaryWithTheBalanceLine) {
+    TestSession session;
+    session.stage(eightStudents());
+    session.desktop.inputAnswers = {"2"};
+    runBalancedDivisionCommand(session.context);
+
+    ASSERT_EQ(session.desktop.prompts.size(), 1u);
+    EXPECT_EQ(utf8(session.desktop.prompts[0].prompt), "请输入要分的班级数量（整数）");
+    EXPECT_EQ(utf8(session.desktop.prompts[0].title), "请输入要分的班级数量（整数）");
+    EXPECT_EQ(session.desktop.prompts[0].initial, "2");
+    EXPECT_TRUE(session.desktop.prompts[0].integerMode);
+    EXPECT_EQ(utf8(session.window.classCountBox.text()), "2");
+    EXPECT_EQ(session.window.classCount, 2);
+    EXPECT_EQ(utf8(session.window.statusLine.text()), "分班完毕！");
+
+    const auto classes = column(session.window.divisionList, 6);
+    ASSERT_EQ(classes.size(), 8u);
+    EXPECT_EQ(column(session.window.divisionList, 0).front(), "B1");
+    EXPECT_EQ(classes[0], classes[3]);
+    EXPECT_EQ(classes[1], classes[2]);
+    EXPECT_NE(classes[0], classes[1]);
+    EXPECT_EQ(classes[4], classes[7]);
+    EXPECT_EQ(classes[5], classes[6]);
+
+    const auto summary = lines(session.window.summaryBox.text());
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[0],
+              "1班    指标分数一平均成绩为58.75分    指标分数二平均成绩为41.25分     总平均成绩为100分    "
+              "男生人数2  女生人数2       共4人");
+    EXPECT_EQ(summary[2], "均衡度：总分极差0  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0");
+}
+
+TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceLine) {
+    TestSession session;
+    session.stage(eightStudents());
+    session.writeOverrides(
+        text::gbk("[zd]\r\na=B2\r\na1=1\r\n"
+                  "[together]\r\np=B1 B3\r\n"
+                  "[apart]\r\nk=G1,G2，G3\r\nz=B9\r\n"));
+    session.desktop.inputAnswers = {"2"};
+    runBalancedDivisionCommand(session.context);
+
+    const auto classes = column(session.window.divisionList, 6);
+    EXPECT_EQ(classes[1], "1") << "the lock of key a";
+    EXPECT_EQ(classes[0], classes[2]) << "kept together";
+    const auto summary = lines(session.window.summaryBox.text());
+    ASSERT_EQ(summary.size(), 5u);
+    EXPECT_EQ(summary[2].rfind("均衡度：总分极差", 0), 0u);
+    EXPECT_EQ(summary[3], "未找到：分开组z中的学号B9不在名单中");
+    EXPECT_EQ(summary[4], "未满足：分开组k中有1对学生同班");
+}
+
+TEST(BalancedDivisionCommand, cancelKeepsTheRequestedClassCountAsTheDivisionCommandDoes) {
+    TestSession session;
+    session.stage(eightStudents());
+    session.desktop.inputAnswers = {std::nullopt};
+    runBalancedDivisionCommand(session.context);
+    EXPECT_EQ(utf8(session.window.classCountBox.text()), "0");
+    EXPECT_EQ(session.window.classCount, 2);
+    EXPECT_EQ(lines(session.window.summaryBox.text()).size(), 3u);
+}
+
+TEST(BalancedDivisionCommand, theDivisionCommandIgnoresTheGroupSections) {
+    TestSession session;
+    session.stage(eightStudents());
+    session.writeOverrides("[together]\r\np=B1 B2 B3 B4\r\n[apart]\r\nk=B1,B3\r\n");
+    session.desktop.inputAnswers = {"2"};
+    runDivisionCommand(session.context);
+    EXPECT_EQ(column(session.window.divisionList, 6),
+              (std::vector<std::string>{"1", "2", "1", "2", "1", "2", "1", "2"}));
+    EXPECT_EQ(lines(session.window.summaryBox.text()).size(), 2u) << "no balance line for the plain method";
+}
+
+// Writes division table records: class, 性别, 总分 (both scores 0).
+void writeDivision(TestSession& session, const std::vector<std::tuple<int, const char*, int>>& records) {
+    auto& store = session.store;
+    ASSERT_TRUE(store.open(session.context.paths.division()));
+    ASSERT_TRUE(store.empty());
+    for (const auto& [cls, gender, total] : records) {
+        store.addBlank();
+        store.write(3, text::gbk(gender));
+        store.write(4, 0.0);
+        store.write(5, 0.0);
+        store.write(6, static_cast<double>(total));
+        store.write(7, static_cast<double>(cls));
+        store.skip();
+    }
+}
+
+TEST(BalanceFigures, spreadsAreFlooredExactlyNotThroughTheRoundingOfTheAverages) {
+    // Averages 128.04 and 128.02: their difference in doubles is 0.0199999999999818, which floors to
+    // 0.01; the spread is 0.02.
+    TestSession session;
+    std::vector<std::tuple<int, const char*, int>> records;
+    for (int c = 1; c <= 2; ++c) {
+        for (int i = 0; i < 49; ++i) {
+            records.emplace_back(c, i < 30 ? "男" : "女", 128);
+        }
+        records.emplace_back(c, "男", c == 1 ? 130 : 129);
+    }
+    writeDivision(session, records);
+    const BalanceFigures figures = balanceFigures(session.store, 2);
+    session.store.close();
+    EXPECT_EQ(figures.spreadHundredths[0], 2);
+    EXPECT_EQ(figures.headCountDifference, 0);
+    EXPECT_EQ(figures.boysDifference, 0);
+    EXPECT_EQ(utf8(balanceLine(figures)),
+              "均衡度：总分极差0.02  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0\r\n");
+}
+
+TEST(BalanceFigures, countsClassesAsTheSummaryDoesEmptyOnesAndOutsidersIncluded) {
+    // Class 3 is empty (averages 0, head-count 0); class 0 and 5 are in no class; "其他" counts in the
+    // averages but in no head-count.
+    TestSession session;
+    writeDivision(
+        session,
+        {{1, "男", 100}, {1, "女", 90}, {1, "其他", 80}, {2, "男", 91}, {2, "男", 89}, {0, "男", 500}, {5, "女", 1}});
+    const BalanceFigures figures = balanceFigures(session.store, 3);
+    session.store.close();
+    EXPECT_EQ(figures.spreadHundredths[0], 9000);
+    EXPECT_EQ(figures.headCountDifference, 2);
+    EXPECT_EQ(figures.boysDifference, 2);
+    EXPECT_EQ(utf8(balanceLine(figures)),
+              "均衡度：总分极差90  指标分数一极差0  指标分数二极差0  人数差2  男生人数差2\r\n");
+}
+
+TEST(StagedStudents, readsGendersExactlyAndScoresAsTheDivisionTableKeepsThem) {
+    TestSession session;
+    session.stage({{"1", "甲", "男", "85.9", "-3.7", "１７０"},
+                   {"2", "乙", "女", "abc", "60", "1e12"},
+                   {"3", "丙", "男生", "7", "8", "15"}});
+    const auto students = stagedStudents(session.window.stagingList);
+    ASSERT_EQ(students.size(), 3u);
+    EXPECT_EQ(students[0].gender, Gender::Boy);
+    EXPECT_EQ(students[1].gender, Gender::Girl);
+    EXPECT_EQ(students[2].gender, Gender::Other);
+    EXPECT_EQ(students[0].scores, (std::array<std::int32_t, 3>{170, 85, -3}));  // 总分 first, full-width digits
+    EXPECT_EQ(students[1].scores, (std::array<std::int32_t, 3>{2147483647, 0, 60}));
+    EXPECT_EQ(utf8(students[0].name), "甲");
+    EXPECT_EQ(students[2].number, "3");
+}
+
+}  // namespace
+}  // namespace quorvel::division
