@@ -1,0 +1,121 @@
+// quorvel-cli's arguments: what parseArguments makes of them, and the one line and status 2 that
+// runCommandLine gives a usage error.
+
+#include <gtest/gtest.h>
+
+#include "cli/CliSupport.h"
+#include "core/Paths.h"
+
+namespace quorvel::batch {
+namespace {
+
+using namespace testing;
+using Command = ParsedArguments::Command;
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Command command;
+    bool error;
+    // For a divide without error, what it asks for ("" for an option not given).
+    std::string roster = "", classes = "2", view = "", overrides = "", dataDir = "", exportFile = "", exportClass = "";
+};
+
+class ParseArguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+std::string text(const std::optional<std::filesystem::path>& path) {
+    return path ? core::utf8FromPath(*path) : std::string();
+}
+
+TEST_P(ParseArguments, givesTheCommandAndItsOptions) {
+    const ArgumentCase& c = GetParam();
+    const ParsedArguments parsed = parseArguments(c.arguments);
+    EXPECT_EQ(!parsed.error.empty(), c.error) << parsed.error;
+    if (c.error) {
+        EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+        return;
+    }
+    EXPECT_EQ(parsed.command, c.command);
+    if (c.command != Command::Divide) {
+        return;
+    }
+    const DivideOptions& o = parsed.divide;
+    EXPECT_EQ(text(o.roster), c.roster);
+    EXPECT_EQ(o.classes, c.classes);
+    EXPECT_EQ(o.viewClass.value_or(""), c.view);
+    EXPECT_EQ(text(o.overrideFile), c.overrides);
+    EXPECT_EQ(text(o.dataDirectory), c.dataDir);
+    EXPECT_EQ(text(o.exportFile), c.exportFile);
+    EXPECT_EQ(text(o.exportClassFile), c.exportClass);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseArguments,
+    ::testing::Values(
+        ArgumentCase{"theTemplateWithTwoClasses", {"divide"}, Command::Divide, false},
+        ArgumentCase{
+            "rosterFirst", {"divide", "名单.xlsx", "--classes", "4"}, Command::Divide, false, "名单.xlsx", "4"},
+        ArgumentCase{"rosterLast", {"divide", "--classes", "4", "名单.xlsx"}, Command::Divide, false, "名单.xlsx", "4"},
+        ArgumentCase{
+            "aNegativeCountIsAValueNotAnOption", {"divide", "--classes", "-3"}, Command::Divide, false, "", "-3"},
+        ArgumentCase{"everyOption",
+                     {"divide", "--view", "2", "--export-class", "c.xls", "r.csv", "--overrides", "h.ini", "--data-dir",
+                      "data", "--export", "all.xlsx", "--classes", "5"},
+                     Command::Divide,
+                     false,
+                     "r.csv",
+                     "5",
+                     "2",
+                     "h.ini",
+                     "data",
+                     "all.xlsx",
+                     "c.xls"},
+        ArgumentCase{"theLastOfARepeatedOptionCounts",
+                     {"divide", "--classes", "3", "--classes", "6"},
+                     Command::Divide,
+                     false,
+                     "",
+                     "6"},
+        ArgumentCase{"help", {"--help"}, Command::Help, false}, ArgumentCase{"shortHelp", {"-h"}, Command::Help, false},
+        ArgumentCase{"helpAfterDivide", {"divide", "r.xls", "--help"}, Command::Help, false},
+        ArgumentCase{"version", {"--version"}, Command::Version, false},
+        ArgumentCase{"noCommand", {}, Command::Help, true},
+        ArgumentCase{"unknownCommand", {"split"}, Command::Help, true},
+        ArgumentCase{"classesNotANumber", {"divide", "--classes", "abc"}, Command::Help, true},
+        ArgumentCase{"classesWithADecimalPoint", {"divide", "--classes", "2.5"}, Command::Help, true},
+        ArgumentCase{"classesEmpty", {"divide", "--classes", ""}, Command::Help, true},
+        ArgumentCase{"classesWithoutValue", {"divide", "r.xls", "--classes"}, Command::Help, true},
+        ArgumentCase{"viewNotANumber", {"divide", "--view", "二"}, Command::Help, true},
+        ArgumentCase{"exportWithoutValue", {"divide", "--export"}, Command::Help, true},
+        ArgumentCase{"unknownOption", {"divide", "--class", "4"}, Command::Help, true},
+        ArgumentCase{"twoRosters", {"divide", "a.xls", "b.xls"}, Command::Help, true},
+        ArgumentCase{"classExportWithoutAClassToView", {"divide", "--export-class", "c.xls"}, Command::Help, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CommandLine, aUsageErrorIsOneLineOnStandardErrorAndStatus2) {
+    TempDir dir;
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"divide", "--classes", "abc"}, {"divide", "--frobnicate"}, {}, {"split", "r.xls"}}) {
+        const CliRun run = runCli(arguments, dir.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+        EXPECT_TRUE(run.err.ends_with("(see quorvel-cli --help)\n")) << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a usage error touches no file";
+}
+
+TEST(CommandLine, helpAndVersionGoToStandardOutput) {
+    TempDir dir;
+    const CliRun help = runCli({"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usageText());
+    EXPECT_TRUE(help.out.starts_with("usage: quorvel-cli divide [ROSTER] [--classes N]")) << help.out;
+    const CliRun version = runCli({"--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("quorvel-cli ")) << version.out;
+    EXPECT_EQ(help.err + version.err, "");
+}
+
+}  // namespace
+}  // namespace quorvel::batch

@@ -1,0 +1,115 @@
+#pragma once
+// What the command-line tests share: a run of runCommandLine into strings, rosters written with our
+// own writer, and output split into its blocks.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "platform/workbookwriter/WorkbookWriter.h"
+#include "support/TestSession.h"
+
+namespace quorvel::batch::testing {
+
+namespace fs = std::filesystem;
+using quorvel::testing::Student;
+using quorvel::testing::TempDir;
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+inline CliRun runCli(const std::vector<std::string>& arguments, const fs::path& programDirectory) {
+    std::ostringstream out, err;
+    const int status = runCommandLine(arguments, programDirectory, out, err);
+    return {status, out.str(), err.str()};
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(start));
+            break;
+        }
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+inline std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+        out.push_back(line.substr(start, tab - start));
+    }
+    out.push_back(line.substr(start));
+    return out;
+}
+
+// Standard output of a divide cut at its empty lines: the division list, the summary, the class list.
+struct Blocks {
+    std::vector<std::string> division, summary, classList;
+};
+
+inline Blocks blocks(const std::string& out) {
+    Blocks result;
+    std::vector<std::string>* block = &result.division;
+    for (const std::string& line : lines(out)) {
+        if (line.empty()) {
+            block = block == &result.division ? &result.summary : &result.classList;
+        } else {
+            block->push_back(line);
+        }
+    }
+    return result;
+}
+
+inline std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A roster workbook laid out as the template: the six titles, then one student a row. Texts that
+// read as numbers are written as numbers, as a spreadsheet program keeps typed scores.
+inline fs::path writeRoster(const fs::path& path, const std::vector<Student>& students,
+                            const std::string& sheetName = "Sheet1") {
+    using workbook::OutCell;
+    workbook::OutSheet sheet{sheetName, {}};
+    std::vector<OutCell> titles;
+    for (const char* title : {"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分"}) {
+        titles.push_back(OutCell::ofText(title));
+    }
+    sheet.rows.push_back(std::move(titles));
+    for (const Student& s : students) {
+        std::vector<OutCell> row{OutCell::ofText(s.number), OutCell::ofText(s.name), OutCell::ofText(s.gender)};
+        for (const std::string* score : {&s.score1, &s.score2, &s.total}) {
+            char* end = nullptr;
+            const double value = std::strtod(score->c_str(), &end);
+            const bool isNumber = !score->empty() && *end == '\0';
+            row.push_back(isNumber ? OutCell::ofNumber(value) : OutCell::ofText(*score));
+        }
+        sheet.rows.push_back(std::move(row));
+    }
+    workbook::OutWorkbook book;
+    book.sheets = {std::move(sheet)};
+    EXPECT_TRUE(workbook::saveWorkbook(book, path).ok()) << path;
+    return path;
+}
+
+}  // namespace quorvel::batch::testing

@@ -1,0 +1,342 @@
+// quorvel-cli divide, whole runs through runCommandLine in a temporary data directory: what it
+// prints, what it writes, and how each kind of failure ends.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "cli/CliSupport.h"
+#include "core/Paths.h"
+#include "platform/workbookreader/WorkbookReader.h"
+#include "tables/TableStore.h"
+
+namespace quorvel::batch {
+namespace {
+
+using namespace testing;
+
+const std::string kTitles = "学号\t姓名\t性别\t指标分数一\t指标分数二\t总分\t班级";
+const std::string kImported200 = "导入成功！共导入记录：200条。\n";
+
+// A data directory, an override file that names nobody, and runs of divide against both.
+class Office {
+public:
+    CliRun divide(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(),
+                         {"divide", "--data-dir", data().string(), "--overrides", overrides.string()});
+        return runCli(arguments, m_dir.path() / "program");
+    }
+    fs::path data() const { return m_dir.path() / "data"; }
+    fs::path file(const std::string& name) const { return m_dir.path() / name; }
+
+private:
+    TempDir m_dir;
+
+public:
+    fs::path overrides = m_dir.path() / "no-overrides.ini";  // after m_dir, which it is made from
+};
+
+double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+// The number after `label` in a summary line, e.g. 男生人数 → 30.
+double figure(const std::string& line, const std::string& label) {
+    const std::size_t at = line.find(label);
+    return at == std::string::npos ? -1 : number(line.substr(at + label.size()));
+}
+
+TEST(Divide, theTemplateIntoFourClassesPrints200RowsAndFourSummaryLines) {
+    Office office;
+    const CliRun run = office.divide({"--classes", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, kImported200);
+    const Blocks out = blocks(run.out);
+    ASSERT_EQ(out.division.size(), 201u);
+    EXPECT_EQ(out.division[0], kTitles);
+    EXPECT_TRUE(out.classList.empty());
+
+    // Boys first, then girls, each by total from highest to lowest, dealt out 1 2 3 4 1 2 ...
+    bool girls = false;
+    double previous = 1e9;
+    for (std::size_t i = 1; i < out.division.size(); ++i) {
+        const auto row = fields(out.division[i]);
+        ASSERT_EQ(row.size(), 7u) << out.division[i];
+        ASSERT_TRUE(row[2] == "男" || row[2] == "女") << out.division[i];
+        if (row[2] == "女" && !girls) {
+            girls = true;
+            previous = 1e9;
+        }
+        EXPECT_FALSE(girls && row[2] == "男") << "a boy after the girls, row " << i;
+        EXPECT_LE(number(row[5]), previous) << "row " << i;
+        previous = number(row[5]);
+        EXPECT_EQ(row[6], std::to_string((i - 1) % 4 + 1)) << "row " << i;
+    }
+
+    ASSERT_EQ(out.summary.size(), 4u);
+    double boys = 0, girlsCount = 0;
+    for (std::size_t c = 0; c < 4; ++c) {
+        const std::string& line = out.summary[c];
+        EXPECT_TRUE(line.starts_with(std::to_string(c + 1) + "班    指标分数一平均成绩为")) << line;
+        EXPECT_EQ(figure(line, "共"), 50) << line;
+        boys += figure(line, "男生人数");
+        girlsCount += figure(line, "女生人数");
+    }
+    EXPECT_EQ(boys, 119);
+    EXPECT_EQ(girlsCount, 81);
+
+    // The data files are there as after a start-up; the copy of the template read in is gone.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(office.data())) {
+        files.push_back(core::utf8FromPath(entry.path().filename()));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"banji.edb", "fenban.edb", "xinxi.edb", "学生名册模板.xls"}));
+}
+
+struct CountCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::size_t summaryLines;
+};
+
+class ClassCount : public ::testing::TestWithParam<CountCase> {};
+
+// The answer goes to the division command's prompt as typed: 1, 0 and negatives divide into two.
+TEST_P(ClassCount, isWhatThePromptMakesOfTheAnswer) {
+    Office office;
+    const CliRun run = office.divide(GetParam().arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    EXPECT_EQ(out.division.size(), 201u);
+    EXPECT_EQ(out.summary.size(), GetParam().summaryLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ClassCount,
+                         ::testing::Values(CountCase{"twoWhenNotGiven", {}, 2},
+                                           CountCase{"seven", {"--classes", "7"}, 7},
+                                           CountCase{"one", {"--classes", "1"}, 2},
+                                           CountCase{"zero", {"--classes", "0"}, 2},
+                                           CountCase{"minusThree", {"--classes", "-3"}, 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Divide, viewPrintsTheClassListAfterAnEmptyLineHighestTotalFirst) {
+    Office office;
+    const CliRun run = office.divide({"--view", "2", "--classes", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    ASSERT_EQ(out.classList.size(), 51u);
+    EXPECT_EQ(out.classList[0], kTitles);
+    std::vector<std::string> inDivision;
+    for (std::size_t i = 1; i < out.division.size(); ++i) {
+        if (fields(out.division[i])[6] == "2") {
+            inDivision.push_back(out.division[i]);
+        }
+    }
+    std::vector<std::string> shown(out.classList.begin() + 1, out.classList.end());
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_GE(number(fields(shown[i - 1])[5]), number(fields(shown[i])[5])) << shown[i];
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(inDivision.begin(), inDivision.end());
+    EXPECT_EQ(shown, inDivision);
+    std::string block = "\n\n";  // the summary's last LF, then the empty line
+    for (const std::string& line : out.classList) {
+        block += line + "\n";
+    }
+    EXPECT_TRUE(run.out.ends_with(block));
+}
+
+class RefusedClass : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedClass, failsWithTheWindowsMessageAndWritesNoExport) {
+    Office office;
+    const CliRun run =
+        office.divide({"--classes", "4", "--view", GetParam(), "--export", office.file("all.xls").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, kImported200 + "您输入的班级数字超出了分班范围！\n");
+    EXPECT_FALSE(fs::exists(office.file("all.xls")));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutsideOneToFour, RefusedClass, ::testing::Values("9", "5", "0", "-1"));
+
+// Sheet1 of an exported workbook as TSV lines, the way the lists print.
+std::vector<std::string> exportedLines(const fs::path& path) {
+    const workbook::ReadResult read = workbook::readWorkbook(path);
+    EXPECT_TRUE(read.ok()) << read.message;
+    std::vector<std::string> out;
+    if (!read.ok()) {
+        return out;
+    }
+    EXPECT_EQ(read.workbook.sheets.size(), 3u);
+    const workbook::Sheet& sheet = read.workbook.sheets.front();
+    EXPECT_EQ(sheet.name(), "Sheet1");
+    for (int row = 0; row < sheet.rowCount(); ++row) {
+        std::string line;
+        for (int column = 0; column < 7; ++column) {
+            const workbook::Cell& cell = sheet.cell(row, column);
+            EXPECT_TRUE(cell.type == workbook::Cell::Type::Text || cell.type == workbook::Cell::Type::Empty)
+                << "row " << row << " column " << column << " is not text";
+            line += (column ? "\t" : "") + cell.text;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(Divide, exportsReadBackAsTheListsPrintInEitherFormat) {
+    Office office;
+    const CliRun run = office.divide({"--classes", "3", "--view", "1", "--export", office.file("全部班级.xls").string(),
+                                      "--export-class", office.file("1班.xlsx").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    EXPECT_EQ(exportedLines(office.file("全部班级.xls")), out.division);
+    EXPECT_EQ(exportedLines(office.file("1班.xlsx")), out.classList);
+    EXPECT_EQ(fileBytes(office.file("1班.xlsx")).substr(0, 2), "PK") << ".xlsx by its extension";
+    EXPECT_EQ(fileBytes(office.file("全部班级.xls")).substr(0, 4), "\xD0\xCF\x11\xE0");
+}
+
+TEST(Divide, anExportThatCannotBeWrittenFailsAndLeavesNoFileOfEither) {
+    Office office;
+    fs::create_directories(office.file("taken.xls"));
+    const std::vector<std::vector<std::string>> cases = {
+        {"--export", office.file("missing/all.xls").string()},
+        {"--export", office.file("all.xls").string(), "--view", "1", "--export-class",
+         office.file("missing/one.xls").string()},
+        {"--export", office.file("all.xls").string(), "--view", "1", "--export-class",
+         office.file("taken.xls").string()},
+    };
+    for (const auto& arguments : cases) {
+        const CliRun run = office.divide(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        ASSERT_TRUE(run.err.starts_with(kImported200)) << run.err;
+        const std::string reason = run.err.substr(kImported200.size());
+        EXPECT_EQ(lines(reason).size(), 1u) << reason;
+        EXPECT_TRUE(reason.starts_with("无法保存“")) << reason;
+        EXPECT_FALSE(fs::exists(office.file("missing")));
+        EXPECT_FALSE(fs::exists(office.file("all.xls"))) << "the division export came before the class export";
+    }
+}
+
+TEST(Divide, overridesPutTheNamedStudentIntoTheirClassAndLeaveTheCycle) {
+    // Staged order: boys 002 003 004, then girls 001 005; four classes deal 1 2 3 4 1.
+    Office office;
+    const fs::path roster = writeRoster(office.file("roster.xlsx"), {{"001", "甲", "女", "90", "85", "175"},
+                                                                     {"002", "乙", "男", "90", "90", "180"},
+                                                                     {"003", "丙", "男", "85", "85", "170"},
+                                                                     {"004", "丁", "男", "80", "80", "160"},
+                                                                     {"005", "戊", "女", "75", "75", "150"}});
+    writeFile(office.overrides, "[zd]\r\na=001\r\na1=3\r\n");
+    const CliRun run = office.divide({roster.string(), "--classes", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    std::vector<std::string> classes;
+    for (std::size_t i = 1; i < out.division.size(); ++i) {
+        const auto row = fields(out.division[i]);
+        classes.push_back(row[0] + ":" + row[6]);
+    }
+    EXPECT_EQ(classes, (std::vector<std::string>{"002:1", "003:2", "004:3", "001:3", "005:1"}));
+    ASSERT_EQ(out.summary.size(), 4u);
+    EXPECT_EQ(figure(out.summary[2], "共"), 2) << out.summary[2];
+    EXPECT_TRUE(out.summary[3].ends_with("男生人数0  女生人数0       共0人")) << out.summary[3];
+}
+
+TEST(Divide, aRosterWithoutSheet1ImportsNothingAndFails) {
+    Office office;
+    const fs::path roster = writeRoster(office.file("名单.xls"), {{"001", "甲", "男", "90", "90", "180"}}, "学生名单");
+    const CliRun run = office.divide({roster.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "工作簿中没有名为Sheet1的工作表，未导入任何记录。\n");
+}
+
+TEST(Divide, aCsvRosterDividesAsTheSameRosterInAWorkbook) {
+    Office office;
+    const std::vector<Student> students = {{"001", "张三", "男", "90", "85.5", "175.5"},
+                                           {"002", "李四", "女", "88", "90", "178"},
+                                           {"003", "王五", "男", "70", "60", "130"},
+                                           {"004", "赵六", "女", "95", "80", "175"}};
+    std::string csv = "学号,姓名,性别,指标分数一,指标分数二,总分\r\n";
+    for (const Student& s : students) {
+        csv += s.number + "," + s.name + "," + s.gender + "," + s.score1 + "," + s.score2 + "," + s.total + "\r\n";
+    }
+    writeFile(office.file("roster.csv"), csv);
+    const CliRun fromCsv = office.divide({office.file("roster.csv").string(), "--view", "1"});
+    const CliRun fromWorkbook =
+        office.divide({writeRoster(office.file("roster.xlsx"), students).string(), "--view", "1"});
+    ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
+    EXPECT_EQ(fromCsv.out, fromWorkbook.out);
+    EXPECT_EQ(fromCsv.err, "导入成功！共导入记录：4条。\n");
+    EXPECT_EQ(blocks(fromCsv.out).division.size(), 5u);
+    EXPECT_NE(fromCsv.out.find("001\t张三\t男\t90\t85\t175\t1\n"), std::string::npos)
+        << "the roster table keeps whole scores\n"
+        << fromCsv.out;
+}
+
+struct BadRoster {
+    const char* name;
+    const char* file;
+    const char* content;  // nullptr: no file at all; "/": a directory
+};
+
+class UnreadableRoster : public ::testing::TestWithParam<BadRoster> {};
+
+TEST_P(UnreadableRoster, failsWithOneLineBeforeAnyTableIsTouched) {
+    Office office;
+    ASSERT_EQ(office.divide({}).status, 0);  // a division to keep
+    const std::string before = fileBytes(office.data() / "xinxi.edb") + fileBytes(office.data() / "fenban.edb");
+    const fs::path roster = office.file(GetParam().file);
+    if (GetParam().content == nullptr) {
+    } else if (std::string(GetParam().content) == "/") {
+        fs::create_directories(roster);
+    } else {
+        writeFile(roster, GetParam().content);
+    }
+    const CliRun run = office.divide({roster.string(), "--export", office.file("all.xls").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(run.err.starts_with("quorvel-cli: ")) << run.err;
+    EXPECT_NE(run.err.find(GetParam().file), std::string::npos) << "names the file: " << run.err;
+    EXPECT_EQ(fileBytes(office.data() / "xinxi.edb") + fileBytes(office.data() / "fenban.edb"), before);
+    EXPECT_FALSE(fs::exists(office.file("all.xls")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableRoster,
+    ::testing::Values(BadRoster{"missing", "missing.xls", nullptr}, BadRoster{"aDirectory", "folder.xls", "/"},
+                      BadRoster{"text", "notes.xls", "not a workbook\n"}, BadRoster{"empty", "empty.xlsx", ""},
+                      BadRoster{"brokenZip", "broken.xlsx", "PK\x03\x04 and then nothing of a zip archive"},
+                      BadRoster{"brokenCompoundFile", "broken.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 truncated"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Divide, aTableThatCannotBeOpenedFailsBeforeTheImport) {
+    Office office;
+    fs::create_directories(office.data() / "fenban.edb");  // a folder where the division table belongs
+    const CliRun run = office.divide({"--classes", "4"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("fenban.edb"), std::string::npos) << run.err;
+    tables::TableStore store;
+    ASSERT_TRUE(store.open(office.data() / "xinxi.edb"));
+    EXPECT_EQ(store.recordCount(), 0) << "nothing imported";
+}
+
+TEST(Divide, cellsWithTabsOrLineBreaksStayOnTheirLine) {
+    Office office;
+    const fs::path roster = writeRoster(office.file("roster.xlsx"), {{"001", "甲\t乙", "男", "90", "90", "180"},
+                                                                     {"002", "丙\n丁", "女", "80", "80", "160"},
+                                                                     {"003", "a\\b", "男", "70", "70", "140"}});
+    const CliRun run = office.divide({roster.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    ASSERT_EQ(out.division.size(), 4u) << run.out;
+    EXPECT_EQ(out.division[1], "001\t甲\\t乙\t男\t90\t90\t180\t1");
+    EXPECT_EQ(out.division[2], "003\ta\\\\b\t男\t70\t70\t140\t2");
+    EXPECT_EQ(out.division[3], "002\t丙\\n丁\t女\t80\t80\t160\t1");
+}
+
+}  // namespace
+}  // namespace quorvel::batch
