@@ -170,6 +170,19 @@ TEST(Biff8Cells, aLaterRecordForTheSameCellWins) {
     expectNumber(onlySheet(readWorkbookBytes(buildXls(true, "", {{"Sheet1", 0, cells}}), "d.xls")), 0, 0, 2);
 }
 
+// Writers' habits met in real files: FORMULA under its older record id, a FORMAT code one byte short.
+TEST(Biff8Cells, olderFormulaIdsAndShortFormatRecordsStillRead) {
+    // FORMAT 164 "yyyy-mm-dd" claiming one more character than it holds.
+    const std::string shortFormat = record(0x041E, le16(164) + le16(11) + '\x00' + "yyyy-mm-dd");
+    const std::string globals = shortFormat + xfRecord(0) + xfRecord(164);
+    const std::string cells = record(0x0206, cellHead(0, 0, 1) + f64(45536) + le16(0) + le32(0) + le16(0)) +
+                              record(0x0406, cellHead(0, 1) + f64(7) + le16(0) + le32(0) + le16(0));
+    const Sheet sheet = onlySheet(readWorkbookBytes(buildXls(true, globals, {{"Sheet1", 0, cells}}), "old.xls"));
+    ASSERT_EQ(sheet.cell(0, 0).type, Cell::Type::DateTime);
+    EXPECT_EQ(sheet.cell(0, 0).dateTime, (DateTime{2024, 9, 1, 0, 0, 0}));
+    expectNumber(sheet, 0, 1, 7);
+}
+
 struct DateCase {
     const char* name;
     int formatId;

@@ -116,6 +116,55 @@ TEST(Xlsx, dateMode1904MovesTheDay) {
     EXPECT_EQ(sheet.cell(0, 0).dateTime, (DateTime{2024, 9, 1, 0, 0, 0}));
 }
 
+// Writers' habits met in real files: each used to make a readable workbook fail or read wrong.
+TEST(Xlsx, quirksOfRealWritersReadAsTheApplicationReadsThem) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string sst = "<sst xmlns=\"" + main +
+                            "\"><si><t>  trimmed  </t></si><si><t xml:space=\"preserve\">  kept  </t></si>"
+                            "<si><t>&#10;</t></si><si><r><t xml:space=\"preserve\">a </t></r><r><t> b</t></r></si></sst>";
+    const std::string sheet = "<worksheet xmlns=\"" + main +
+                              "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v>"
+                              "</c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>"
+                              "<c r=\"E1\" t=\"s\"><v></v></c>"                                 // empty index: blank
+                              "<c r=\"F1\" t=\"inlineStr\"><v>in v</v></c></row></sheetData></worksheet>";
+    const std::string file = buildZip({
+        {"xl\\workbook.xml",  // stored with backslashes
+         "<workbook xmlns:r=\"" + relNs +
+             "\"><sheets><sheet name=\"S\" r:id=\"a\"/><sheet name=\"Module\" r:id=\"\"/></sheets></workbook>"},
+        {"xl\\_rels\\workbook.xml.rels",
+         "<Relationships><Relationship Id=\"a\" Type=\"" + relNs + "/worksheet\" Target=\"s.xml\"/><Relationship Id=\"b\" "
+         "Type=\"" + relNs + "/sharedStrings\" Target=\"sst.xml\"/></Relationships>"},
+        {"xl\\s.xml", sheet},
+        {"xl\\sst.xml", sst},
+    });
+    const ReadResult result = readWorkbookBytes(file, "quirks.xlsx");
+    ASSERT_TRUE(result.ok()) << result.message;
+    ASSERT_EQ(result.workbook.sheets.size(), 1u);  // "Module" has no part
+    const Sheet& s = result.workbook.sheets[0];
+    expectText(s, 0, 0, "trimmed");
+    expectText(s, 0, 1, "  kept  ");
+    expectText(s, 0, 2, "");
+    expectText(s, 0, 3, "a b");
+    EXPECT_EQ(s.cell(0, 4).type, Cell::Type::Empty);
+    expectText(s, 0, 5, "in v");
+    EXPECT_EQ(s.columnCount(), 6);
+}
+
+TEST(Xlsx, aPartStoredTwiceIsDamagedSinceReadersDisagreeOnWhichCounts) {
+    const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string sheet = "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>";
+    const ReadResult result = readWorkbookBytes(
+        buildZip({{"xl/workbook.xml", "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>"},
+                  {"xl/_rels/workbook.xml.rels",
+                   "<Relationships><Relationship Id=\"a\" Type=\"" + relNs + "/worksheet\" Target=\"s.xml\"/></Relationships>"},
+                  {"xl/s.xml", sheet},
+                  {"xl/S.xml", sheet}}),
+        "twice.xlsx");
+    EXPECT_EQ(result.error, ReadError::Damaged);
+    EXPECT_NE(result.message.find("two parts named \"xl/s.xml\""), std::string::npos) << result.message;
+}
+
 struct XlsxDamage {
     const char* name;
     std::string rows;

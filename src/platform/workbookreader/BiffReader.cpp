@@ -33,6 +33,7 @@
 //   0006  FORMULA     + cached result (8), flags (2), ... The result is a double unless its bytes 6–7
 //                     are FFFF; then byte 0 says: 0 text (in the STRING record that follows, after
 //                     any SHRFMLA/ARRAY/TABLE), 1 boolean (byte 2), 2 error (byte 2), 3 empty text.
+//                     Some writers use the older ids 0206 and 0406, with the same layout.
 //   0207  STRING      string (2-byte length): the text result of the FORMULA before it
 //
 // BIFF8 strings: character count (1 or 2 bytes), flags (1: bit 0 = two bytes per character, bit 2 =
@@ -54,6 +55,8 @@ namespace {
 
 enum RecordId : std::uint16_t {
     kFormula = 0x0006,
+    kFormulaBiff3 = 0x0206,  // older ids of FORMULA, same layout; some writers still use them
+    kFormulaBiff4 = 0x0406,
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
@@ -478,11 +481,17 @@ bool BiffReader::readGlobals(std::vector<SheetInfo>& sheets) {
             case kFormat: {
                 std::uint16_t id;
                 std::string code;
-                if (!m_body.u16(id) || !readString(!m_biff8, code)) {
+                if (!m_body.u16(id)) {
+                    return damaged(at(record) + " (FORMAT) is shorter than 2 bytes");
+                }
+                if (!readString(!m_biff8, code)) {
                     if (m_error != ReadError::None) {
                         return false;
                     }
-                    return damaged(at(record) + " (FORMAT) is shorter than its string");
+                    // Some writers cut the code one character short. It only decides whether numbers
+                    // are dates, so judge by the bytes present (single-byte or UTF-16, the letters
+                    // looked for are ASCII either way).
+                    code = std::string(body.substr(std::min<std::size_t>(body.size(), 2)));
                 }
                 m_formatIsDate[id] = isDateFormatCode(code);
                 break;
@@ -714,7 +723,9 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 builder.touch(u16(b, 0), u16(b, 2));
                 builder.touch(u16(b, 0), u16(b, 2) + static_cast<int>((b.size() - 6) / 2) - 1);
                 break;
-            case kFormula: {
+            case kFormula:
+            case kFormulaBiff3:
+            case kFormulaBiff4: {
                 if (b.size() < 14) {
                     return shortRecord("FORMULA", 14);
                 }

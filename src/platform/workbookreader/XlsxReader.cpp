@@ -20,6 +20,7 @@
 #include <zip.h>
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -166,12 +167,40 @@ public:
         return m_zip != nullptr;
     }
 
-    bool has(const std::string& part) const { return zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE) >= 0; }
+    // Part names compare without regard to case; some writers store "xl\\workbook.xml" for "xl/workbook.xml".
+    zip_int64_t locate(const std::string& part) const {
+        const zip_int64_t index = zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE);
+        if (index >= 0) {
+            return index;
+        }
+        std::string backslashed = part;
+        std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+        return zip_name_locate(m_zip, backslashed.c_str(), ZIP_FL_NOCASE);
+    }
+
+    bool has(const std::string& part) const { return locate(part) >= 0; }
+
+    // The name of a part stored twice (two readers could each see another one), or empty.
+    std::string duplicatePart() const {
+        std::vector<std::string> names;
+        const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), 0);
+            std::string key = name ? name : "";
+            for (char& c : key) {
+                c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            }
+            names.push_back(std::move(key));
+        }
+        std::sort(names.begin(), names.end());
+        const auto twice = std::adjacent_find(names.begin(), names.end());
+        return twice == names.end() ? std::string() : *twice;
+    }
 
     // Streams one part through `handler`. The caller's message prefix names the file.
     bool parse(const std::string& part, XmlHandler& handler, const std::string& file, ReadError& error,
                std::string& message) {
-        const zip_int64_t index = zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE);
+        const zip_int64_t index = locate(part);
         if (index < 0) {
             error = ReadError::Damaged;
             message = file + " is damaged: its part \"" + part + "\" is missing";
@@ -365,27 +394,44 @@ public:
     std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
 };
 
-// Collects the text of <t> elements inside a string item, leaving out phonetic runs (<rPh>).
+// Collects the text of <t> elements inside a string item, leaving out phonetic runs (<rPh>). As the
+// application does, a <t> loses its leading and trailing blanks and line breaks unless it, or the
+// item or table around it, says xml:space="preserve".
 class RichText {
 public:
-    void start(std::string_view name) {
+    void start(std::string_view name, const char** attrs) {
         if (name == "rPh") {
             ++m_phonetic;
         } else if (name == "t" && m_phonetic == 0) {
             m_inText = true;
+            m_runStart = m_text.size();
+            const char* space = attribute(attrs, "space");
+            m_preserveRun = space ? std::string_view(space) == "preserve" : m_preserveItem;
         }
     }
     void end(std::string_view name) {
         if (name == "rPh") {
             --m_phonetic;
-        } else if (name == "t") {
+        } else if (name == "t" && m_inText) {
             m_inText = false;
+            if (!m_preserveRun) {
+                const auto last = m_text.find_last_not_of(" \t\r\n");
+                m_text.resize(last == std::string::npos || last < m_runStart ? m_runStart : last + 1);
+                const auto first = m_text.find_first_not_of(" \t\r\n", m_runStart);
+                m_text.erase(m_runStart, (first == std::string::npos ? m_text.size() : first) - m_runStart);
+            }
         }
     }
     void text(std::string_view s) {
         if (m_inText) {
             m_text += s;
         }
+    }
+    // Called at the start of an item (<si>, <is>) with its attributes and the table's preserve setting.
+    void beginItem(const char** attrs, bool tablePreserves) {
+        reset();
+        const char* space = attribute(attrs, "space");
+        m_preserveItem = space ? std::string_view(space) == "preserve" : tablePreserves;
     }
     std::string take() {
         std::string text = unescapeXstring(m_text);
@@ -400,21 +446,28 @@ public:
 
 private:
     std::string m_text;
+    std::size_t m_runStart = 0;
     bool m_inText = false;
+    bool m_preserveRun = false;
+    bool m_preserveItem = false;
     int m_phonetic = 0;
 };
 
 class SharedStringsHandler : public XmlHandler {
 public:
-    void start(std::string_view name, const char**) override {
-        if (name == "si") {
+    void start(std::string_view name, const char** attrs) override {
+        if (name == "sst") {
+            const char* space = attribute(attrs, "space");
+            m_preserve = space && std::string_view(space) == "preserve";
+        } else if (name == "si" || name == "sstItem") {  // sstItem: the 2006 pre-release format
             m_inItem = true;
+            m_rich.beginItem(attrs, m_preserve);
         } else if (m_inItem) {
-            m_rich.start(name);
+            m_rich.start(name, attrs);
         }
     }
     void end(std::string_view name) override {
-        if (name == "si") {
+        if (name == "si" || name == "sstItem") {
             strings.push_back(m_rich.take());
             m_inItem = false;
         } else if (m_inItem) {
@@ -428,6 +481,7 @@ public:
 private:
     RichText m_rich;
     bool m_inItem = false;
+    bool m_preserve = false;
 };
 
 class StylesHandler : public XmlHandler {
@@ -515,6 +569,7 @@ public:
             m_value.clear();
             m_rich.reset();
             m_hasValue = false;
+            m_hasInline = false;
             m_inCell = true;
         } else if (m_inCell) {
             if (name == "v") {
@@ -522,9 +577,10 @@ public:
                 m_hasValue = true;
             } else if (name == "is") {
                 m_inInline = true;
-                m_hasValue = true;
+                m_hasInline = true;
+                m_rich.beginItem(attrs, false);
             } else if (m_inInline) {
-                m_rich.start(name);
+                m_rich.start(name, attrs);
             }
         }
     }
@@ -560,7 +616,8 @@ private:
     void finishCell() {
         const auto where = [this] { return "sheet \"" + m_name + "\", cell " + cellName(m_cellRow, m_column); };
         Cell cell;
-        if (!m_hasValue) {
+        const bool text = m_type == "str" || m_type == "inlineStr";
+        if ((!m_hasValue && !m_hasInline) || (!text && trimmed(m_value).empty())) {
             m_builder.touch(m_cellRow, m_column);  // styled, or a formula without a stored result
             return;
         }
@@ -578,7 +635,8 @@ private:
             cell.text = unescapeXstring(m_value);
         } else if (m_type == "inlineStr") {
             cell.type = Cell::Type::Text;
-            cell.text = m_rich.take();
+            // Some writers put the text in <v> instead of <is>.
+            cell.text = m_hasInline ? m_rich.take() : unescapeXstring(m_value);
         } else if (m_type == "b") {
             const std::string v = trimmed(m_value);
             if (v != "0" && v != "1" && v != "true" && v != "false") {
@@ -644,7 +702,8 @@ private:
     bool m_inCell = false;
     bool m_inValue = false;
     bool m_inInline = false;
-    bool m_hasValue = false;
+    bool m_hasValue = false;   // a <v>
+    bool m_hasInline = false;  // an <is>
     std::string m_value;
     RichText m_rich;
 };
@@ -657,6 +716,10 @@ ReadResult readXlsx(std::string_view bytes, std::string_view fileName, const Rea
     std::string zipError;
     if (!archive.open(bytes, zipError)) {
         return failure(ReadError::Damaged, file + " is damaged: it is not a readable ZIP archive (" + zipError + ")");
+    }
+    const std::string twice = archive.duplicatePart();
+    if (!twice.empty()) {
+        return failure(ReadError::Damaged, file + " is damaged: it holds two parts named \"" + twice + "\"");
     }
     ReadError error = ReadError::None;
     std::string message;
@@ -709,6 +772,9 @@ ReadResult readXlsx(std::string_view bytes, std::string_view fileName, const Rea
     ReadResult result;
     std::size_t budget = limits.maxCells;
     for (const auto& [name, id] : workbook.sheets) {
+        if (id.empty()) {
+            continue;  // a sheet without a part of its own (a leftover macro module): no cells to read
+        }
         const auto found = rels.relationships.find(id);
         if (found == rels.relationships.end()) {
             return failure(ReadError::Damaged, file + " is damaged: sheet \"" + name + "\" names relationship \"" + id +
