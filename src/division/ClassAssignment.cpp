@@ -1,8 +1,10 @@
 #include "division/ClassAssignment.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "division/ClassSummary.h"
 #include "platform/ini/Profile.h"
@@ -19,13 +21,43 @@ constexpr std::array<const char*, 22> kOverrideKeys = {"a", "b", "c", "d", "e", 
 class IniOverrides : public OverrideSource {
 public:
     explicit IniOverrides(const std::filesystem::path& path) : m_file(path) {}
-    // The file is checked once per student: a change made during a division reaches the students
-    // that follow, without a file-system call per key.
-    void refresh() override { m_file.refresh(); }
-    std::string read(std::string_view key) override { return m_file.readAsParsed("zd", key); }
+    // The file is checked at most once a millisecond, and its 44 keys are read then: a change made
+    // during a division reaches the students that follow within a millisecond, as if read for each
+    // student, while 100,000 students cost a hundred file-system calls instead of 100,000 and no
+    // section search per key.
+    void refresh() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_checked && now - m_checkedAt < std::chrono::milliseconds(1)) {
+            return;
+        }
+        m_checked = true;
+        m_checkedAt = now;
+        m_file.refresh();
+        for (std::size_t k = 0; k < kOverrideKeys.size(); ++k) {
+            m_values[k] = m_file.readAsParsed("zd", kOverrideKeys[k]);
+            m_values[kOverrideKeys.size() + k] = m_file.readAsParsed("zd", std::string(kOverrideKeys[k]) + "1");
+        }
+    }
+    std::string read(std::string_view key) override {
+        if (const auto index = keyIndex(key); m_checked && index) {
+            return m_values[*index];
+        }
+        return m_file.readAsParsed("zd", key);
+    }
 
 private:
+    // a…v are 0…21, a1…v1 are 22…43.
+    static std::optional<std::size_t> keyIndex(std::string_view key) {
+        if (key.empty() || key[0] < 'a' || key[0] > 'v' || key.size() > 2 || (key.size() == 2 && key[1] != '1')) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(key[0] - 'a') + (key.size() == 2 ? kOverrideKeys.size() : 0);
+    }
+
     ini::ProfileFile m_file;
+    bool m_checked = false;
+    std::chrono::steady_clock::time_point m_checkedAt;
+    std::array<std::string, 2 * kOverrideKeys.size()> m_values;
 };
 
 std::int32_t truncateToInt32(double value) {
