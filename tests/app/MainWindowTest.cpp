@@ -149,6 +149,8 @@ const std::vector<DesignedControl>& design() {
         {"图形按钮3", Kind::Picture, {213, 8, 208, 75}, "立即开始分班", true},
         {"图形按钮4", Kind::Picture, {421, 8, 208, 75}, "查看分班", true},
         {"图形按钮5", Kind::Picture, {627, 8, 208, 75}, "导出分班结果", true},
+        // The balanced division, a command of this program's own beside the four of the old window.
+        {"图形按钮6", Kind::Picture, {835, 8, 208, 75}, "均衡分班", true},
         {"透明标签3", Kind::Label, {8, 91, 176, 24}, "总体分班详细信息表", true},
         {"透明标签5", Kind::Label, {414, 96, 80, 16}, "查看( )班信息", true},
         {"透明标签6", Kind::Label, {834, 96, 105, 16}, "各班总信息", true},
@@ -246,7 +248,7 @@ TEST(MainWindow, everyDesignedControlStandsAtItsPlaceWithItsKindTextAndVisibilit
 TEST(MainWindow, pictureButtonsShowTheirPictureAndAHighlightedOneUnderTheMouse) {
     Program program;
     program.window().show();
-    for (const char* name : {"图形按钮1", "图形按钮3", "图形按钮4", "图形按钮5"}) {
+    for (const char* name : {"图形按钮1", "图形按钮3", "图形按钮4", "图形按钮5", "图形按钮6"}) {
         SCOPED_TRACE(name);
         auto* button = control<qt::PictureButton>(program.window(), name);
         ASSERT_NE(button, nullptr);
