@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh build|test
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libxlsxwriter-dev libexpat1-dev
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libxlsxwriter-dev libexpat1-dev time
                 libgtest-dev libbenchmark-dev fonts-wqy-microhei)
 test_packages=(python3 python3-xlrd python3-xlwt python3-openpyxl libspreadsheet-writeexcel-perl
                xvfb xauth clang libclang-rt-14-dev unicode-data icu-devtools gnumeric)

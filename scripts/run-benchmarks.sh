@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build: each Google Benchmark executable under BUILD_DIR/bench, then
+# quorvel-cli timed end to end, as a whole process, on generated rosters.
+#
+# Usage: scripts/run-benchmarks.sh BUILD_DIR [RUNS]
+#
+# The command-line timings: rosters of 200, 2,000 and 20,000 students as .xls and 100,000 as .xlsx,
+# written by bench/cli's generator with our own writer; each divided with
+#   quorvel-cli divide ROSTER --classes 20 --export out.<same kind> --data-dir DIR
+# once to warm up (and to create the data files), then RUNS times (default 5) under /usr/bin/time.
+# The table gives the median wall time with its range, the median CPU time (user + system) and the
+# largest peak resident memory. Targets: 2,000 students under 0.2 s, 100,000 under 3 s, every run
+# under 200 MB. On a shared machine quote the medians, and read CPU time where wall time is noisy.
+#
+# Exit status: 0 when everything ran (a missed target is reported, not an error), 1 when a benchmark
+# or a division failed, 2 usage.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 BUILD_DIR [RUNS]" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+runs=${2:-5}
+if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
+    echo "$0: RUNS must be a whole number above 0, not '$runs'" >&2
+    exit 2
+fi
+status=0
+
+echo "== Google Benchmark executables under $build/bench"
+found=0
+while IFS= read -r -d '' executable; do
+    # Only what answers like a Google Benchmark binary; helpers such as the roster generator do not.
+    if ! "$executable" --benchmark_list_tests=true >/dev/null 2>&1; then
+        continue
+    fi
+    found=1
+    echo
+    echo "-- ${executable#"$build"/}"
+    if ! "$executable" --benchmark_counters_tabular=true; then
+        echo "!! ${executable#"$build"/} failed" >&2
+        status=1
+    fi
+done < <(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable -print0 2>/dev/null | sort -z)
+if [ "$found" = 0 ]; then
+    echo "(none: configure with -DQUORVEL_BENCHMARKS=ON and libbenchmark-dev installed)"
+fi
+
+echo
+echo "== quorvel-cli divide, end to end ($runs runs each after one warm-up)"
+cli=$build/src/cli/quorvel-cli
+generator=$build/bench/cli/cli_roster_generator
+for tool in "$cli" "$generator" /usr/bin/time; do
+    if [ ! -x "$tool" ]; then
+        echo "!! missing $tool (build the targets quorvel-cli and cli_roster_generator; package time)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '\n%-9s %-5s %-22s %-10s %-9s %-9s %s\n' students kind "wall s (min-max)" "cpu s" "peak MB" target verdict
+for spec in 200:xls 2000:xls 20000:xls 100000:xlsx; do
+    students=${spec%%:*}
+    kind=${spec##*:}
+    roster=$work/roster-$students.$kind
+    "$generator" "$students" "$roster"
+    command=("$cli" divide "$roster" --classes 20 --export "$work/out-$students.$kind" --data-dir "$work/data-$students")
+    if ! "${command[@]}" >"$work/out" 2>"$work/err"; then
+        echo "!! quorvel-cli failed on $students students:" >&2
+        cat "$work/err" >&2
+        status=1
+        continue
+    fi
+    : >"$work/walls"
+    : >"$work/cpus"
+    : >"$work/peaks"
+    for ((run = 0; run < runs; run++)); do
+        if ! /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${command[@]}" >"$work/out" 2>"$work/err"; then
+            echo "!! quorvel-cli failed on $students students:" >&2
+            cat "$work/err" >&2
+            status=1
+            break
+        fi
+        read -r wall user system peak <"$work/time"
+        echo "$wall" >>"$work/walls"
+        awk -v u="$user" -v s="$system" 'BEGIN { print u + s }' >>"$work/cpus"
+        echo "$peak" >>"$work/peaks"
+    done
+    wall=$(median <"$work/walls")
+    low=$(sort -g "$work/walls" | head -n 1)
+    high=$(sort -g "$work/walls" | tail -n 1)
+    cpu=$(median <"$work/cpus")
+    peakMb=$(sort -g "$work/peaks" | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }')
+    case $students in
+        2000) limit=0.2 ;;
+        100000) limit=3 ;;
+        *) limit= ;;
+    esac
+    verdict=ok
+    if [ -n "$limit" ] && awk -v w="$wall" -v l="$limit" 'BEGIN { exit !(w >= l) }'; then
+        verdict="MISSED (wall)"
+    fi
+    if awk -v m="$peakMb" 'BEGIN { exit !(m >= 200) }'; then
+        verdict="MISSED (memory)"
+    fi
+    printf '%-9s %-5s %-22s %-10s %-9s %-9s %s\n' "$students" "$kind" "$wall ($low-$high)" "$cpu" "$peakMb" \
+        "${limit:+< ${limit} s}" "$verdict"
+done
+exit "$status"
