@@ -35,7 +35,8 @@ std::string packParts(const std::string& text) {
     }
     const std::string rels = std::string("<Relationships><Relationship Id=\"rId1\" Type=\"") + kRelNs +
                              "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
-                             kRelNs + "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+                             kRelNs +
+                             "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" +
                              kRelNs + "/styles\" Target=\"/xl/styles.xml\"/></Relationships>";
     return fixtures::buildZip({{"xl/worksheets/sheet1.xml", parts[0]},
                                {"xl/sharedStrings.xml", parts[1]},

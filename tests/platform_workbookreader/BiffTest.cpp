@@ -22,7 +22,9 @@ std::string utf16le(std::string_view utf8) {
 
 std::string cellHead(int row, int column, int xf = 0) { return le16(row) + le16(column) + le16(xf); }
 
-std::string labelSst(int row, int column, std::uint32_t index) { return record(0x00FD, cellHead(row, column) + le32(index)); }
+std::string labelSst(int row, int column, std::uint32_t index) {
+    return record(0x00FD, cellHead(row, column) + le32(index));
+}
 
 // FORMULA: cell head, cached result (8), flags (2), chn (4), formula length (2) = 0.
 std::string formula(int row, int column, std::string_view result8, int xf = 0) {
@@ -55,15 +57,15 @@ void expectNumber(const Sheet& sheet, int row, int column, double value) {
 TEST(Biff8Strings, sharedStringsAcrossContinueSeamsRestateTheirFlags) {
     // SST part 1: counts, "abc", then the head of a rich, phonetic 10-character string and 3 of its
     // characters, one byte each.
-    const std::string part1 = le32(4) + le32(4) +                        // total, unique
-                              le16(3) + '\x00' + "abc" +                  // string 0
-                              le16(10) + '\x0C' + le16(2) + le32(6) +     // string 1: rich (2 runs), phonetic (6 bytes)
+    const std::string part1 = le32(4) + le32(4) +                      // total, unique
+                              le16(3) + '\x00' + "abc" +               // string 0
+                              le16(10) + '\x0C' + le16(2) + le32(6) +  // string 1: rich (2 runs), phonetic (6 bytes)
                               "ABC";
-    const std::string part2 = '\x01' + utf16le("张三李");                 // restated flags: two bytes a character
+    const std::string part2 = '\x01' + utf16le("张三李");                       // restated flags: two bytes a character
     const std::string part3 = '\x00' + std::string("defg") + le32(0x00010000);  // back to one byte; first run
-    const std::string part4 = le32(0x00020005) + std::string(6, 'p') +   // second run, phonetic data (no flags byte)
-                              le16(1) + '\x01' + utf16le("后");           // string 2
-    const std::string part5 = le16(2) + '\x00' + "xy";                    // string 3 starts at a seam
+    const std::string part4 = le32(0x00020005) + std::string(6, 'p') +  // second run, phonetic data (no flags byte)
+                              le16(1) + '\x01' + utf16le("后");         // string 2
+    const std::string part5 = le16(2) + '\x00' + "xy";                  // string 3 starts at a seam
     const std::string sst = record(0x00FC, part1) + record(0x003C, part2) + record(0x003C, part3) +
                             record(0x003C, part4) + record(0x003C, part5);
     const std::string cells = labelSst(0, 0, 0) + labelSst(1, 0, 1) + labelSst(2, 0, 2) + labelSst(3, 0, 3);
@@ -106,7 +108,7 @@ TEST(Biff8Cells, everyKindOfCachedFormulaResult) {
     EXPECT_FALSE(sheet.cell(3, 0).boolean);
     EXPECT_EQ(sheet.cell(4, 0).type, Cell::Type::Error);
     EXPECT_EQ(sheet.cell(4, 0).text, "#DIV/0!");
-    expectText(sheet, 5, 0, "");  // an empty text result is a value, not a missing one
+    expectText(sheet, 5, 0, "");   // an empty text result is a value, not a missing one
     expectNumber(sheet, 6, 0, 1);  // the record after the STRING is not swallowed
 }
 
@@ -115,19 +117,19 @@ TEST(Biff8Cells, numberRecordsBooleansErrorsAndBlanks) {
         return record(0x027E, cellHead(row, column) + le32(value));
     };
     const std::string cells =
-        rk(0, 0, (90u << 2) | 2) +                              // integer 90
-        rk(0, 1, (8550u << 2) | 3) +                            // integer / 100 = 85.5
-        rk(0, 2, 0x3FF80000u) +                                 // top 30 bits of the double 1.5
+        rk(0, 0, (90u << 2) | 2) +                             // integer 90
+        rk(0, 1, (8550u << 2) | 3) +                           // integer / 100 = 85.5
+        rk(0, 2, 0x3FF80000u) +                                // top 30 bits of the double 1.5
         rk(0, 3, (static_cast<std::uint32_t>(-3) << 2) | 2) +  // negative integer
         // MULRK: row 1, first column 1, three (XF, RK) pairs, last column 3.
         record(0x00BD, le16(1) + le16(1) + le16(0) + le32((1u << 2) | 2) + le16(0) + le32((2u << 2) | 2) + le16(0) +
                            le32((3u << 2) | 2) + le16(3)) +
-        record(0x0205, cellHead(2, 0) + '\x01' + '\x00') +     // boolean true
-        record(0x0205, cellHead(2, 1) + '\x2A' + '\x01') +     // error #N/A
-        record(0x0205, cellHead(2, 2) + '\x00' + '\x00') +     // boolean false
+        record(0x0205, cellHead(2, 0) + '\x01' + '\x00') +  // boolean true
+        record(0x0205, cellHead(2, 1) + '\x2A' + '\x01') +  // error #N/A
+        record(0x0205, cellHead(2, 2) + '\x00' + '\x00') +  // boolean false
         labelRecord(3, 0, "王五") +
         record(0x00D6, cellHead(3, 1) + biff8String(utf16("富文本")) + le16(1) + le32(0)) +  // RSTRING with one run
-        record(0x0201, cellHead(9, 7)) +                        // a formatted blank far out
+        record(0x0201, cellHead(9, 7)) +                                            // a formatted blank far out
         record(0x00BE, le16(4) + le16(0) + le16(0) + le16(0) + le16(0) + le16(2));  // MULBLANK row 4, columns 0–2
     const Sheet& sheet = onlySheet(readWorkbookBytes(buildXls(true, "", {{"Sheet1", 0, cells}}), "n.xls"));
     expectNumber(sheet, 0, 0, 90);
@@ -146,7 +148,7 @@ TEST(Biff8Cells, numberRecordsBooleansErrorsAndBlanks) {
     expectText(sheet, 3, 0, "王五");
     expectText(sheet, 3, 1, "富文本");
     EXPECT_EQ(sheet.cell(9, 7).type, Cell::Type::Empty);
-    EXPECT_EQ(sheet.rowCount(), 10);     // the blank at H10 counts, as in the application's used range
+    EXPECT_EQ(sheet.rowCount(), 10);  // the blank at H10 counts, as in the application's used range
     EXPECT_EQ(sheet.columnCount(), 8);
     EXPECT_EQ(sheet.firstUsedColumn(), 0);
     EXPECT_EQ(sheet.usedColumnCount(), 8);
@@ -154,8 +156,8 @@ TEST(Biff8Cells, numberRecordsBooleansErrorsAndBlanks) {
 
 TEST(Biff8Cells, usedRangeComesFromTheCellsNotFromAWrongDimensionsRecord) {
     // DIMENSIONS (BIFF8): first row, last row + 1 (4 bytes each), first column, last column + 1.
-    const std::string cells = record(0x0200, le32(0) + le32(1) + le16(0) + le16(1) + le16(0)) +
-                              numberRecord(99, 5, 1) + numberRecord(3, 2, 2);
+    const std::string cells = record(0x0200, le32(0) + le32(1) + le16(0) + le16(1) + le16(0)) + numberRecord(99, 5, 1) +
+                              numberRecord(3, 2, 2);
     const Sheet& sheet = onlySheet(readWorkbookBytes(buildXls(true, "", {{"Sheet1", 0, cells}}), "dim.xls"));
     EXPECT_EQ(sheet.rowCount(), 100);
     EXPECT_EQ(sheet.firstUsedRow(), 3);
@@ -221,7 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, Biff8Dates,
     testing::Values(
         DateCase{"builtin_14", 14, nullptr, 45536, false, true, {2024, 9, 1, 0, 0, 0}},
-        DateCase{"builtin_22_time_rounded_to_the_second", 22, nullptr, 45536.35434027778, false, true,
+        DateCase{"builtin_22_time_rounded_to_the_second",
+                 22,
+                 nullptr,
+                 45536.35434027778,
+                 false,
+                 true,
                  {2024, 9, 1, 8, 30, 15}},
         DateCase{"builtin_chinese_31", 31, nullptr, 45536, false, true, {2024, 9, 1, 0, 0, 0}},
         DateCase{"builtin_2_is_a_number", 2, nullptr, 45536, false, false, {}},
@@ -259,7 +266,8 @@ TEST(Biff5, codePage1252AndAMissingCodePage) {
 
 TEST(Biff5, anUnreadableCodePageIsRefusedNotGuessed) {
     const std::string cells = labelRecord(0, 0, "\xA4\xA4", false);
-    const ReadResult result = readWorkbookBytes(buildXls(false, record(0x0042, le16(950)), {{"S", 0, cells}}), "big5.xls");
+    const ReadResult result =
+        readWorkbookBytes(buildXls(false, record(0x0042, le16(950)), {{"S", 0, cells}}), "big5.xls");
     EXPECT_EQ(result.error, ReadError::Unsupported);
     EXPECT_NE(result.message.find("code page 950"), std::string::npos) << result.message;
 }
@@ -268,11 +276,11 @@ TEST(Biff8Sheets, chartSheetsAreLeftOutAndWorksheetOrderIsKept) {
     // An embedded chart inside the first sheet is a nested BOF…EOF whose records are not cells.
     const std::string embedded = record(0x0809, le16(0x0600) + le16(0x0020) + std::string(12, '\0')) +
                                  numberRecord(50, 50, 9) + record(0x000A, "");
-    const ReadResult result = readWorkbookBytes(buildXls(true, "",
-                                                         {{"第一", 0, numberRecord(0, 0, 1) + embedded},
-                                                          {"Chart1", 2, ""},
-                                                          {"Third", 0, numberRecord(0, 0, 3)}}),
-                                                "sheets.xls");
+    const ReadResult result = readWorkbookBytes(
+        buildXls(
+            true, "",
+            {{"第一", 0, numberRecord(0, 0, 1) + embedded}, {"Chart1", 2, ""}, {"Third", 0, numberRecord(0, 0, 3)}}),
+        "sheets.xls");
     ASSERT_TRUE(result.ok()) << result.message;
     ASSERT_EQ(result.workbook.sheets.size(), 2u);
     EXPECT_EQ(result.workbook.sheets[0].name(), "第一");
@@ -336,8 +344,8 @@ TEST(Biff8, sheetOffsetThatMissesItsBofIsDamaged) {
 
 // A cut stream never passes for a whole workbook: every substream must reach its EOF record.
 TEST(Biff8, everyCutOfTheStreamIsDamaged) {
-    const std::string sst = record(0x00FC, le32(2) + le32(2) + le16(3) + '\x00' + "abc" + le16(2) + '\x01' +
-                                               utf16le("张三")) ;
+    const std::string sst =
+        record(0x00FC, le32(2) + le32(2) + le16(3) + '\x00' + "abc" + le16(2) + '\x01' + utf16le("张三"));
     const std::string cells = labelSst(0, 0, 0) + labelSst(0, 1, 1) + formula(1, 0, specialResult(0, 0)) +
                               record(0x0207, le16(2) + '\x00' + "ok") + numberRecord(2, 0, 5);
     const std::string stream = buildBiffStream(true, sst + xfRecord(0), {{"Sheet1", 0, cells}});

@@ -104,11 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"start_sector_outside_the_file",
                [](std::string& f, const CfbLayout& l) { poke32(f, l.directoryEntryOffset(2) + 116, 100000); },
                "points to sector 100000, outside the file"},
-        Damage{"chain_ends_early",
-               [](std::string& f, const CfbLayout& l) {
-                   poke32(f, l.fatEntryOffset(l.streamStart[1] + 2), 0xFFFFFFFE);
-               },
-               "ends after 3 of 18 sectors"},
+        Damage{
+            "chain_ends_early",
+            [](std::string& f, const CfbLayout& l) { poke32(f, l.fatEntryOffset(l.streamStart[1] + 2), 0xFFFFFFFE); },
+            "ends after 3 of 18 sectors"},
         Damage{"truncated_in_the_stream",
                [](std::string& f, const CfbLayout& l) { f.resize(l.sectorOffset(l.streamStart[1] + 10) + 100); },
                "outside the file"},
@@ -117,9 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"bad_sector_size", [](std::string& f, const CfbLayout&) { f[30] = 20; }, "sector size"},
         Damage{"fat_sector_count_too_large", [](std::string& f, const CfbLayout&) { poke32(f, 44, 5000); },
                "FAT sectors in a file of"},
-        Damage{"directory_chain_loop",
-               [](std::string& f, const CfbLayout& l) { poke32(f, l.fatEntryOffset(l.directoryStart), l.directoryStart); },
-               "directory chain loops"},
+        Damage{
+            "directory_chain_loop",
+            [](std::string& f, const CfbLayout& l) { poke32(f, l.fatEntryOffset(l.directoryStart), l.directoryStart); },
+            "directory chain loops"},
         Damage{"stream_size_beyond_the_file",
                [](std::string& f, const CfbLayout& l) { poke32(f, l.directoryEntryOffset(2) + 120, 0x7FFFFFFF); },
                "more than the whole file"},
@@ -140,8 +140,7 @@ TEST(CompoundFile, miniStreamChainLoopIsAnError) {
 
 TEST(CompoundFile, siblingTreeLoopHidesNothingAndDoesNotHang) {
     CfbLayout layout;
-    std::string file =
-        buildCompoundFile({{"Other", "x"}, {"Workbook", workbookStreamOfSize(600)}}, &layout);
+    std::string file = buildCompoundFile({{"Other", "x"}, {"Workbook", workbookStreamOfSize(600)}}, &layout);
     // "Other" has "Workbook" as its right sibling; make "Workbook"'s left sibling point back to "Other".
     poke32(file, layout.directoryEntryOffset(2) + 68, 1);
     expectSheetReads(readWorkbookBytes(file, "tree.xls"));

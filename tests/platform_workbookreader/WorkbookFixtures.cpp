@@ -376,8 +376,8 @@ std::string buildXlsx(const std::vector<std::pair<std::string, std::string>>& sh
     }
     if (!stylesXml.empty()) {
         rels += "<Relationship Id=\"rIdT\" Type=\"" + relNs + "/styles\" Target=\"styles.xml\"/>";
-        parts.emplace_back("xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + main + "\">" + stylesXml +
-                                                "</styleSheet>");
+        parts.emplace_back("xl/styles.xml",
+                           "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + main + "\">" + stylesXml + "</styleSheet>");
     }
     parts.emplace_back("xl/workbook.xml", workbook);
     parts.emplace_back("xl/_rels/workbook.xml.rels", rels + "</Relationships>");

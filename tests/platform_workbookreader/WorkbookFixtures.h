@@ -26,7 +26,7 @@ struct CfbLayout {
     std::vector<std::uint32_t> fatSectors;    // sector numbers of the FAT sectors, in order
     std::vector<std::uint32_t> difatSectors;  // sector numbers of the DIFAT sectors (beyond the header's 109)
     std::uint32_t directoryStart = 0;
-    std::uint32_t miniFatStart = 0;          // 0xFFFFFFFE when no stream is small
+    std::uint32_t miniFatStart = 0;  // 0xFFFFFFFE when no stream is small
     std::uint32_t miniStreamStart = 0;
     std::vector<std::uint32_t> streamStart;  // per stream: first sector (or mini sector when small)
     std::vector<bool> streamInMini;
@@ -53,7 +53,7 @@ std::u16string utf16(std::string_view utf8);
 // A BIFF8 or BIFF5 workbook stream: globals records, then the sheets; BOF, BOUNDSHEET offsets and
 // EOF records are added here.
 struct BiffSheet {
-    std::string name;  // BIFF8: UTF-8; BIFF5: the raw bytes in the workbook's code page
+    std::string name;       // BIFF8: UTF-8; BIFF5: the raw bytes in the workbook's code page
     std::uint8_t type = 0;  // BOUNDSHEET type: 0 worksheet, 2 chart
     std::string records;    // the substream's records between its BOF and EOF
 };

@@ -97,7 +97,8 @@ protected:
         const Writer& w = GetParam();
         const fs::path out = scratch() / w.file;
         const fs::path tmp = scratch() / (std::string(w.name) + "-source.xlsx");
-        if (std::string(w.command).find("ssconvert") != std::string::npos && run("command -v ssconvert >/dev/null") != 0) {
+        if (std::string(w.command).find("ssconvert") != std::string::npos &&
+            run("command -v ssconvert >/dev/null") != 0) {
             return {};
         }
         std::string command = replaceAll(w.command, "{out}", out.string());
@@ -291,13 +292,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Writer{"xlwt", "xlwt.xls", "/usr/bin/python3 {w}/roster.py xlwt {out} {mode}", Formulas::EmptyText, false,
                false},
-        Writer{"xlwt_1904", "xlwt-1904.xls", "/usr/bin/python3 {w}/roster.py xlwt {out} {mode}",
-               Formulas::EmptyText, false, true},
+        Writer{"xlwt_1904", "xlwt-1904.xls", "/usr/bin/python3 {w}/roster.py xlwt {out} {mode}", Formulas::EmptyText,
+               false, true},
         Writer{"writeexcel", "writeexcel.xls", "perl {w}/roster.pl {out} {mode}", Formulas::Computed, false, false},
         Writer{"writeexcel_1904", "writeexcel-1904.xls", "perl {w}/roster.pl {out} {mode}", Formulas::Computed, false,
                true},
-        Writer{"openpyxl", "openpyxl.xlsx", "/usr/bin/python3 {w}/roster.py openpyxl {out} {mode}",
-               Formulas::NotCached, false, false},
+        Writer{"openpyxl", "openpyxl.xlsx", "/usr/bin/python3 {w}/roster.py openpyxl {out} {mode}", Formulas::NotCached,
+               false, false},
         Writer{"openpyxl_1904", "openpyxl-1904.xlsx", "/usr/bin/python3 {w}/roster.py openpyxl {out} {mode}",
                Formulas::NotCached, false, true},
         Writer{"gnumeric_biff8", "gnumeric8.xls", GNUMERIC("excel_biff8"), Formulas::Computed, false, false},
@@ -315,8 +316,8 @@ class WriterCsv : public testing::TestWithParam<CsvWriter> {};
 
 TEST_P(WriterCsv, pythonsCsvModuleInUtf8AndGb18030) {
     const fs::path file = scratch() / (std::string(GetParam().name) + ".csv");
-    const int code =
-        run("/usr/bin/python3 " + writersDir() + "/roster.py " + GetParam().encoding + " " + file.string() + " >/dev/null");
+    const int code = run("/usr/bin/python3 " + writersDir() + "/roster.py " + GetParam().encoding + " " +
+                         file.string() + " >/dev/null");
     if (code == 127) {
         GTEST_SKIP() << "python3 is not installed";
     }

@@ -1,7 +1,6 @@
 // .xlsx parts and .csv text built in code, format detection, file errors and the limits.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cctype>
@@ -47,7 +46,8 @@ TEST(Xlsx, everyCellTypeAndFormulaResultsBesideTheirFormulas) {
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>90</v></c><c r=\"C1\"><v>85.5</v></c>"
         "<c r=\"D1\"><f>B1+C1</f><v>175.5</v></c><c r=\"E1\" t=\"str\"><f>A1&amp;\"同学\"</f><v>张三同学</v></c></row>"
         "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\" t=\"b\"><v>0</v></c>"
-        "<c r=\"C2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"D2\" t=\"inlineStr\"><is><r><t>内</t></r><r><t>联</t></r>"
+        "<c r=\"C2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c r=\"D2\" "
+        "t=\"inlineStr\"><is><r><t>内</t></r><r><t>联</t></r>"
         "<rPh><t>ない</t></rPh></is></c><c r=\"E2\"><f>SUM(Z1:Z9)</f></c></row>"
         "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>45536</v></c><c r=\"B3\" s=\"2\"><v>45536.35434027778</v></c>"
         "<c r=\"C3\" t=\"d\"><v>2024-09-01T08:30:15</v></c><c r=\"D3\" s=\"0\"><v>45536</v></c>"
@@ -120,21 +120,23 @@ TEST(Xlsx, dateMode1904MovesTheDay) {
 TEST(Xlsx, quirksOfRealWritersReadAsTheApplicationReadsThem) {
     const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    const std::string sst = "<sst xmlns=\"" + main +
-                            "\"><si><t>  trimmed  </t></si><si><t xml:space=\"preserve\">  kept  </t></si>"
-                            "<si><t>&#10;</t></si><si><r><t xml:space=\"preserve\">a </t></r><r><t> b</t></r></si></sst>";
+    const std::string sst =
+        "<sst xmlns=\"" + main +
+        "\"><si><t>  trimmed  </t></si><si><t xml:space=\"preserve\">  kept  </t></si>"
+        "<si><t>&#10;</t></si><si><r><t xml:space=\"preserve\">a </t></r><r><t> b</t></r></si></sst>";
     const std::string sheet = "<worksheet xmlns=\"" + main +
                               "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v>"
                               "</c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>"
-                              "<c r=\"E1\" t=\"s\"><v></v></c>"                                 // empty index: blank
+                              "<c r=\"E1\" t=\"s\"><v></v></c>"  // empty index: blank
                               "<c r=\"F1\" t=\"inlineStr\"><v>in v</v></c></row></sheetData></worksheet>";
     const std::string file = buildZip({
         {"xl\\workbook.xml",  // stored with backslashes
          "<workbook xmlns:r=\"" + relNs +
              "\"><sheets><sheet name=\"S\" r:id=\"a\"/><sheet name=\"Module\" r:id=\"\"/></sheets></workbook>"},
-        {"xl\\_rels\\workbook.xml.rels",
-         "<Relationships><Relationship Id=\"a\" Type=\"" + relNs + "/worksheet\" Target=\"s.xml\"/><Relationship Id=\"b\" "
-         "Type=\"" + relNs + "/sharedStrings\" Target=\"sst.xml\"/></Relationships>"},
+        {"xl\\_rels\\workbook.xml.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + relNs +
+                                             "/worksheet\" Target=\"s.xml\"/><Relationship Id=\"b\" "
+                                             "Type=\"" +
+                                             relNs + "/sharedStrings\" Target=\"sst.xml\"/></Relationships>"},
         {"xl\\s.xml", sheet},
         {"xl\\sst.xml", sst},
     });
@@ -155,9 +157,10 @@ TEST(Xlsx, aPartStoredTwiceIsDamagedSinceReadersDisagreeOnWhichCounts) {
     const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const std::string sheet = "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData></worksheet>";
     const ReadResult result = readWorkbookBytes(
-        buildZip({{"xl/workbook.xml", "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>"},
-                  {"xl/_rels/workbook.xml.rels",
-                   "<Relationships><Relationship Id=\"a\" Type=\"" + relNs + "/worksheet\" Target=\"s.xml\"/></Relationships>"},
+        buildZip({{"xl/workbook.xml",
+                   "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>"},
+                  {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + relNs +
+                                                     "/worksheet\" Target=\"s.xml\"/></Relationships>"},
                   {"xl/s.xml", sheet},
                   {"xl/S.xml", sheet}}),
         "twice.xlsx");
@@ -182,19 +185,18 @@ TEST_P(DamagedXlsx, givesOneSpecificError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedXlsx,
-    testing::Values(
-        XlsxDamage{"shared_string_beyond_the_table", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>5</v></c></row>",
-                   ReadError::Damaged, "sheet \"Sheet1\", cell B2: shared string \"5\" does not exist"},
-        XlsxDamage{"not_a_number", "<row><c r=\"A1\"><v>12abc</v></c></row>", ReadError::Damaged,
-                   "cell A1: \"12abc\" is not a number"},
-        XlsxDamage{"reference_out_of_range", "<row><c r=\"A1048577\"><v>1</v></c></row>", ReadError::Damaged,
-                   "a cell reference \"A1048577\" out of range"},
-        XlsxDamage{"bad_boolean", "<row><c r=\"A1\" t=\"b\"><v>yes</v></c></row>", ReadError::Damaged,
-                   "\"yes\" is not a truth value"},
-        XlsxDamage{"malformed_xml", "<row><c r=\"A1\"><v>1</c></row>", ReadError::Damaged,
-                   "part \"xl/worksheets/sheet1.xml\", line 1: mismatched tag"},
-        XlsxDamage{"unknown_cell_type", "<row><c r=\"A1\" t=\"q\"><v>1</v></c></row>", ReadError::Damaged,
-                   "unknown cell type \"q\""}),
+    testing::Values(XlsxDamage{"shared_string_beyond_the_table", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>5</v></c></row>",
+                               ReadError::Damaged, "sheet \"Sheet1\", cell B2: shared string \"5\" does not exist"},
+                    XlsxDamage{"not_a_number", "<row><c r=\"A1\"><v>12abc</v></c></row>", ReadError::Damaged,
+                               "cell A1: \"12abc\" is not a number"},
+                    XlsxDamage{"reference_out_of_range", "<row><c r=\"A1048577\"><v>1</v></c></row>",
+                               ReadError::Damaged, "a cell reference \"A1048577\" out of range"},
+                    XlsxDamage{"bad_boolean", "<row><c r=\"A1\" t=\"b\"><v>yes</v></c></row>", ReadError::Damaged,
+                               "\"yes\" is not a truth value"},
+                    XlsxDamage{"malformed_xml", "<row><c r=\"A1\"><v>1</c></row>", ReadError::Damaged,
+                               "part \"xl/worksheets/sheet1.xml\", line 1: mismatched tag"},
+                    XlsxDamage{"unknown_cell_type", "<row><c r=\"A1\" t=\"q\"><v>1</v></c></row>", ReadError::Damaged,
+                               "unknown cell type \"q\""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Xlsx, entityExpansionIsRefused) {
@@ -204,9 +206,10 @@ TEST(Xlsx, entityExpansionIsRefused) {
         "t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>";
     const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const ReadResult result = readWorkbookBytes(
-        buildZip({{"xl/workbook.xml", "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>"},
-                  {"xl/_rels/workbook.xml.rels",
-                   "<Relationships><Relationship Id=\"a\" Type=\"" + relNs + "/worksheet\" Target=\"s.xml\"/></Relationships>"},
+        buildZip({{"xl/workbook.xml",
+                   "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"a\"/></sheets></workbook>"},
+                  {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + relNs +
+                                                     "/worksheet\" Target=\"s.xml\"/></Relationships>"},
                   {"xl/s.xml", bomb}}),
         "bomb.xlsx");
     EXPECT_EQ(result.error, ReadError::Damaged);
@@ -264,8 +267,8 @@ TEST_P(CsvNumbers, onlyPlainDecimalsBecomeNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, CsvNumbers,
                          testing::Values(CsvField{"90", true, 90}, CsvField{"85.5", true, 85.5},
-                                         CsvField{"-3", true, -3}, CsvField{"0", true, 0},
-                                         CsvField{"0.25", true, 0.25}, CsvField{"1.5e3", true, 1500},
+                                         CsvField{"-3", true, -3}, CsvField{"0", true, 0}, CsvField{"0.25", true, 0.25},
+                                         CsvField{"1.5e3", true, 1500},
                                          CsvField{"123456789012345", true, 123456789012345.0},
                                          CsvField{"001", false, 0},                 // student number keeps its zeros
                                          CsvField{"110101200001011234", false, 0},  // 18 digits would lose some
@@ -322,7 +325,11 @@ TEST(Csv, refusesWhatItCannotReadWithoutGuessing) {
     EXPECT_EQ(readWorkbookBytes("a,\"b\nc,d\n", "open.csv").error, ReadError::Damaged);
     EXPECT_NE(readWorkbookBytes("a\nb,\"c\n", "open.csv").message.find("starts on line 2 is never closed"),
               std::string::npos);
-    EXPECT_EQ(readWorkbookBytes("\xFF\xFE" "a\0,\0", "u16.csv").error, ReadError::Unsupported);
+    EXPECT_EQ(readWorkbookBytes("\xFF\xFE"
+                                "a\0,\0",
+                                "u16.csv")
+                  .error,
+              ReadError::Unsupported);
     EXPECT_EQ(readWorkbookBytes(std::string("a,b\0c", 5), "bin.csv").error, ReadError::NotAWorkbook);
     EXPECT_EQ(readWorkbookBytes("\x81\x20,x", "bad.csv").error, ReadError::NotAWorkbook);  // neither encoding
     ReadLimits limits;
@@ -337,7 +344,8 @@ TEST(Detection, contentDecidesAndOnlyCsvNamesAreReadAsText) {
     EXPECT_TRUE(readWorkbookBytes("a,b\n", "roster.txt", Format::Csv).ok());
     // An .xls name on .xlsx content is read as .xlsx.
     EXPECT_TRUE(readWorkbookBytes(buildXlsx({{"S", ""}}), "really.xls").ok());
-    const ReadResult html = readWorkbookBytes("<html><body><table><tr><td>1</td></tr></table></body></html>", "web.xls");
+    const ReadResult html =
+        readWorkbookBytes("<html><body><table><tr><td>1</td></tr></table></body></html>", "web.xls");
     EXPECT_EQ(html.error, ReadError::NotAWorkbook);
     EXPECT_NE(html.message.find("web page"), std::string::npos);
     EXPECT_EQ(readWorkbookBytes(std::string("\x09\x04\x06\x00\x00\x00\x10\x00", 8), "old.xls").error,
@@ -352,9 +360,7 @@ TEST(Files, missingDirectoryAndRealFiles) {
     EXPECT_EQ(missing.error, ReadError::NotFound);
     EXPECT_NE(missing.message.find("nope.xls"), std::string::npos);
     EXPECT_EQ(readWorkbook(dir).error, ReadError::NotAFile);
-    {
-        std::ofstream(dir / "名册.csv", std::ios::binary) << "学号,姓名\n001,张三\n";
-    }
+    { std::ofstream(dir / "名册.csv", std::ios::binary) << "学号,姓名\n001,张三\n"; }
     const ReadResult csv = readWorkbook(dir / "名册.csv");
     ASSERT_TRUE(csv.ok()) << csv.message;
     EXPECT_EQ(csv.workbook.sheets[0].cell(1, 1).text, "张三");
@@ -377,25 +383,23 @@ TEST_P(Serials, matchTheApplicationsCalendar) {
     const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs>";
     char value[64];
     std::snprintf(value, sizeof value, "%.17g", GetParam().serial);
-    const Sheet sheet = firstSheet(readWorkbookBytes(
-        buildXlsx({{"S", std::string("<row><c r=\"A1\" s=\"1\"><v>") + value + "</v></c></row>"}}, {}, styles,
-                  GetParam().is1904),
-        "serial.xlsx"));
+    const Sheet sheet = firstSheet(
+        readWorkbookBytes(buildXlsx({{"S", std::string("<row><c r=\"A1\" s=\"1\"><v>") + value + "</v></c></row>"}}, {},
+                                    styles, GetParam().is1904),
+                          "serial.xlsx"));
     ASSERT_EQ(sheet.cell(0, 0).type, Cell::Type::DateTime) << value;
     EXPECT_EQ(sheet.cell(0, 0).dateTime, GetParam().expected) << value;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Serials,
-                         testing::Values(SerialCase{1, false, {1900, 1, 1, 0, 0, 0}},
-                                         SerialCase{59, false, {1900, 2, 28, 0, 0, 0}},
-                                         SerialCase{60, false, {1900, 2, 28, 0, 0, 0}},  // the phantom 29 February
-                                         SerialCase{61, false, {1900, 3, 1, 0, 0, 0}},
-                                         SerialCase{0.5, false, {1899, 12, 31, 12, 0, 0}},
-                                         SerialCase{36526.999999, false, {2000, 1, 2, 0, 0, 0}},  // rounds up a day
-                                         SerialCase{45536.35434027778, false, {2024, 9, 1, 8, 30, 15}},
-                                         SerialCase{2958465.9999, false, {9999, 12, 31, 23, 59, 51}},
-                                         SerialCase{0, true, {1904, 1, 1, 0, 0, 0}},
-                                         SerialCase{44074.75, true, {2024, 9, 1, 18, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Serials,
+    testing::Values(SerialCase{1, false, {1900, 1, 1, 0, 0, 0}}, SerialCase{59, false, {1900, 2, 28, 0, 0, 0}},
+                    SerialCase{60, false, {1900, 2, 28, 0, 0, 0}},  // the phantom 29 February
+                    SerialCase{61, false, {1900, 3, 1, 0, 0, 0}}, SerialCase{0.5, false, {1899, 12, 31, 12, 0, 0}},
+                    SerialCase{36526.999999, false, {2000, 1, 2, 0, 0, 0}},  // rounds up a day
+                    SerialCase{45536.35434027778, false, {2024, 9, 1, 8, 30, 15}},
+                    SerialCase{2958465.9999, false, {9999, 12, 31, 23, 59, 51}},
+                    SerialCase{0, true, {1904, 1, 1, 0, 0, 0}}, SerialCase{44074.75, true, {2024, 9, 1, 18, 0, 0}}));
 
 TEST(Serials, outsideTheCalendarStayNumbers) {
     const std::string styles = "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";

@@ -127,10 +127,10 @@ std::string hex(std::size_t value) {
 }
 
 // Windows-1252 for 80–9F; the rest of the upper half is Latin-1. 0 marks the five unassigned bytes.
-constexpr char16_t kCp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // One record body with its CONTINUE parts, read as one sequence of bytes that knows its seams.
 class Body {
@@ -569,7 +569,8 @@ Cell BiffReader::numberCell(double value, std::uint16_t xf) const {
 bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet& out) {
     SheetBuilder builder(info.name);
     if (info.offset < m_stream.size()) {
-        builder.reserve(std::min(cellBudget + 1, (m_stream.size() - info.offset) / 10));  // 10: the shortest cell record
+        // 10 bytes: the shortest cell record.
+        builder.reserve(std::min(cellBudget + 1, (m_stream.size() - info.offset) / 10));
     }
     const std::string where = "sheet \"" + info.name + "\"";
     Record record;
@@ -615,7 +616,8 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
             builder.add(row, column, std::move(cell));
             if (builder.size() > cellBudget) {
                 m_error = ReadError::TooLarge;
-                m_message = "\"" + std::string(m_fileName) + "\" has more than " + std::to_string(m_maxCells) + " cells";
+                m_message =
+                    "\"" + std::string(m_fileName) + "\" has more than " + std::to_string(m_maxCells) + " cells";
                 return false;
             }
             return true;

@@ -191,8 +191,7 @@ bool CompoundFile::open(std::string_view bytes, std::string& error) {
 
     // Directory.
     std::vector<std::uint32_t> sectors;
-    if (!chain(m_fat, u32(bytes, 48), m_sectorCount, SIZE_MAX, sectors, "the compound file's directory chain",
-               error)) {
+    if (!chain(m_fat, u32(bytes, 48), m_sectorCount, SIZE_MAX, sectors, "the compound file's directory chain", error)) {
         return false;
     }
     m_entries.clear();
@@ -249,8 +248,7 @@ bool CompoundFile::open(std::string_view bytes, std::string& error) {
             return false;
         }
         const std::size_t needed = (miniSize + m_sectorSize - 1) / m_sectorSize;
-        if (!chain(m_fat, root.start, m_sectorCount, needed, sectors, "the compound file's mini stream chain",
-                   error)) {
+        if (!chain(m_fat, root.start, m_sectorCount, needed, sectors, "the compound file's mini stream chain", error)) {
             return false;
         }
         m_miniStream.reserve(needed * m_sectorSize);

@@ -25,7 +25,7 @@ public:
 
 private:
     struct Entry {
-        std::string name;  // UTF-8
+        std::string name;       // UTF-8
         std::uint8_t type = 0;  // 0 unused, 1 storage, 2 stream, 5 root
         std::uint32_t left = 0;
         std::uint32_t right = 0;

@@ -429,8 +429,7 @@ bool isValidUtf8(std::string_view bytes) {
 
 }  // namespace detail
 
-ReadResult readWorkbookBytes(std::string_view bytes, std::string_view fileName, Format hint,
-                             const ReadLimits& limits) {
+ReadResult readWorkbookBytes(std::string_view bytes, std::string_view fileName, Format hint, const ReadLimits& limits) {
     static constexpr char kCompoundSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (bytes.size() > limits.maxFileBytes) {
         return detail::failure(ReadError::TooLarge, "\"" + std::string(fileName) + "\" is larger than " +
@@ -439,7 +438,8 @@ ReadResult readWorkbookBytes(std::string_view bytes, std::string_view fileName, 
     if (bytes.substr(0, 8) == std::string_view(kCompoundSignature, 8)) {
         return detail::readXls(bytes, fileName, limits);
     }
-    if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4) || bytes.substr(0, 4) == std::string_view("PK\x05\x06", 4)) {
+    if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
+        bytes.substr(0, 4) == std::string_view("PK\x05\x06", 4)) {
         return detail::readXlsx(bytes, fileName, limits);
     }
     if (hint == Format::Csv || (hint == Format::Auto && endsWithCsv(fileName))) {
@@ -450,8 +450,7 @@ ReadResult readWorkbookBytes(std::string_view bytes, std::string_view fileName, 
         return detail::failure(ReadError::NotAWorkbook, name + " is empty");
     }
     // Excel 2.x–4.x wrote the record stream as the whole file, without a compound file around it.
-    if (bytes.size() >= 4 && bytes[0] == '\x09' &&
-        (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04')) {
+    if (bytes.size() >= 4 && bytes[0] == '\x09' && (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04')) {
         return detail::failure(ReadError::Unsupported,
                                name + " is an Excel 2.x–4.x workbook; only Excel 5.0 and later files are read");
     }

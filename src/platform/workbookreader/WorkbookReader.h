@@ -33,7 +33,7 @@ struct Cell {
     enum class Type { Empty, Text, Number, Boolean, DateTime, Error };
 
     Type type = Type::Empty;
-    std::string text;  // Text: the UTF-8 text. Error: the error's name as the application shows it, e.g. "#DIV/0!".
+    std::string text;   // Text: the UTF-8 text. Error: the error's name as the application shows it, e.g. "#DIV/0!".
     double number = 0;  // Number; for DateTime also the serial number it came from.
     bool boolean = false;
     DateTime dateTime{};
@@ -60,10 +60,10 @@ public:
 
     bool isBlank() const { return m_lastRow < 0; }  // no cell record at all
     int firstUsedRow() const { return isBlank() ? 0 : m_firstRow; }
-    int lastUsedRow() const { return m_lastRow; }  // -1 when blank
+    int lastUsedRow() const { return m_lastRow; }   // -1 when blank
     int rowCount() const { return m_lastRow + 1; }  // last used row + 1; 0 when blank
     int firstUsedColumn() const { return isBlank() ? 0 : m_firstColumn; }
-    int lastUsedColumn() const { return m_lastColumn; }  // -1 when blank
+    int lastUsedColumn() const { return m_lastColumn; }   // -1 when blank
     int columnCount() const { return m_lastColumn + 1; }  // last used column + 1; 0 when blank
     // Columns of the used range, as the application's UsedRange.Columns.Count: 0 when blank.
     int usedColumnCount() const { return isBlank() ? 0 : m_lastColumn - m_firstColumn + 1; }
@@ -96,7 +96,7 @@ enum class ReadError {
     NotAFile,      // the path names a directory or another non-regular file
     Unreadable,    // the file exists but could not be read (permissions, I/O error)
     NotAWorkbook,  // the bytes are none of the formats read here
-    Unsupported,   // a workbook of a kind not read here: Excel 2.x–4.x files, BIFF5 texts in a code page other than 936/1252
+    Unsupported,   // a kind not read here: Excel 2.x–4.x files, BIFF5 texts in code pages other than 936/1252
     Encrypted,     // protected with a password to open
     Damaged,       // a known format whose structure is broken; the message says where
     TooLarge,      // over one of the limits above

@@ -17,8 +17,8 @@
 // part has one, and it is the door to entity expansion). Unpacked bytes are counted as they come, so a
 // ZIP bomb stops at the limit however its sizes are declared.
 
-#include <zip.h>
 #include <expat.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -211,19 +211,17 @@ public:
         if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
             stat.size > m_maxUnpacked - m_unpacked) {
             error = ReadError::TooLarge;
-            message = file + " unpacks to more than " + std::to_string(m_maxUnpacked) + " bytes (part \"" + part + "\" alone claims " +
-                      std::to_string(stat.size) + " bytes)";
+            message = file + " unpacks to more than " + std::to_string(m_maxUnpacked) + " bytes (part \"" + part +
+                      "\" alone claims " + std::to_string(stat.size) + " bytes)";
             return false;
         }
         zip_file_t* entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
         if (!entry) {
             const int code = zip_error_code_zip(zip_get_error(m_zip));
-            error = (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) ? ReadError::Encrypted
-                                                                             : ReadError::Damaged;
-            message = error == ReadError::Encrypted
-                          ? file + " is protected with a password to open"
-                          : file + " is damaged: its part \"" + part + "\" cannot be opened (" +
-                                zip_strerror(m_zip) + ")";
+            error = (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) ? ReadError::Encrypted : ReadError::Damaged;
+            message = error == ReadError::Encrypted ? file + " is protected with a password to open"
+                                                    : file + " is damaged: its part \"" + part +
+                                                          "\" cannot be opened (" + zip_strerror(m_zip) + ")";
             return false;
         }
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> closer(entry, zip_fclose);
@@ -258,7 +256,8 @@ public:
             m_unpacked += static_cast<std::size_t>(got);
             if (m_unpacked > m_maxUnpacked) {
                 error = ReadError::TooLarge;
-                message = file + " unpacks to more than " + std::to_string(m_maxUnpacked) + " bytes (reached in part \"" + part + "\")";
+                message = file + " unpacks to more than " + std::to_string(m_maxUnpacked) +
+                          " bytes (reached in part \"" + part + "\")";
                 return false;
             }
             const bool last = got == 0;
@@ -514,7 +513,7 @@ public:
         for (long long id : m_xfFormats) {
             const auto found = m_formatIsDate.find(id);
             result.push_back(found != m_formatIsDate.end() ? found->second
-                                                            : (id >= 0 && id < 1000 && isBuiltInDateFormat(int(id))));
+                                                           : (id >= 0 && id < 1000 && isBuiltInDateFormat(int(id))));
         }
         return result;
     }
@@ -529,15 +528,21 @@ class SheetHandler : public XmlHandler {
 public:
     SheetHandler(std::string name, const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
                  bool date1904, std::size_t budget, std::size_t budgetTotal)
-        : m_builder(name), m_name(std::move(name)), m_strings(strings), m_dateStyles(dateStyles),
-          m_1904(date1904), m_budget(budget), m_budgetTotal(budgetTotal) {}
+        : m_builder(name),
+          m_name(std::move(name)),
+          m_strings(strings),
+          m_dateStyles(dateStyles),
+          m_1904(date1904),
+          m_budget(budget),
+          m_budgetTotal(budgetTotal) {}
 
     void start(std::string_view name, const char** attrs) override {
         if (name == "row") {
             const char* r = attribute(attrs, "r");
             const auto value = r ? parseInteger(r) : std::optional<long long>(m_row + 2);
             if (!value || *value < 1 || *value > kMaxRows) {
-                fail(ReadError::Damaged, "sheet \"" + m_name + "\": a row number \"" + (r ? r : "") + "\" out of range");
+                fail(ReadError::Damaged,
+                     "sheet \"" + m_name + "\": a row number \"" + (r ? r : "") + "\" out of range");
                 return;
             }
             m_row = static_cast<int>(*value - 1);
@@ -624,8 +629,9 @@ private:
         if (m_type == "s") {
             const auto index = parseInteger(trimmed(m_value));
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= m_strings.size()) {
-                fail(ReadError::Damaged, where() + ": shared string \"" + m_value + "\" does not exist (the table has " +
-                                             std::to_string(m_strings.size()) + ")");
+                fail(ReadError::Damaged, where() + ": shared string \"" + m_value +
+                                             "\" does not exist (the table has " + std::to_string(m_strings.size()) +
+                                             ")");
                 return;
             }
             cell.type = Cell::Type::Text;
