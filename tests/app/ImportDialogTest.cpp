@@ -170,7 +170,8 @@ TEST(ImportDialog, theProgressBarIsHiddenOnceCreatedAndTheFieldListHoldsTheRoste
     for (int i = 0; i < fields->count(); ++i) {
         names << fields->item(i)->text();
     }
-    EXPECT_EQ(names, QStringList({u("学号"), u("姓名"), u("性别"), u("指标分数一"), u("指标分数二"), u("总分"), u("班级")}));
+    EXPECT_EQ(names,
+              QStringList({u("学号"), u("姓名"), u("性别"), u("指标分数一"), u("指标分数二"), u("总分"), u("班级")}));
     EXPECT_EQ(open.control<QListWidget>("选择列表框1")->count(), 0);
 
     // Selecting a field tries it as a table path: the same names come back, nothing selected.
@@ -203,7 +204,7 @@ TEST(ImportDialog, theColumnListAndTheModelFollowEachOther) {
     EXPECT_FALSE(open.model.columnList[1].checked);
     open.control<QPushButton>("反选")->click();
     EXPECT_EQ(open.checks(), (std::vector<Qt::CheckState>{Qt::Unchecked, Qt::Checked, Qt::Unchecked, Qt::Unchecked,
-                                                           Qt::Unchecked, Qt::Unchecked}));
+                                                          Qt::Unchecked, Qt::Unchecked}));
     open.control<QPushButton>("全选")->click();
     EXPECT_EQ(open.checks(), std::vector<Qt::CheckState>(6, Qt::Checked));
     open.control<QPushButton>("取消")->click();

@@ -275,12 +275,12 @@ struct ColumnDesign {
 
 TEST(MainWindow, reportListsHaveTheirColumnTitlesAndWidths) {
     Program program;
-    const std::vector<ColumnDesign> shown = {{"学号", 50},       {"姓名", 50},       {"性别", 40}, {"指标分数一", 80},
-                                             {"指标分数二", 80}, {"总分", 50},       {"班级", 50}};
+    const std::vector<ColumnDesign> shown = {{"学号", 50},       {"姓名", 50}, {"性别", 40}, {"指标分数一", 80},
+                                             {"指标分数二", 80}, {"总分", 50}, {"班级", 50}};
     const std::vector<ColumnDesign> staging = {{"学号", 50}, {"姓名", 50}, {"性别", 50}, {"语文", 50},
                                                {"数学", 50}, {"总分", 50}, {"班级", 50}};
-    for (const auto& [name, columns] : {std::pair{"超级列表框2", shown}, std::pair{"超级列表框3", shown},
-                                        std::pair{"超级列表框1", staging}}) {
+    for (const auto& [name, columns] :
+         {std::pair{"超级列表框2", shown}, std::pair{"超级列表框3", shown}, std::pair{"超级列表框1", staging}}) {
         SCOPED_TRACE(name);
         auto* view = control<qt::ReportListView>(program.window(), name);
         ASSERT_NE(view, nullptr);

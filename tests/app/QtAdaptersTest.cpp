@@ -18,7 +18,8 @@ QString u(const char* utf8Text) { return QString::fromUtf8(utf8Text); }
 TEST(QtFileFilter, turnsDescriptionPatternPairsIntoQtFilters) {
     EXPECT_EQ(qtFileFilter(u("*.xls|*.xls")), u("*.xls (*.xls)"));
     EXPECT_EQ(qtFileFilter(u("EXCEL文件|*.XLS")), u("EXCEL文件 (*.XLS)"));
-    EXPECT_EQ(qtFileFilter(u("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx")), u("EXCEL文件 (*.XLS);;EXCEL 2007文件 (*.xlsx)"));
+    EXPECT_EQ(qtFileFilter(u("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx")),
+              u("EXCEL文件 (*.XLS);;EXCEL 2007文件 (*.xlsx)"));
     EXPECT_EQ(qtFileFilter(u("表格|*.xls;*.xlsx")), u("表格 (*.xls *.xlsx)"));
     EXPECT_EQ(qtFileFilter(u("dangling")), QString());
 }
@@ -28,7 +29,7 @@ TEST(QtText, gbkTextsRoundTripThroughQString) {
     EXPECT_EQ(fromGbk(gbk), u("查看(3)班信息 ～！"));
     EXPECT_EQ(toGbk(fromGbk(gbk)), gbk);
     EXPECT_EQ(toGbk(u("𠀀")), text::utf8ToGb18030("𠀀").value());  // outside GBK, four bytes in GB18030
-    EXPECT_EQ(fromGbk("\x81"), QString(QChar(0xFFFD)));             // a cut-off character
+    EXPECT_EQ(fromGbk("\x81"), QString(QChar(0xFFFD)));            // a cut-off character
 }
 
 TEST(ReportListModel, theViewSeesRowsOnlyOnceAnnouncedAndReadsPastTheEndAsEmpty) {

@@ -96,19 +96,17 @@ TEST_P(RefusedChoice, showsTheMessageAndEmptiesTheBoxAndTheList) {
     expectRefused(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedChoice,
-    ::testing::Values(RefusalCase{"class1BeforeAnyDivision", 0, std::nullopt, "1"},
-                      RefusalCase{"class2BeforeAnyDivision", 0, std::nullopt, "2"},
-                      RefusalCase{"cancelBeforeAnyDivision", 0, std::nullopt, std::nullopt},
-                      RefusalCase{"aboveTheClassCount", 9, "3", "4"},
-                      RefusalCase{"zero", 9, "3", "0"},
-                      RefusalCase{"negative", 9, "3", "-3"},
-                      RefusalCase{"cancelled", 9, "3", std::nullopt},
-                      RefusalCase{"noDigits", 9, "3", "-"},
-                      RefusalCase{"class3AfterAskingForOneClass", 9, "1", "3"},
-                      RefusalCase{"class3AfterAskingForZeroClasses", 9, "0", "3"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedChoice,
+                         ::testing::Values(RefusalCase{"class1BeforeAnyDivision", 0, std::nullopt, "1"},
+                                           RefusalCase{"class2BeforeAnyDivision", 0, std::nullopt, "2"},
+                                           RefusalCase{"cancelBeforeAnyDivision", 0, std::nullopt, std::nullopt},
+                                           RefusalCase{"aboveTheClassCount", 9, "3", "4"},
+                                           RefusalCase{"zero", 9, "3", "0"}, RefusalCase{"negative", 9, "3", "-3"},
+                                           RefusalCase{"cancelled", 9, "3", std::nullopt},
+                                           RefusalCase{"noDigits", 9, "3", "-"},
+                                           RefusalCase{"class3AfterAskingForOneClass", 9, "1", "3"},
+                                           RefusalCase{"class3AfterAskingForZeroClasses", 9, "0", "3"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ClassChoice, aDivisionLeftOnDiskByAnEarlierRunIsNotViewableBeforeThisRunDivides) {
     TestSession earlier;
@@ -116,8 +114,8 @@ TEST(ClassChoice, aDivisionLeftOnDiskByAnEarlierRunIsNotViewableBeforeThisRunDiv
 
     // A new run over the same files: its own window state, class count 0.
     core::MainWindowState window;
-    core::CommandContext context{window, earlier.desktop, earlier.store, earlier.context.paths,
-                                 earlier.context.overrideFile, nullptr, false};
+    core::CommandContext context{
+        window, earlier.desktop, earlier.store, earlier.context.paths, earlier.context.overrideFile, nullptr, false};
     EXPECT_EQ(utf8(window.classHeading.text()), "查看( )班信息");
     earlier.desktop.inputAnswers = {"1"};
     runClassChoiceCommand(context);

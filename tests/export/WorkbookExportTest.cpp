@@ -377,9 +377,9 @@ TEST(WorkbookExport, theTemplatesDivisionReadsBackInXlrdAsTextCells) {
         templateNames.insert(templateRows[r][1].text);
     }
     EXPECT_EQ(exportedNames, templateNames);
-    EXPECT_TRUE(std::all_of(exportedNames.begin(), exportedNames.end(),
-                            [](const std::string& name) { return !name.empty() && static_cast<unsigned char>(name[0]) >= 0xE0; }))
-        << "every name is Chinese";
+    EXPECT_TRUE(std::all_of(exportedNames.begin(), exportedNames.end(), [](const std::string& name) {
+        return !name.empty() && static_cast<unsigned char>(name[0]) >= 0xE0;
+    })) << "every name is Chinese";
 }
 
 }  // namespace
