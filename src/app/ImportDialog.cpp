@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -53,6 +54,11 @@ ImportDialog::ImportDialog(import::ImportWindow& model, QWidget* parent) : QDial
     m_model.changed = [this] { refresh(); };
 }
 
+ImportDialog::~ImportDialog() {
+    // The model may outlive its window; it must not call into a dead one.
+    m_model.changed = nullptr;
+}
+
 void ImportDialog::build() {
     m_tablePath = place(new QLineEdit(this), "编辑框2", 264, 0, 56, 18);
     m_tablePath->hide();
@@ -71,8 +77,10 @@ void ImportDialog::build() {
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_model.progressCaption.addListener([group = m_progressGroup](const std::string& caption) {
-        group->setTitle(qt::fromGbk(caption));
+    m_model.progressCaption.addListener([group = QPointer<QGroupBox>(m_progressGroup)](const std::string& caption) {
+        if (group) {
+            group->setTitle(qt::fromGbk(caption));
+        }
     });
 
     m_start = place(new QPushButton(u("开始导入"), this), "开始", 104, 107, 90, 30);

@@ -21,6 +21,7 @@ class ImportDialog : public QDialog {
     Q_OBJECT
 public:
     ImportDialog(import::ImportWindow& model, QWidget* parent = nullptr);
+    ~ImportDialog() override;
 
     // Brings the widgets in line with the model.
     void refresh();

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QThread>
 
@@ -20,6 +21,8 @@ std::optional<std::string> QtDesktop::inputBox(std::string_view prompt, std::str
     dialog.setLabelText(fromGbk(prompt));
     dialog.setTextValue(fromGbk(initial));
     dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setOkButtonText(QString::fromUtf8("确定"));
+    dialog.setCancelButtonText(QString::fromUtf8("取消"));
     if (integerMode) {
         // Only digits and "-" can be typed; the text is parsed when confirmed.
         if (auto* edit = dialog.findChild<QLineEdit*>()) {
@@ -39,6 +42,10 @@ bool QtDesktop::messageBox(std::string_view text, std::string_view title, ui::Me
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(buttons == ui::MessageButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
                                                                    : QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
+    if (auto* cancel = box.button(QMessageBox::Cancel)) {
+        cancel->setText(QString::fromUtf8("取消"));
+    }
     return box.exec() == QMessageBox::Ok;
 }
 
