@@ -150,13 +150,23 @@ ParsedArguments parseRead(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
+// Why the table at `path` cannot be opened, or empty when it opens. The commands pass over a table
+// they cannot open without a word, leaving the window to show what is left; the command line must
+// not print that as a division.
+std::string unopenedTable(tables::TableStore& store, const std::filesystem::path& path) {
+    if (!store.open(path)) {
+        return store.lastError().empty() ? core::utf8FromPath(path) + ": cannot be opened" : store.lastError();
+    }
+    store.close();
+    return {};
+}
+
 // What saving `book` under `target` would refuse before writing anything: its content for the
 // target's format, a missing folder, a folder with the target's name.
 workbook::WriteResult checkExport(const workbook::OutWorkbook& book, const std::filesystem::path& target) {
     const bool xlsx = workbook::isXlsxPath(target);
-    workbook::WriteResult result =
-        workbook::checkWorkbook(book, xlsx ? workbook::kXlsxMaxRows : workbook::kXlsMaxRows,
-                                xlsx ? workbook::kXlsxMaxColumns : workbook::kXlsMaxColumns);
+    workbook::WriteResult result = workbook::checkWorkbook(book, xlsx ? workbook::kXlsxMaxRows : workbook::kXlsMaxRows,
+                                                           xlsx ? workbook::kXlsxMaxColumns : workbook::kXlsMaxColumns);
     result.path = target;
     std::error_code error;
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
@@ -342,15 +352,6 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         return kFailure;
     }
     tables::TableStore store;
-    // The commands pass over a table they cannot open without a word, leaving the window to show
-    // what is left; here that would print a division that never happened.
-    for (const auto& table : {paths.roster(), paths.staged(), paths.division()}) {
-        if (!store.open(table)) {
-            err << "quorvel-cli: " << oneLine(store.lastError()) << '\n';
-            return kFailure;
-        }
-        store.close();
-    }
 
     if (!roster) {
         roster = writeTemplateRoster(dataDirectory, err);
@@ -392,10 +393,19 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     desktop.releaseHeld(imported ? import::rosterCheckMessage(findings) : std::string());
     if (importHost.outcome != Outcome::Imported) {
         if (importHost.outcome == Outcome::NotRun) {
-            err << "quorvel-cli: the roster table " << core::utf8FromPath(context.paths.roster())
-                << " cannot be opened or emptied\n";
+            const std::string why = unopenedTable(store, paths.roster());
+            err << "quorvel-cli: the roster table " << core::utf8FromPath(paths.roster()) << " cannot be "
+                << (why.empty() ? std::string("emptied") : "opened: " + oneLine(why)) << '\n';
         }
         return kFailure;
+    }
+    // The staging list is what the staged roster table holds after the import; an empty one may
+    // also be a table that would not open.
+    if (window.stagingList.rowCount() == 0) {
+        if (const std::string why = unopenedTable(store, paths.staged()); !why.empty()) {
+            err << "quorvel-cli: " << oneLine(why) << '\n';
+            return kFailure;
+        }
     }
 
     for (const std::string& line : import::rosterFindingLines(findings)) {
@@ -417,6 +427,18 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         division::runBalancedDivisionCommand(context);
     } else {
         division::runDivisionCommand(context);
+    }
+    // The division list is reloaded from the division table: one that does not hold every staged
+    // student shows a table that could not be opened or emptied, and what it held before.
+    if (window.divisionList.rowCount() != window.stagingList.rowCount() || window.divisionList.rowCount() == 0) {
+        const std::string why = unopenedTable(store, paths.division());
+        if (!why.empty() || window.divisionList.rowCount() != window.stagingList.rowCount()) {
+            err << "quorvel-cli: "
+                << (why.empty() ? "the division table " + core::utf8FromPath(paths.division()) + " was not rewritten"
+                                : oneLine(why))
+                << '\n';
+            return kFailure;
+        }
     }
     if (options.viewClass) {
         desktop.inputAnswers.push_back(*options.viewClass);

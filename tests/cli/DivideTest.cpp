@@ -311,18 +311,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRoster{"brokenCompoundFile", "broken.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 truncated"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Divide, aTableThatCannotBeOpenedFailsBeforeTheImport) {
+class UnopenableTable : public ::testing::TestWithParam<const char*> {};
+
+// The commands pass over a table they cannot open; the command line must fail instead of printing
+// an empty or stale division.
+TEST_P(UnopenableTable, failsNamingTheTableAndPrintsNothing) {
     Office office;
-    fs::create_directories(office.data() / "fenban.edb");  // a folder where the division table belongs
-    const CliRun run = office.divide({"--classes", "4"});
+    fs::create_directories(office.data() / GetParam());  // a folder where the table belongs
+    const CliRun run = office.divide({"--classes", "4", "--export", office.file("all.xls").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
-    EXPECT_NE(run.err.find("fenban.edb"), std::string::npos) << run.err;
-    tables::TableStore store;
-    ASSERT_TRUE(store.open(office.data() / "xinxi.edb"));
-    EXPECT_EQ(store.recordCount(), 0) << "nothing imported";
+    const auto said = lines(run.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(said.back().starts_with("quorvel-cli: ")) << run.err;
+    EXPECT_NE(said.back().find(std::string(GetParam()) + ": is a folder, not a table file"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(office.file("all.xls")));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachTable, UnopenableTable, ::testing::Values("xinxi.edb", "banji.edb", "fenban.edb"),
+                         [](const auto& row) {
+                             return std::string(row.param).substr(0, std::string(row.param).find('.'));
+                         });
 
 TEST(Divide, cellsWithTabsOrLineBreaksStayOnTheirLine) {
     Office office;
