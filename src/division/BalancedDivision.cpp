@@ -25,6 +25,11 @@ using Vec3 = std::array<std::int64_t, 3>;
 // How much the search weighs each score's imbalance (总分 first).
 constexpr std::array<Wide, 3> kWeights = {4, 1, 1};
 
+// How many steps the whole search may take (some seconds' worth), and how many moves the final stage
+// may judge in all.
+constexpr std::int64_t kWorkBudget = 3'000'000'000;
+constexpr std::int64_t kPolishBudget = 20'000'000;
+
 // Buckets of same-reading names larger than this are left alone: so many students cannot be kept
 // apart in any useful sense, and their pairs would grow with the square of the bucket.
 constexpr std::size_t kMaxNameBucket = 256;
@@ -196,12 +201,14 @@ private:
     std::vector<int> partners(int p, std::size_t count) const;
     void conflictDelta(const Move& move, std::int64_t& apart, std::int64_t& names);
     void swapConflicts(int a, int b, int p, int q, std::int64_t& apart, std::int64_t& names) const;
+    bool outOfWork() const { return m_work > kWorkBudget; }
     Key keyOf(const Move& move, bool polish);
     bool better(const Key& x, const Key& y, bool polish) const;
     Key currentKey() const;
     void bestSingleMove(int p, int q, bool polish, Move& best, Key& bestKey, int firstComposition = 0);
     void bestPrunedSwap(int p, int q, Move& best, Key& bestKey);
     Key swapKey(int a, int b, int p, int q, const std::array<Wide, 3>& d) const;
+    Wide swapPhi(int a, int b, const std::array<Wide, 3>& d) const;
     bool inConflict(int item) const;
     bool mendConflicts();
     void bestDoubleMove(int p, int q, bool polish, Move& best, Key& bestKey);
@@ -242,6 +249,14 @@ private:
     std::array<std::array<int, 3>, 3> m_bottom{};
     std::vector<DoubleSwapEntry> m_swapBuffer;
     std::vector<std::pair<std::int64_t, int>> m_sortBuffer;
+    std::vector<std::array<std::int64_t, 3>> m_conflictCounts;
+    // Moves judged in the final stage so far; it stops at kPolishBudget, which bounds its time on huge
+    // classes (a count, not a clock, so the result does not depend on the machine).
+    std::int64_t m_polishWork = 0;
+    // Steps of the search so far, roughly one per move judged or partner looked at; the search stops
+    // at kWorkBudget. Only pathological rosters (tens of thousands of namesakes in a few classes)
+    // come near it. Mutable: counting is no change of the division.
+    mutable std::int64_t m_work = 0;
     // Whether a single swap's change of the squared imbalance provably fits 64 bits (see construct).
     bool m_narrow = false;
     std::vector<std::pair<int, std::int32_t>> m_undoBuffer;
@@ -877,6 +892,9 @@ void Balancer::conflictDelta(const Move& move, std::int64_t& apart, std::int64_t
 void Balancer::swapConflicts(int a, int b, int p, int q, std::int64_t& apart, std::int64_t& names) const {
     apart = 0;
     names = 0;
+    m_work += static_cast<std::int64_t>(
+        m_partners[static_cast<std::size_t>(a)].size() + m_partners[static_cast<std::size_t>(b)].size() +
+        m_apartOf[static_cast<std::size_t>(a)].size() + m_apartOf[static_cast<std::size_t>(b)].size());
     const std::int32_t classes[2] = {p + 1, q + 1};
     const int students[2] = {a, b};
     for (int side = 0; side < 2; ++side) {
@@ -1017,6 +1035,10 @@ Key Balancer::currentKey() const {
 
 // The full judgement of a move (the search loops compute the common case inline).
 Key Balancer::keyOf(const Move& move, bool polish) {
+    m_work += 4;
+    if (polish) {
+        ++m_polishWork;
+    }
     Key key;
     conflictDelta(move, key.apart, key.names);
     const ClassState& cp = m_classes[static_cast<std::size_t>(move.p)];
@@ -1084,6 +1106,9 @@ void Balancer::bestSingleMove(int p, int q, bool polish, Move& best, Key& bestKe
         const auto& lp = cp.items[static_cast<std::size_t>(comp)];
         const auto& lq = cq.items[static_cast<std::size_t>(comp)];
         for (const int a : lp) {
+            if (polish && m_polishWork > kPolishBudget) {
+                return;
+            }
             const Item& ia = m_items[static_cast<std::size_t>(a)];
             for (const int b : lq) {
                 const Item& ib = m_items[static_cast<std::size_t>(b)];
@@ -1152,7 +1177,29 @@ void Balancer::bestSingleMove(int p, int q, bool polish, Move& best, Key& bestKe
     }
 }
 
-// The judgement of a swap of single students a (in p) and b (in q); d: p's deviations less q's.
+// The change of the squared imbalance when items a (in p) and b (in q) trade places; d: p's
+// deviations less q's.
+Wide Balancer::swapPhi(int a, int b, const std::array<Wide, 3>& d) const {
+    ++m_work;
+    const Item& ia = m_items[static_cast<std::size_t>(a)];
+    const Item& ib = m_items[static_cast<std::size_t>(b)];
+    if (m_narrow) {
+        std::int64_t phi = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int64_t u = m_count * (ia.sum[k] - ib.sum[k]);
+            phi += static_cast<std::int64_t>(kWeights[k]) * u * (u - static_cast<std::int64_t>(d[k]));
+        }
+        return phi;
+    }
+    Wide phi = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Wide u = static_cast<Wide>(m_count) * (ia.sum[k] - ib.sum[k]);
+        phi += kWeights[k] * u * (u - d[k]);
+    }
+    return phi;
+}
+
+// The judgement of a swap of single students a (in p) and b (in q).
 Key Balancer::swapKey(int a, int b, int p, int q, const std::array<Wide, 3>& d) const {
     const Item& ia = m_items[static_cast<std::size_t>(a)];
     const Item& ib = m_items[static_cast<std::size_t>(b)];
@@ -1160,19 +1207,7 @@ Key Balancer::swapKey(int a, int b, int p, int q, const std::array<Wide, 3>& d) 
     if (!ia.neutral || !ib.neutral) {
         swapConflicts(ia.members[0], ib.members[0], p, q, key.apart, key.names);
     }
-    if (m_narrow) {
-        std::int64_t phi = 0;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const std::int64_t u = m_count * (ia.sum[k] - ib.sum[k]);
-            phi += static_cast<std::int64_t>(kWeights[k]) * u * (u - static_cast<std::int64_t>(d[k]));
-        }
-        key.phi = phi;
-    } else {
-        for (std::size_t k = 0; k < 3; ++k) {
-            const Wide u = static_cast<Wide>(m_count) * (ia.sum[k] - ib.sum[k]);
-            key.phi += kWeights[k] * u * (u - d[k]);
-        }
-    }
+    key.phi = swapPhi(a, b, d);
     return key;
 }
 
@@ -1226,7 +1261,15 @@ void Balancer::bestPrunedSwap(int p, int q, Move& best, Key& bestKey) {
                     ia.sum[2] == ib.sum[2]) {
                     return true;
                 }
-                const Key key = swapKey(a, b, p, q, d);
+                // The balance first: the rules are only counted for a swap that would win on it.
+                Key key;
+                key.phi = swapPhi(a, b, d);
+                if (!(key.phi < bestKey.phi)) {
+                    return true;
+                }
+                if (!ia.neutral || !ib.neutral) {
+                    swapConflicts(ia.members[0], ib.members[0], p, q, key.apart, key.names);
+                }
                 if (better(key, bestKey, false)) {
                     best = Move{Move::Kind::Swap, p, q, a, b};
                     bestKey = key;
@@ -1261,27 +1304,68 @@ bool Balancer::inConflict(int item) const {
     return false;
 }
 
-// Every item in conflict looks through every other class for the move that mends the most (keep-apart
-// pairs first, then namesakes), at the least cost to the balance.
+// Every item in conflict looks for the move that mends the most (keep-apart pairs first, then
+// namesakes) at the least cost to the balance, among swaps with up to kMendClasses classes where it
+// would meet fewer of its partners, the classes after its own first. A swap can mend more only when
+// the item's own conflicts fall or its partner's do, and the partner's turn comes as an item of its own.
 bool Balancer::mendConflicts() {
+    constexpr int kMendClasses = 8;
+    constexpr std::size_t kMendPartners = 64;
     bool mended = false;
+    auto& counts = m_conflictCounts;
     for (int item = 0; item < static_cast<int>(m_items.size()); ++item) {
         const Item& it = m_items[static_cast<std::size_t>(item)];
+        if (outOfWork()) {
+            break;
+        }
         if (it.neutral || !inConflict(item)) {
             continue;
         }
         const int p = it.cls;
+        // (class, keep-apart partners, namesakes) for the classes that hold any of them.
+        counts.clear();
+        for (const int student : it.members) {
+            for (const int partner : m_partners[static_cast<std::size_t>(student)]) {
+                counts.push_back({m_classOf[static_cast<std::size_t>(partner)] - 1, 0, 1});
+            }
+            for (const int group : m_apartOf[static_cast<std::size_t>(student)]) {
+                for (const int member : m_apartGroups[static_cast<std::size_t>(group)]) {
+                    if (member != student) {
+                        counts.push_back({m_classOf[static_cast<std::size_t>(member)] - 1, 1, 0});
+                    }
+                }
+            }
+        }
+        std::sort(counts.begin(), counts.end());
+        const auto conflictsIn = [&](int cls) {
+            std::pair<std::int64_t, std::int64_t> total{0, 0};
+            auto at = std::lower_bound(counts.begin(), counts.end(), std::array<std::int64_t, 3>{cls, 0, 0});
+            for (; at != counts.end() && (*at)[0] == cls; ++at) {
+                total.first += (*at)[1];
+                total.second += (*at)[2];
+            }
+            return total;
+        };
+        const auto own = conflictsIn(p);
         Move best;
         Key bestKey;
-        for (int q = 0; q < m_internal; ++q) {
-            if (q == p) {
+        int tried = 0;
+        for (int step = 1; step < m_internal && tried < kMendClasses; ++step) {
+            const int q = (p + step) % m_internal;
+            if (!(conflictsIn(q) < own)) {
                 continue;
             }
+            ++tried;
             std::array<Wide, 3> d{};
             for (int k = 0; k < 3; ++k) {
                 d[static_cast<std::size_t>(k)] = deviation(p, k) - deviation(q, k);
             }
-            for (const int b : m_classes[static_cast<std::size_t>(q)].items[static_cast<std::size_t>(it.composition)]) {
+            // Up to kMendPartners of q's items, from a place that moves on with the item, so that
+            // the mends of a big class do not all pick on the same few students.
+            const auto& list = m_classes[static_cast<std::size_t>(q)].items[static_cast<std::size_t>(it.composition)];
+            const std::size_t tries = std::min(list.size(), kMendPartners);
+            for (std::size_t t = 0; t < tries; ++t) {
+                const int b = list[(static_cast<std::size_t>(item) + t) % list.size()];
                 const Move move{Move::Kind::Swap, p, q, item, b};
                 const Key key = it.composition < 3 ? swapKey(item, b, p, q, d) : keyOf(move, false);
                 if (better(key, bestKey, false)) {
@@ -1362,6 +1446,9 @@ void Balancer::bestDoubleMove(int p, int q, bool polish, Move& best, Key& bestKe
     const std::int64_t wantS = roundDiv(-d[1], 2 * n);
     const std::int64_t reach = polish ? 0 : 1;
     for (std::size_t i = 0; i < swaps.size(); ++i) {
+        if (polish && m_polishWork > kPolishBudget) {
+            return;
+        }
         const DoubleSwapEntry& first = swaps[i];
         for (std::int64_t dt = -reach; dt <= reach; ++dt) {
             for (std::int64_t ds = -reach; ds <= reach; ++ds) {
@@ -1519,11 +1606,20 @@ bool Balancer::improveDoubles(bool polish) {
     return improved;
 }
 
-// Whether no division can have smaller spreads: with equal sizes s the sums are whole numbers, so
-// the averages of a score can agree exactly only when the classes can share its total evenly, and
-// otherwise differ by at least 1/s.
+// Whether there is nothing left to gain: every spread is below a hundredth (all that the balance
+// line can show), or no division can have smaller spreads: with equal sizes s the sums are whole
+// numbers, so the averages of a score can agree exactly only when the classes can share its total
+// evenly, and otherwise differ by at least 1/s.
 bool Balancer::atFloor() {
     computeExtremes();
+    const Key key = currentKey();
+    bool belowAHundredth = true;  // all the balance line can show
+    for (std::size_t k = 0; k < 3; ++k) {
+        belowAHundredth = belowAHundredth && compare(key.range[k], Rational{1, 100}) < 0;
+    }
+    if (belowAHundredth) {
+        return true;
+    }
     std::int64_t size = -1;
     for (const ClassState& c : m_classes) {
         if (size >= 0 && c.size != size) {
@@ -1534,7 +1630,6 @@ bool Balancer::atFloor() {
     if (size <= 0) {
         return true;
     }
-    const Key key = currentKey();
     for (std::size_t k = 0; k < 3; ++k) {
         const bool even = m_total[k] % m_internal == 0;
         const Rational floor{even ? 0 : 1, size};
@@ -1573,9 +1668,9 @@ void Balancer::search() {
     // Every step strictly lowers (apart, names, phi), then (apart, names, spreads, phi), so each loop
     // ends; the caps only bound the work on pathological rosters.
     const auto settled = [&] { return noConflicts() && atFloor(); };
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 200 && !outOfWork(); ++round) {
         bool any = mendConflicts();
-        for (int pass = 0; pass < 100 && improveSingles(false); ++pass) {
+        for (int pass = 0; pass < 100 && !outOfWork() && improveSingles(false); ++pass) {
             any = true;
         }
         if (settled()) {
@@ -1592,7 +1687,8 @@ void Balancer::search() {
     // the spreads themselves, between the classes at the ends and their best partners.
     const int polishSteps = 4 * m_internal + 50;
     for (int step = 0; step < polishSteps; ++step) {
-        if ((!improveSingles(true) && !improveDoubles(true)) || atFloor()) {
+        if ((!improveSingles(true) && !improveDoubles(true)) || atFloor() || m_polishWork > kPolishBudget ||
+            outOfWork()) {
             break;
         }
     }
