@@ -15,7 +15,9 @@
 // Goal: the largest spread (max − min over the classes) of the class averages, 总分 first, then
 // 指标分数一, then 指标分数二. Soft goal: students with the same name, or names that read the same
 // (pinyin::readsSame), in different classes. Pairs of such students are separated wherever a move that
-// keeps every hard rule allows it; the balance is then reached around them.
+// keeps every hard rule allows it; the balance is then reached around them. A reading shared by more
+// than 256 students is left alone: so many cannot be kept apart in any useful sense, and such pairs
+// are neither separated nor counted.
 //
 // Deterministic: the same students, class count and override file give the same classes on every run
 // and machine. No clock, no threads, no random device; all arithmetic the choices depend on is integer.
@@ -96,7 +98,7 @@ struct BalancedResult {
 };
 
 // The balanced division of `students` (the staging list's rows in its order) into classCount classes
-// (at least 1). Every key a…v of the override source is read once per student, after one refresh().
+// (at least 1). The override source is refreshed once per student and read as classForRow reads it.
 BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount,
                               OverrideSource& overrides, const GroupRules& groups);
 
