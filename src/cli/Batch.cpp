@@ -161,12 +161,16 @@ std::string unopenedTable(tables::TableStore& store, const std::filesystem::path
     return {};
 }
 
-// What saving `book` under `target` would refuse before writing anything: its content for the
-// target's format, a missing folder, a folder with the target's name.
-workbook::WriteResult checkExport(const workbook::OutWorkbook& book, const std::filesystem::path& target) {
+// What saving `book` under `target` would refuse before writing anything: a missing folder, a folder
+// with the target's name, and with checkContent the content for the target's format.
+workbook::WriteResult checkExport(const workbook::OutWorkbook& book, const std::filesystem::path& target,
+                                  bool checkContent) {
     const bool xlsx = workbook::isXlsxPath(target);
-    workbook::WriteResult result = workbook::checkWorkbook(book, xlsx ? workbook::kXlsxMaxRows : workbook::kXlsMaxRows,
-                                                           xlsx ? workbook::kXlsxMaxColumns : workbook::kXlsMaxColumns);
+    workbook::WriteResult result;
+    if (checkContent) {
+        result = workbook::checkWorkbook(book, xlsx ? workbook::kXlsxMaxRows : workbook::kXlsMaxRows,
+                                         xlsx ? workbook::kXlsxMaxColumns : workbook::kXlsMaxColumns);
+    }
     result.path = target;
     std::error_code error;
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
@@ -285,13 +289,17 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
 
 std::string listAsTsv(const ui::ReportList& list) {
     std::string out;
+    out.reserve(static_cast<std::size_t>(list.rowCount() + 1) * static_cast<std::size_t>(list.columnCount()) * 8);
     for (int column = 0; column < list.columnCount(); ++column) {
-        out += (column ? "\t" : "") + utf8(list.columnTitle(column));
+        out += column ? "\t" : "";
+        out += utf8(list.columnTitle(column));
     }
     out += '\n';
     for (int row = 0; row < list.rowCount(); ++row) {
         for (int column = 0; column < list.columnCount(); ++column) {
-            out += (column ? "\t" : "") + escapeForLine(utf8(list.cellText(row, column)));
+            out += column ? "\t" : "";
+            const std::string cell = utf8(list.cellText(row, column));
+            out += cell.find_first_of("\t\r\n\\") == std::string::npos ? cell : escapeForLine(cell);
         }
         out += '\n';
     }
@@ -456,13 +464,14 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
 
     // Both exports or neither: each workbook is checked against its target before the first file
-    // is written, so a class export that cannot be made leaves no division export behind.
+    // is written, so a class export that cannot be made leaves no division export behind. (The
+    // first is checked by its own save before anything is written; its folder is checked here.)
     std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
     for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
                                      std::pair{options.exportClassFile, &window.classList}}) {
         if (file) {
             exports.emplace_back(*file, exporting::listWorkbook(*list));
-            const workbook::WriteResult refused = checkExport(exports.back().second, *file);
+            const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);
             if (!refused.ok()) {
                 err << oneLine(workbook::describe(refused)) << '\n';
                 return kFailure;

@@ -100,7 +100,16 @@ ReadFailure readWholeFile(const std::filesystem::path& path, std::string& bytes)
     if (!in) {
         return ReadFailure::Unreadable;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In large blocks: a table of 100,000 records is 15 MB, and the staging opens it several times.
+    // The size is only a hint; the file is read to its end whatever it has become.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    bytes.clear();
+    bytes.reserve(sizeError ? 0 : static_cast<std::size_t>(size));
+    std::vector<char> block(std::size_t{1} << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         return ReadFailure::Unreadable;
     }
