@@ -62,15 +62,6 @@ private:
 // ---------------------------------------------------------------------------------------------------
 // Small helpers.
 
-bool isBlankAt(std::string_view s, std::size_t i, std::size_t& length) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == ' ' || c == '\t' || c == ',') {
-        length = 1;
-        return true;
-    }
-    return false;
-}
-
 // Length of the GBK/GB18030 character at s[i], framed as the rest of the program frames it.
 std::size_t characterLength(std::string_view s, std::size_t i) {
     const auto lead = static_cast<unsigned char>(s[i]);
@@ -115,7 +106,7 @@ Wide floorDiv(Wide a, Wide b) {  // b > 0
     return q;
 }
 
-// Nearest whole number to a/b (b > 0), halves rounded down.
+// Nearest whole number to a/b (b > 0), halves rounded up.
 std::int64_t roundDiv(Wide a, Wide b) { return static_cast<std::int64_t>(floorDiv(2 * a + b, 2 * b)); }
 
 // ---------------------------------------------------------------------------------------------------
@@ -239,7 +230,6 @@ private:
     std::vector<RuleIssue> m_unknown;
 
     std::vector<Item> m_items;
-    std::vector<int> m_itemOf;
     std::vector<ClassState> m_classes;
     std::int64_t m_count = 0;  // students in classes 1…m_internal
     Vec3 m_total{};            // their score sums
@@ -659,7 +649,6 @@ void Balancer::construct() {
 
     // The search's view: items (movable) and class sums.
     m_classes.assign(classes, ClassState{});
-    m_itemOf.assign(static_cast<std::size_t>(m_n), -1);
     std::map<std::array<std::int64_t, 3>, int> kinds;
     const auto newItem = [&](const std::vector<int>& members) {
         Item item;
@@ -675,7 +664,6 @@ void Balancer::construct() {
                 !m_partners[static_cast<std::size_t>(member)].empty()) {
                 item.neutral = false;
             }
-            m_itemOf[static_cast<std::size_t>(member)] = static_cast<int>(m_items.size());
         }
         if (members.size() == 1) {
             item.composition = static_cast<int>(genderOf(members[0]));
@@ -1836,15 +1824,10 @@ std::vector<std::string> splitGroupNumbers(std::string_view value) {
         current.clear();
     };
     for (std::size_t i = 0; i < value.size();) {
-        std::size_t length = 1;
-        if (isBlankAt(value, i, length)) {
-            flush();
-            i += length;
-            continue;
-        }
-        length = characterLength(value, i);
+        const std::size_t length = characterLength(value, i);
         const std::string_view character = value.substr(i, length);
-        if (character == kWideComma || character == kWideBlank) {
+        if (character == "," || character == " " || character == "\t" || character == kWideComma ||
+            character == kWideBlank) {
             flush();
         } else {
             current.append(character);
