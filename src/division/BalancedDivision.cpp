@@ -538,7 +538,6 @@ void Balancer::construct() {
     std::iota(unitOrder.begin(), unitOrder.end(), 0);
     std::stable_sort(unitOrder.begin(), unitOrder.end(),
                      [&](std::size_t a, std::size_t b) { return m_units[a].size() > m_units[b].size(); });
-    std::vector<int> unitClass(m_units.size(), 0);
     for (const std::size_t u : unitOrder) {
         const auto& members = m_units[u];
         std::array<std::int64_t, 3> need{0, 0, 0};
@@ -569,7 +568,6 @@ void Balancer::construct() {
             fixed[best][g] += need[g];
             free[g] -= need[g];
         }
-        unitClass[u] = static_cast<int>(best);
         for (const int member : members) {
             m_classOf[static_cast<std::size_t>(member)] = static_cast<std::int32_t>(best) + 1;
         }

@@ -402,6 +402,23 @@ TEST(BalancedDivision, aHugeClassCountCostsNothingAndALockBeyondTheStudentsIsKep
     EXPECT_TRUE(result.issues.empty());
 }
 
+TEST(BalancedDivision, scoresNearTheIntegerLimitsStillBalanceWithoutOverflow) {
+    // Sums of such scores times the roster size overflow 64 bits: the search must take its wide path.
+    auto students = roster(90, 21);
+    for (auto& s : students) {
+        s.scores = {2147483647 - s.scores[0] * 1000, -2147483647 + s.scores[1] * 1000, s.scores[2] * 20000000};
+    }
+    MapOverrides none;
+    const auto result = balanceClasses(students, 3, none, {});
+    std::vector<std::int32_t> plain;
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        plain.push_back(static_cast<std::int32_t>(i % 3) + 1);
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_LT(spread(students, result.classes, 3, k), spread(students, plain, 3, k) / 10) << k;
+    }
+}
+
 TEST(BalancedDivision, emptyRosterGivesNothing) {
     MapOverrides none;
     const auto result = balanceClasses({}, 4, none, {});
