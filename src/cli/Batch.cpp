@@ -327,11 +327,18 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     // table before its window finds the workbook unreadable. The window is handed this read.
     std::optional<import::StampedWorkbook> read;
     if (roster) {
-        if (!std::filesystem::exists(*roster)) {
+        std::error_code statusError;
+        const auto status = std::filesystem::status(*roster, statusError);
+        if (status.type() == std::filesystem::file_type::not_found) {
             err << "quorvel-cli: no such roster file: " << core::utf8FromPath(*roster) << '\n';
             return kFailure;
         }
-        if (std::filesystem::is_directory(*roster)) {
+        if (statusError) {
+            err << "quorvel-cli: cannot reach the roster " << core::utf8FromPath(*roster) << ": "
+                << statusError.message() << '\n';
+            return kFailure;
+        }
+        if (std::filesystem::is_directory(status)) {
             err << "quorvel-cli: the roster is a directory, not a workbook: " << core::utf8FromPath(*roster) << '\n';
             return kFailure;
         }
@@ -345,7 +352,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     std::error_code error;
     const std::filesystem::path dataDirectory = options.dataDirectory.value_or(programDirectory);
     std::filesystem::create_directories(dataDirectory, error);
-    if (!std::filesystem::is_directory(dataDirectory)) {
+    if (!std::filesystem::is_directory(dataDirectory, error)) {
         err << "quorvel-cli: the data directory " << core::utf8FromPath(dataDirectory) << " cannot be created\n";
         return kFailure;
     }
@@ -505,17 +512,24 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
         err << "quorvel-cli: " << parsed.error << " (see quorvel-cli --help)\n";
         return kUsage;
     }
-    switch (parsed.command) {
-        case ParsedArguments::Command::Help:
-            out << usageText();
-            return kSuccess;
-        case ParsedArguments::Command::Version:
-            out << "quorvel-cli " << QUORVEL_VERSION << '\n';
-            return kSuccess;
-        case ParsedArguments::Command::Divide:
-            return runDivide(parsed.divide, programDirectory, out, err);
-        case ParsedArguments::Command::Read:
-            return runRead(parsed.read, out, err);
+    // The last line of defence: whatever escapes the routines (a roster too large for memory, a
+    // file-system call that throws) ends the run with one line, never an abort with a trace.
+    try {
+        switch (parsed.command) {
+            case ParsedArguments::Command::Help:
+                out << usageText();
+                return kSuccess;
+            case ParsedArguments::Command::Version:
+                out << "quorvel-cli " << QUORVEL_VERSION << '\n';
+                return kSuccess;
+            case ParsedArguments::Command::Divide:
+                return runDivide(parsed.divide, programDirectory, out, err);
+            case ParsedArguments::Command::Read:
+                return runRead(parsed.read, out, err);
+        }
+    } catch (const std::exception& exception) {
+        err << "quorvel-cli: " << oneLine(exception.what()) << '\n';
+        return kFailure;
     }
     return kUsage;
 }

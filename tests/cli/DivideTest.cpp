@@ -311,6 +311,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRoster{"brokenCompoundFile", "broken.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 truncated"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(Divide, aRosterNameTheSystemRefusesIsOneLineNotACrash) {
+    Office office;
+    const std::string name = std::string(300, 'n') + ".xls";  // longer than a file name may be
+    const CliRun run = office.divide({office.file(name).string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(run.err.starts_with("quorvel-cli: ")) << run.err;
+}
+
 class UnopenableTable : public ::testing::TestWithParam<const char*> {};
 
 // The commands pass over a table they cannot open; the command line must fail instead of printing
