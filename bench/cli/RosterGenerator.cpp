@@ -49,7 +49,7 @@ quorvel::workbook::OutWorkbook roster(int students) {
         for (int c = 0, given = 1 + random.below(2); c < given; ++c) {
             name += kGiven[random.below(28)];
         }
-        const double first = 30 + random.below(141) * 0.5;   // 30 … 100
+        const double first = 30 + random.below(141) * 0.5;  // 30 … 100
         const double second = 30 + random.below(141) * 0.5;
         char number[16];
         std::snprintf(number, sizeof number, "%06d", i + 1);
