@@ -64,9 +64,9 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '\n%-9s %-5s %-22s %-10s %-9s %-9s %s\n' students kind "wall s (min-max)" "cpu s" "peak MB" target verdict
-for spec in 200:xls 2000:xls 20000:xls 100000:xlsx; do
-    students=${spec%%:*}
-    kind=${spec##*:}
+for roster_size in 200:xls 2000:xls 20000:xls 100000:xlsx; do
+    students=${roster_size%%:*}
+    kind=${roster_size##*:}
     roster=$work/roster-$students.$kind
     "$generator" "$students" "$roster"
     command=("$cli" divide "$roster" --classes 20 --export "$work/out-$students.$kind" --data-dir "$work/data-$students")
