@@ -30,16 +30,6 @@ std::int32_t asStored(double value) {
     return static_cast<std::int32_t>(whole);
 }
 
-double asNumber(const tables::FieldValue& value) {
-    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        return *integer;
-    }
-    if (const auto* textValue = std::get_if<std::string>(&value)) {
-        return text::toNumber(*textValue);
-    }
-    return 0.0;
-}
-
 std::string hundredths(std::int64_t value) { return text::fromNumber(static_cast<double>(value) / 100.0); }
 
 // Writes the division table as the class assignment does, with the balanced classes. False when the
@@ -105,14 +95,14 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
     };
     std::map<std::int64_t, Sums> classes;
     for (store.goToFirst(); !store.afterLast(); store.skip()) {
-        const double value = asNumber(store.read(kClassField));
+        const double value = tables::fieldNumber(store.read(kClassField));
         const double nearest = std::round(value);
         if (!(std::fabs(value - nearest) <= 1e-7) || nearest < 1 || nearest > classCount) {
             continue;
         }
         Sums& s = classes[static_cast<std::int64_t>(nearest)];
         for (std::size_t k = 0; k < 3; ++k) {
-            s.score[k] += static_cast<std::int64_t>(asNumber(store.read(kScoreFields[k])));
+            s.score[k] += static_cast<std::int64_t>(tables::fieldNumber(store.read(kScoreFields[k])));
         }
         ++s.records;
         const auto gender = store.read(kGenderField);

@@ -73,16 +73,6 @@ std::int32_t truncateToInt32(double value) {
     return static_cast<std::int32_t>(std::trunc(value));
 }
 
-std::string fieldAsText(const tables::FieldValue& value) {
-    if (const auto* textValue = std::get_if<std::string>(&value)) {
-        return *textValue;
-    }
-    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        return text::fromInteger(*integer);
-    }
-    return {};
-}
-
 }  // namespace
 
 std::int32_t classCountFromBox(const std::string& boxText) {
@@ -146,7 +136,7 @@ void reloadDivisionList(core::CommandContext& context) {
     for (int row = 0; !store.afterLast(); ++row) {
         list.insertRow(row, store.bookmark());
         for (int field = 1; field <= 7; ++field) {
-            list.setCellText(row, field - 1, fieldAsText(store.read(field)));
+            list.setCellText(row, field - 1, tables::fieldText(store.read(field)));
         }
         store.skip();
     }

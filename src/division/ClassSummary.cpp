@@ -36,16 +36,6 @@ std::int32_t floorStep(double value) {
     return static_cast<std::int32_t>(result);
 }
 
-double asNumber(const tables::FieldValue& value) {
-    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        return *integer;
-    }
-    if (const auto* textValue = std::get_if<std::string>(&value)) {
-        return text::toNumber(*textValue);
-    }
-    return 0.0;
-}
-
 }  // namespace
 
 double floorToHundredths(double average) { return floorStep(average * 100) / 100.0; }
@@ -69,15 +59,15 @@ std::vector<ClassFigures> allClassFigures(tables::TableStore& store, std::int32_
     std::vector<Sums> sums(static_cast<std::size_t>(std::max(classCount, 0)));
     const int recordNumber = store.recordNumber();
     for (store.goToFirst(); !store.afterLast(); store.skip()) {
-        const double classValue = asNumber(store.read(kClassField));
+        const double classValue = tables::fieldNumber(store.read(kClassField));
         const double nearest = std::round(classValue);
         if (!(std::fabs(classValue - nearest) <= kClassTolerance) || nearest < 1 || nearest > classCount) {
             continue;
         }
         Sums& s = sums[static_cast<std::size_t>(nearest) - 1];
-        s.score1 += asNumber(store.read(kScore1));
-        s.score2 += asNumber(store.read(kScore2));
-        s.total += asNumber(store.read(kTotal));
+        s.score1 += tables::fieldNumber(store.read(kScore1));
+        s.score2 += tables::fieldNumber(store.read(kScore2));
+        s.total += tables::fieldNumber(store.read(kTotal));
         ++s.records;
         const auto gender = store.read(kGenderField);
         if (const auto* g = std::get_if<std::string>(&gender)) {

@@ -7,30 +7,6 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
-namespace {
-
-std::string fieldAsText(const tables::FieldValue& value) {
-    if (const auto* textValue = std::get_if<std::string>(&value)) {
-        return *textValue;
-    }
-    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        return text::fromInteger(*integer);
-    }
-    return {};
-}
-
-double fieldAsNumber(const tables::FieldValue& value) {
-    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        return *integer;
-    }
-    if (const auto* textValue = std::get_if<std::string>(&value)) {
-        return text::toNumber(*textValue);
-    }
-    return 0.0;
-}
-
-}  // namespace
-
 void runClassChoiceCommand(core::CommandContext& context) {
     auto& window = context.window;
     std::int32_t entered = 0;
@@ -63,12 +39,12 @@ void runViewCommand(core::CommandContext& context) {
         return;  // never show the records of another table
     }
     const double wanted = text::toNumber(context.window.classNumberBox.text());
-    const auto inClass = [&] { return std::fabs(fieldAsNumber(store.read(7)) - wanted) <= 1e-7; };
+    const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - wanted) <= 1e-7; };
     store.goToFirst();
     for (int row = 0; store.find(inClass); ++row) {
         list.insertRow(row);
         for (int field = 1; field <= 7; ++field) {
-            list.setCellText(row, field - 1, fieldAsText(store.read(field)));
+            list.setCellText(row, field - 1, tables::fieldText(store.read(field)));
         }
         store.skip();
     }

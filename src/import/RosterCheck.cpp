@@ -24,16 +24,6 @@ const std::array<std::string, kFields>& fieldNames() {
 
 using Row = std::array<std::string, kFields>;
 
-std::string fieldAsText(const tables::FieldValue& value) {
-    if (const auto* textValue = std::get_if<std::string>(&value)) {
-        return *textValue;
-    }
-    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        return text::fromInteger(*integer);
-    }
-    return {};
-}
-
 // Every record of the table at path, or nullopt (error set) when it neither opens nor is current.
 std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::filesystem::path& path,
                                           std::string& error) {
@@ -47,7 +37,7 @@ std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::
         Row& row = rows.emplace_back();
         for (int field = 0; field < kFields; ++field) {
             row[static_cast<std::size_t>(field)] =
-                fieldAsText(store.read(fieldNames()[static_cast<std::size_t>(field)]));
+                tables::fieldText(store.read(fieldNames()[static_cast<std::size_t>(field)]));
         }
         store.skip();
     }

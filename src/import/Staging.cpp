@@ -9,16 +9,6 @@
 namespace quorvel::import {
 namespace {
 
-std::string fieldAsText(const tables::FieldValue& value) {
-    if (const auto* textValue = std::get_if<std::string>(&value)) {
-        return *textValue;
-    }
-    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        return text::fromInteger(*integer);
-    }
-    return {};
-}
-
 // Opens a table for a step, or finds it already open and current. False when neither: the step
 // then does nothing rather than work on whatever other table is current.
 bool openForStep(tables::TableStore& store, const std::filesystem::path& path) {
@@ -39,13 +29,13 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
     if (opened) {
         static const std::string kGenderField = text::gbk("性别");
         const auto isOfGender = [&] {
-            return passesGenderTest(fieldAsText(store.read(kGenderField)), gender);
+            return passesGenderTest(tables::fieldText(store.read(kGenderField)), gender);
         };
         store.goToFirst();
         while (store.find(isOfGender)) {
             const int row = staging.insertRow(staging.rowCount());
             for (int field = 1; field <= 6; ++field) {
-                staging.setCellText(row, field - 1, fieldAsText(store.read(field)));
+                staging.setCellText(row, field - 1, tables::fieldText(store.read(field)));
             }
             store.skip();
         }
@@ -94,7 +84,7 @@ void reloadStagingList(core::CommandContext& context) {
     for (int row = 0; !store.afterLast(); ++row) {
         staging.insertRow(row);
         for (int field = 1; field <= 7; ++field) {
-            staging.setCellText(row, field - 1, fieldAsText(store.read(field)));
+            staging.setCellText(row, field - 1, tables::fieldText(store.read(field)));
         }
         store.skip();
     }

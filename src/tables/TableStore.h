@@ -25,6 +25,11 @@ namespace quorvel::tables {
 // What read gives: text (GBK, up to its first zero byte), an integer, or nothing (no current
 // table, no current record, no such field).
 using FieldValue = std::variant<std::monostate, std::string, std::int32_t>;
+// A read value as the commands show it: a text as it is, an integer in decimal, nothing as "".
+std::string fieldText(const FieldValue& value);
+// A read value as a number: an integer as it is, a text by the text-to-number conversion, nothing as 0.
+double fieldNumber(const FieldValue& value);
+
 // What write takes: a text (GBK) or a number.
 using WriteValue = std::variant<std::string, double>;
 

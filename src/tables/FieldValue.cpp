@@ -1,0 +1,26 @@
+#include "tables/TableStore.h"
+#include "text/Convert.h"
+
+namespace quorvel::tables {
+
+std::string fieldText(const FieldValue& value) {
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return *textValue;
+    }
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        return text::fromInteger(*integer);
+    }
+    return {};
+}
+
+double fieldNumber(const FieldValue& value) {
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        return *integer;
+    }
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return text::toNumber(*textValue);
+    }
+    return 0.0;
+}
+
+}  // namespace quorvel::tables
