@@ -50,7 +50,8 @@ void runViewCommand(core::CommandContext& context) {
     }
     store.close();
     if (list.rowCount() >= 1) {
-        division::reportSort(list, 5, division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
+        division::reportSort(list, 5,
+                             division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
                              context.desktop);
     }
 }

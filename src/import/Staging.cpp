@@ -28,9 +28,7 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
     staging.deleteAllRows();
     if (opened) {
         static const std::string kGenderField = text::gbk("性别");
-        const auto isOfGender = [&] {
-            return passesGenderTest(tables::fieldText(store.read(kGenderField)), gender);
-        };
+        const auto isOfGender = [&] { return passesGenderTest(tables::fieldText(store.read(kGenderField)), gender); };
         store.goToFirst();
         while (store.find(isOfGender)) {
             const int row = staging.insertRow(staging.rowCount());
