@@ -5,13 +5,16 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps test-deps bench clean
+.PHONY: run test build deps test-deps package-deps package bench clean
 
 deps:
 	scripts/install-deps.sh build
 
 test-deps:
 	scripts/install-deps.sh test
+
+package-deps:
+	scripts/install-deps.sh package
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -28,6 +31,12 @@ test: test-deps
 	      -DQUORVEL_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, $(BUILD)/quorvel_<version>_<arch>.deb: apt install ./$(BUILD)/quorvel_*.deb
+package: package-deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target quorvel quorvel-cli quorvel_package_files
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

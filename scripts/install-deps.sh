@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Usage: scripts/install-deps.sh build|test
+# Usage: scripts/install-deps.sh build|test|package
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libxlsxwriter-dev libexpat1-dev time
                 libgtest-dev libbenchmark-dev fonts-wqy-microhei)
 test_packages=(python3 python3-xlrd python3-xlwt python3-openpyxl libspreadsheet-writeexcel-perl
                xvfb xauth clang libclang-rt-14-dev unicode-data icu-devtools gnumeric)
+# make package: icon pictures, dependencies of the executables, and the checks of .ci/run.
+package_packages=(librsvg2-bin gzip dpkg-dev desktop-file-utils)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then
-    wanted+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+    test) wanted+=("${test_packages[@]}") ;;
+    package) wanted+=("${package_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

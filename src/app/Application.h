@@ -19,7 +19,7 @@ class MainWindow;
 
 class Application {
 public:
-    // dataDirectory: where the tables and the template workbook live (the program directory).
+    // dataDirectory: where the tables and the template workbook live (core/DataFolder.h chooses it).
     Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& overrideFile);
     ~Application();
 

@@ -1,14 +1,24 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <string>
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "core/DataFolder.h"
 #include "platform/ini/Profile.h"
 #include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
-    quorvel::app::Application application(quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr),
-                                          quorvel::ini::nativeProfilePath("d:\\se\\h.ini"));
+    const quorvel::core::DataFolderChoice data =
+        quorvel::core::chooseDataFolder(quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr), std::nullopt);
+    const std::string failure = data.folder.empty() ? data.error : quorvel::core::createDataFolder(data.folder);
+    if (!failure.empty()) {
+        // Without a folder for the tables no command could work; say so rather than open an empty shell.
+        QMessageBox::critical(nullptr, QString::fromUtf8("信息："), QString::fromUtf8(failure));
+        return 1;
+    }
+    quorvel::app::Application application(data.folder, quorvel::ini::nativeProfilePath("d:\\se\\h.ini"));
     application.window().show();
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/BatchDesktop.h"
+#include "core/DataFolder.h"
 #include "core/Paths.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
@@ -350,10 +351,14 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
 
     std::error_code error;
-    const std::filesystem::path dataDirectory = options.dataDirectory.value_or(programDirectory);
-    std::filesystem::create_directories(dataDirectory, error);
-    if (!std::filesystem::is_directory(dataDirectory, error)) {
-        err << "quorvel-cli: the data directory " << core::utf8FromPath(dataDirectory) << " cannot be created\n";
+    const core::DataFolderChoice choice = core::chooseDataFolder(programDirectory, options.dataDirectory);
+    if (choice.folder.empty()) {
+        err << "quorvel-cli: " << choice.error << '\n';
+        return kFailure;
+    }
+    const std::filesystem::path& dataDirectory = choice.folder;
+    if (const std::string failure = core::createDataFolder(dataDirectory); !failure.empty()) {
+        err << "quorvel-cli: " << failure << '\n';
         return kFailure;
     }
 

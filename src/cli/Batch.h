@@ -62,7 +62,8 @@ std::string listAsTsv(const ui::ReportList& list);
 // The summary box's CR LF lines as LF lines, UTF-8.
 std::string summaryAsText(const std::string& summaryGbk);
 
-// Runs a parsed divide. programDirectory: the default data directory.
+// Runs a parsed divide. programDirectory: the executable's folder, the data folder when it is writable
+// and no --data-dir is given; else the per-user folder (core/DataFolder.h).
 int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
               std::ostream& err);
 

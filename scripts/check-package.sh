@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Checks the package that `make package` left in BUILD_DIR (default build): its control fields, its
+# file list, its menu entry, and a division by the packaged quorvel-cli run from an unpacked copy
+# whose folders are read-only, with a fresh HOME, as an installed program runs for a user.
+# Usage: scripts/check-package.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+
+version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb="$build_dir/quorvel_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "check-package: no package at $deb (make package)" >&2; exit 1; }
+
+work=$(mktemp -d)
+cleanup() {
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "check-package: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Control fields.
+[ "$(dpkg-deb -f "$deb" Package)" = quorvel ] || fail "package name is not quorvel"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+depends=$(dpkg-deb -f "$deb" Depends)
+for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6; do
+    grep -q "\b$dependency\b" <<<"$depends" || fail "Depends lacks $dependency: $depends"
+done
+
+# The file list, exactly: nothing missing, nothing extra.
+expected="$work/expected"
+{
+    printf '%s\n' ./usr/bin/quorvel ./usr/bin/quorvel-cli ./usr/share/applications/quorvel.desktop \
+        ./usr/share/doc/quorvel/README.md ./usr/share/doc/quorvel/copyright \
+        ./usr/share/icons/hicolor/scalable/apps/quorvel.svg \
+        ./usr/share/man/man1/quorvel.1.gz ./usr/share/man/man1/quorvel-cli.1.gz
+    for size in 16 22 24 32 48 64 128 256; do
+        echo "./usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
+    done
+} | sort >"$expected"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort >"$work/actual"
+diff -u "$expected" "$work/actual" >&2 || fail "the file list differs from the expected one (above)"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+
+# The menu entry.
+entry="$root/usr/share/applications/quorvel.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate refuses the menu entry"
+grep -qx 'Name\[zh_CN\]=学生分班' "$entry" || fail "the menu entry has no Name[zh_CN]=学生分班"
+grep -qx 'Categories=Office;Education;' "$entry" || fail "the menu entry's categories are not Office;Education;"
+grep -qx 'Exec=quorvel' "$entry" || fail "the menu entry does not start quorvel"
+zcat "$root/usr/share/man/man1/quorvel-cli.1.gz" | grep -q '^\.SH FILES' || fail "the manual page has no FILES section"
+grep -q 'Unicode-ICU' "$root/usr/share/doc/quorvel/copyright" || fail "the copyright file lacks the ICU licence"
+grep -q 'Unihan' "$root/usr/share/doc/quorvel/copyright" || fail "the copyright file lacks the Unicode data notice"
+
+# A division from the read-only unpacked copy: the data must go to the fresh HOME, nowhere else.
+chmod -R a-w "$root"
+home="$work/home"
+mkdir "$home"
+before=$(find "$root" | sort)
+if (cd "$work" && env -u XDG_DATA_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide --classes 4 \
+        --overrides "$work/no-overrides.ini" >"$work/out" 2>"$work/err"); then
+    data="$home/.local/share/Quorvel"
+    for file in fenban.edb xinxi.edb banji.edb 学生名册模板.xls; do
+        [ -s "$data/$file" ] || fail "the packaged quorvel-cli left no $file in $data"
+    done
+    [ "$(awk 'BEGIN { block = 0 } /^$/ { block++; next } block == 1' "$work/out" | wc -l)" -eq 4 ] ||
+        fail "the packaged quorvel-cli did not print four summary lines"
+else
+    fail "the packaged quorvel-cli divide failed: $(cat "$work/err")"
+fi
+[ "$(find "$root" | sort)" = "$before" ] || fail "the packaged quorvel-cli wrote into its own read-only folder"
+
+if [ "$failures" -ne 0 ]; then
+    echo "check-package: $failures check(s) failed for $deb" >&2
+    exit 1
+fi
+echo "check-package: $deb is sound"
