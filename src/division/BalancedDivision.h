@@ -24,11 +24,11 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "division/BalancedGroupRules.h"
+#include "division/BalancedIssues.h"
 #include "division/ClassAssignment.h"
 
 namespace quorvel::division {
@@ -45,52 +45,6 @@ struct BalancedStudent {
     // 总分, 指标分数一, 指标分数二 as the division table keeps them (truncated to whole numbers).
     std::array<std::int32_t, 3> scores{};
 };
-
-struct StudentGroup {
-    std::string key;                   // the key that holds the group in the override file, GBK
-    std::vector<std::string> numbers;  // 学号 as written, each once
-};
-
-// The keep-together and keep-apart groups of the override file (sections `together` and `apart`).
-struct GroupRules {
-    std::vector<StudentGroup> together;
-    std::vector<StudentGroup> apart;
-};
-
-// The 学号 of one group value: separated by "," or "，" or blanks (ASCII blank, tab, full-width
-// blank); empty pieces are dropped and a repeated 学号 is kept once.
-std::vector<std::string> splitGroupNumbers(std::string_view value);
-
-// Reads both sections of the override file (in file order); an absent file gives no groups.
-GroupRules readGroupRules(const std::filesystem::path& overrideFile);
-
-enum class RuleIssueKind {
-    UnknownNumber,       // a group names a 学号 that no staged student has (group, number)
-    LockOutsideClasses,  // a lock names a class outside 1…N (number, amount: the class)
-    TogetherSplit,       // members of a keep-together group are in several classes (group, classes)
-    ApartShared,         // members of a keep-apart group share a class (group, amount: pairs)
-    SizesUneven,         // class sizes differ by more than 1 (amount: the difference)
-    BoysUneven,          // numbers of boys differ by more than 1 (amount)
-    GirlsUneven,         // numbers of girls differ by more than 1 (amount)
-    OthersUneven,        // numbers of students of another 性别 differ by more than 1 (amount)
-    SameNamesShared,     // soft goal: pairs of same-name or same-reading students share a class
-};
-
-struct RuleIssue {
-    RuleIssueKind kind = RuleIssueKind::UnknownNumber;
-    bool togetherGroup = false;  // UnknownNumber: in a keep-together group, else keep-apart
-    std::string group;           // the group's key, GBK
-    std::string number;          // 学号, GBK
-    std::int64_t amount = 0;
-    std::vector<std::int32_t> classes;  // TogetherSplit: the classes, ascending
-    // SameNamesShared: up to kListedNamePairs pairs as "name/name (class)" texts, GBK.
-    std::vector<std::string> examples;
-};
-
-inline constexpr std::size_t kListedNamePairs = 5;
-
-// One line for the summary box (GBK, no line break).
-std::string describe(const RuleIssue& issue);
 
 struct BalancedResult {
     std::vector<std::int32_t> classes;  // per student, in the order given

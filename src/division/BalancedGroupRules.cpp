@@ -1,0 +1,71 @@
+#include "division/BalancedGroupRules.h"
+
+#include <algorithm>
+
+#include "platform/ini/Profile.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::division {
+namespace {
+
+// Length of the GBK/GB18030 character at text[at], framed as the rest of the program frames it.
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x81 || lead == 0xFF || at + 1 >= text.size()) {
+        return 1;
+    }
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if (second >= 0x30 && second <= 0x39) {
+        return at + 3 < text.size() ? 4 : 1;
+    }
+    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) {
+        return 2;
+    }
+    return 1;
+}
+
+bool isSeparator(std::string_view character) {
+    static const std::string kWideComma = text::gbk("，");
+    static const std::string kWideBlank = text::gbk("　");
+    return character == "," || character == " " || character == "\t" || character == kWideComma ||
+           character == kWideBlank;
+}
+
+}  // namespace
+
+std::vector<std::string> splitGroupNumbers(std::string_view value) {
+    std::vector<std::string> numbers;
+    std::string current;
+    const auto endNumber = [&] {
+        if (!current.empty() && std::find(numbers.begin(), numbers.end(), current) == numbers.end()) {
+            numbers.push_back(current);
+        }
+        current.clear();
+    };
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t length = characterLength(value, at);
+        const std::string_view character = value.substr(at, length);
+        if (isSeparator(character)) {
+            endNumber();
+        } else {
+            current.append(character);
+        }
+        at += length;
+    }
+    endNumber();
+    return numbers;
+}
+
+GroupRules readGroupRules(const std::filesystem::path& overrideFile) {
+    ini::ProfileFile file(overrideFile);
+    GroupRules rules;
+    for (const auto& [key, value] : file.entries("together")) {
+        rules.together.push_back({key, splitGroupNumbers(value)});
+    }
+    for (const auto& [key, value] : file.entries("apart")) {
+        rules.apart.push_back({key, splitGroupNumbers(value)});
+    }
+    return rules;
+}
+
+}  // namespace quorvel::division

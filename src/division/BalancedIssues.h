@@ -1,0 +1,39 @@
+#pragma once
+// What the balanced division could not meet, and the summary line that says so.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvel::division {
+
+enum class RuleIssueKind {
+    UnknownNumber,       // a group names a 学号 that no staged student has (group, number)
+    LockOutsideClasses,  // a lock names a class outside 1…N (number, amount: the class)
+    TogetherSplit,       // members of a keep-together group are in several classes (group, classes)
+    ApartShared,         // members of a keep-apart group share a class (group, amount: pairs)
+    SizesUneven,         // class sizes differ by more than 1 (amount: the difference)
+    BoysUneven,          // numbers of boys differ by more than 1 (amount)
+    GirlsUneven,         // numbers of girls differ by more than 1 (amount)
+    OthersUneven,        // numbers of students of another 性别 differ by more than 1 (amount)
+    SameNamesShared,     // soft goal: pairs of same-name or same-reading students share a class
+};
+
+struct RuleIssue {
+    RuleIssueKind kind = RuleIssueKind::UnknownNumber;
+    bool togetherGroup = false;  // UnknownNumber: in a keep-together group, else keep-apart
+    std::string group;           // the group's key, GBK
+    std::string number;          // 学号, GBK
+    std::int64_t amount = 0;
+    std::vector<std::int32_t> classes;  // TogetherSplit: the classes, ascending
+    // SameNamesShared: up to kListedNamePairs pairs as "name/name (class)" texts, GBK.
+    std::vector<std::string> examples;
+};
+
+inline constexpr std::size_t kListedNamePairs = 5;
+
+// One line for the summary box (GBK, no line break).
+std::string describe(const RuleIssue& issue);
+
+}  // namespace quorvel::division

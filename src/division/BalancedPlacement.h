@@ -1,0 +1,17 @@
+#pragma once
+// The balanced division's first placement: units, then keep-apart members, then everyone else in a
+// serpentine deal, each gender spread as evenly as the fixed students allow.
+
+#include <cstddef>
+#include <vector>
+
+#include "division/BalancedConstraints.h"
+
+namespace quorvel::division::balanced {
+
+// The class of every student (0: in no class) over workedClasses classes: immobile students where the
+// rules fix them (0 when outside 1…classCount), mobile ones in classes 1…workedClasses.
+std::vector<ClassNumber> firstPlacement(const std::vector<BalancedStudent>& students, const Constraints& rules,
+                                        std::int32_t classCount, std::size_t workedClasses);
+
+}  // namespace quorvel::division::balanced

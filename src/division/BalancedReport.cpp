@@ -1,0 +1,160 @@
+#include "division/BalancedReport.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::division::balanced {
+namespace {
+
+RuleIssue issueOf(RuleIssueKind kind) {
+    RuleIssue issue;
+    issue.kind = kind;
+    return issue;
+}
+
+class Report {
+public:
+    Report(const std::vector<BalancedStudent>& students, std::int32_t classCount, const Constraints& rules,
+           const GroupRules& groups, const std::vector<ClassNumber>& classes)
+        : m_students(students), m_classCount(classCount), m_rules(rules), m_groups(groups), m_classes(classes) {}
+
+    std::vector<RuleIssue> issues() {
+        m_issues = m_rules.unknownNumbers;
+        locksOutsideClasses();
+        togetherGroupsSplit();
+        apartGroupsShared();
+        countsUneven();
+        namesakesShared();
+        return std::move(m_issues);
+    }
+
+private:
+    bool inClass(StudentIndex student) const { return m_classes[student] >= 1 && m_classes[student] <= m_classCount; }
+    bool shareAClass(StudentIndex a, StudentIndex b) const { return inClass(a) && m_classes[a] == m_classes[b]; }
+
+    void locksOutsideClasses() {
+        for (StudentIndex student = 0; student < m_students.size(); ++student) {
+            const auto& lock = m_rules.lockedClass[student];
+            if (lock && (*lock < 1 || *lock > m_classCount)) {
+                RuleIssue issue = issueOf(RuleIssueKind::LockOutsideClasses);
+                issue.number = m_students[student].number;
+                issue.amount = *lock;
+                m_issues.push_back(std::move(issue));
+            }
+        }
+    }
+
+    void togetherGroupsSplit() {
+        for (GroupIndex group = 0; group < m_rules.togetherGroups.size(); ++group) {
+            std::vector<ClassNumber> classes;
+            for (const StudentIndex member : m_rules.togetherGroups[group]) {
+                classes.push_back(m_classes[member]);
+            }
+            std::sort(classes.begin(), classes.end());
+            classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+            if (classes.size() > 1) {
+                RuleIssue issue = issueOf(RuleIssueKind::TogetherSplit);
+                issue.group = m_groups.together[group].key;
+                issue.classes = std::move(classes);
+                m_issues.push_back(std::move(issue));
+            }
+        }
+    }
+
+    void apartGroupsShared() {
+        for (GroupIndex group = 0; group < m_rules.apartGroups.size(); ++group) {
+            std::int64_t pairs = 0;
+            const auto& members = m_rules.apartGroups[group];
+            for (std::size_t one = 0; one < members.size(); ++one) {
+                for (std::size_t other = one + 1; other < members.size(); ++other) {
+                    pairs += shareAClass(members[one], members[other]) ? 1 : 0;
+                }
+            }
+            if (pairs > 0) {
+                RuleIssue issue = issueOf(RuleIssueKind::ApartShared);
+                issue.group = m_groups.apart[group].key;
+                issue.amount = pairs;
+                m_issues.push_back(std::move(issue));
+            }
+        }
+    }
+
+    // Sizes over every class 1…N: classes above the ones worked on hold only locked students.
+    void countsUneven() {
+        std::map<ClassNumber, std::array<std::int64_t, 4>> counts;  // size, boys, girls, others
+        for (StudentIndex student = 0; student < m_students.size(); ++student) {
+            if (inClass(student)) {
+                auto& count = counts[m_classes[student]];
+                ++count[0];
+                ++count[1 + genderIndex(m_students[student].gender)];
+            }
+        }
+        const bool someEmpty = static_cast<std::int64_t>(counts.size()) < m_classCount;
+        const bool anyOther = std::any_of(m_students.begin(), m_students.end(), [](const BalancedStudent& student) {
+            return student.gender == Gender::Other;
+        });
+        const RuleIssueKind kinds[4] = {RuleIssueKind::SizesUneven, RuleIssueKind::BoysUneven,
+                                        RuleIssueKind::GirlsUneven, RuleIssueKind::OthersUneven};
+        for (std::size_t figure = 0; figure < 4; ++figure) {
+            if (kinds[figure] == RuleIssueKind::OthersUneven && !anyOther) {
+                continue;
+            }
+            std::int64_t high = 0;
+            std::int64_t low = someEmpty ? 0 : std::numeric_limits<std::int64_t>::max();
+            for (const auto& [classNumber, count] : counts) {
+                high = std::max(high, count[figure]);
+                low = std::min(low, count[figure]);
+            }
+            if (counts.empty()) {
+                low = 0;
+            }
+            if (high - low > 1) {
+                RuleIssue issue = issueOf(kinds[figure]);
+                issue.amount = high - low;
+                m_issues.push_back(std::move(issue));
+            }
+        }
+    }
+
+    void namesakesShared() {
+        std::int64_t shared = 0;
+        std::vector<std::string> examples;
+        for (const auto& [first, second] : m_rules.namesakePairs) {
+            if (shareAClass(first, second)) {
+                ++shared;
+                if (examples.size() < kListedNamePairs) {
+                    examples.push_back(m_students[first].name + "/" + m_students[second].name + text::gbk("（") +
+                                       text::fromInteger(m_classes[first]) + text::gbk("班）"));
+                }
+            }
+        }
+        if (shared > 0) {
+            RuleIssue issue = issueOf(RuleIssueKind::SameNamesShared);
+            issue.amount = shared;
+            issue.examples = std::move(examples);
+            m_issues.push_back(std::move(issue));
+        }
+    }
+
+    const std::vector<BalancedStudent>& m_students;
+    const std::int32_t m_classCount;
+    const Constraints& m_rules;
+    const GroupRules& m_groups;
+    const std::vector<ClassNumber>& m_classes;
+    std::vector<RuleIssue> m_issues;
+};
+
+}  // namespace
+
+std::vector<RuleIssue> unmetRules(const std::vector<BalancedStudent>& students, std::int32_t classCount,
+                                  const Constraints& rules, const GroupRules& groups,
+                                  const std::vector<ClassNumber>& classes) {
+    return Report(students, classCount, rules, groups, classes).issues();
+}
+
+}  // namespace quorvel::division::balanced

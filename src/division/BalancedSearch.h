@@ -1,0 +1,123 @@
+#pragma once
+// The balanced division's local search: from the first placement, moves that mend keep-apart pairs
+// and namesakes sharing a class, then moves that even the classes' averages, judged exactly in
+// integers. Budgets counted in steps, not time, bound the work, so the result does not depend on the
+// machine.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "division/BalancedState.h"
+
+namespace quorvel::division::balanced {
+
+// How many steps the whole search may take (some seconds' worth), and how many moves the final stage
+// may judge in all.
+inline constexpr std::int64_t kWorkBudget = 3'000'000'000;
+inline constexpr std::int64_t kPolishBudget = 20'000'000;
+
+// What a move is judged by, smaller first: keep-apart pairs, same-name pairs (both as changes), then
+// in the final stage the three spreads (as they would be), then the squared imbalance (as a change).
+struct MoveKey {
+    std::int64_t apartPairs = 0;
+    std::int64_t namesakePairs = 0;
+    std::array<Rational, kScores> spreads{};
+    Wide imbalanceChange = 0;
+
+    bool changesRules() const { return apartPairs != 0 || namesakePairs != 0; }
+};
+
+// Whether x beats y; the spreads count only when polishing.
+bool better(const MoveKey& x, const MoveKey& y, bool polish);
+
+// The best move found so far and its judgement.
+struct BestMove {
+    Move move;
+    MoveKey key;
+
+    bool found() const { return move.kind != Move::Kind::None; }
+    void offer(const Move& candidate, const MoveKey& candidateKey, bool polish) {
+        if (better(candidateKey, key, polish)) {
+            move = candidate;
+            key = candidateKey;
+        }
+    }
+};
+
+// Per score: a deviation of the first class less the second's.
+using DeviationGap = std::array<Wide, kScores>;
+
+class Search {
+public:
+    Search(WorkingDivision& division, const Constraints& rules) : m_division(division), m_rules(rules) {}
+
+    void run();
+
+private:
+    // Judging moves.
+    MoveKey keyOf(const Move& move, bool polish);
+    void countConflictChanges(const Move& move, MoveKey& key);
+    void countSwapConflictChanges(StudentIndex first, StudentIndex second, ClassIndex firstClass,
+                                  ClassIndex secondClass, MoveKey& key) const;
+    Wide swapImbalanceChange(ItemIndex outOfFirst, ItemIndex outOfSecond, const DeviationGap& gap) const;
+    MoveKey swapKey(ItemIndex outOfFirst, ItemIndex outOfSecond, ClassIndex first, ClassIndex second,
+                    const DeviationGap& gap) const;
+    DeviationGap deviationGap(ClassIndex first, ClassIndex second) const;
+    void findExtremes();
+    MoveKey currentKey() const;
+    Rational spreadWith(std::size_t score, ClassIndex first, const Sums& firstSums, std::int64_t firstSize,
+                        ClassIndex second, const Sums& secondSums, std::int64_t secondSize) const;
+
+    // Finding moves between two classes.
+    void bestSingleMove(ClassIndex first, ClassIndex second, bool polish, BestMove& best,
+                        std::size_t firstComposition = 0);
+    bool bestSwaps(ClassIndex first, ClassIndex second, bool polish, BestMove& best, std::size_t firstComposition);
+    void bestTransfers(ClassIndex first, ClassIndex second, bool polish, BestMove& best);
+    void bestPrunedSwap(ClassIndex first, ClassIndex second, BestMove& best);
+    void bestDoubleMove(ClassIndex first, ClassIndex second, bool polish, BestMove& best);
+    std::vector<ClassIndex> partners(ClassIndex classIndex, std::size_t count) const;
+    std::vector<ClassIndex> extremeClasses();
+
+    // The stages.
+    bool inConflict(ItemIndex itemIndex) const;
+    bool mendConflicts();
+    bool mendItem(ItemIndex itemIndex);
+    bool improveSingles();
+    bool improveDoubles();
+    bool polishSingles();
+    bool polishDoubles();
+    bool atFloor();
+    bool noConflicts() const;
+    bool outOfWork() const { return m_work > kWorkBudget; }
+
+    WorkingDivision& m_division;
+    const Constraints& m_rules;
+
+    // Per score: the three classes with the highest and the lowest averages (non-empty classes),
+    // kNoClass where there are fewer.
+    std::array<std::array<ClassIndex, 3>, kScores> m_top{};
+    std::array<std::array<ClassIndex, 3>, kScores> m_bottom{};
+
+    // One swap of a double swap: the change of the first class's sums, and the items.
+    struct SwapEntry {
+        std::int64_t totalChange, firstScoreChange, secondScoreChange;
+        ItemIndex outOfFirst, outOfSecond;
+    };
+    std::vector<SwapEntry> m_swapBuffer;
+    std::vector<std::pair<std::int64_t, ItemIndex>> m_sortBuffer;
+    std::vector<std::array<std::int64_t, 3>> m_conflictCounts;
+    std::vector<std::pair<StudentIndex, ClassNumber>> m_undoBuffer;
+
+    // Moves judged in the final stage so far; it stops at kPolishBudget, which bounds its time on huge
+    // classes (a count, not a clock, so the result does not depend on the machine).
+    std::int64_t m_polishWork = 0;
+    // Steps of the search so far, roughly one per move judged or partner looked at; the search stops
+    // at kWorkBudget. Only pathological rosters (tens of thousands of namesakes in a few classes)
+    // come near it. Mutable: counting is no change of the division.
+    mutable std::int64_t m_work = 0;
+};
+
+}  // namespace quorvel::division::balanced

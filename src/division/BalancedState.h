@@ -1,0 +1,140 @@
+#pragma once
+// The balanced division's working state: the movable items (single students and keep-together
+// units), the classes' sums and counts, and the arithmetic the search judges them with.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "division/BalancedConstraints.h"
+
+namespace quorvel::division::balanced {
+
+// Sums of a class times the roster size reach 2^31 × 10^5 × 10^5; their squares need 128 bits.
+__extension__ typedef __int128 Wide;
+
+using Sums = std::array<std::int64_t, 3>;  // 总分, 指标分数一, 指标分数二
+using ItemIndex = std::size_t;
+
+inline constexpr std::size_t kScores = 3;
+inline constexpr ClassIndex kNoClass = std::numeric_limits<ClassIndex>::max();
+inline constexpr ItemIndex kNoItem = std::numeric_limits<ItemIndex>::max();
+
+// How much the search weighs each score's imbalance (总分 first).
+inline constexpr std::array<Wide, kScores> kWeights = {4, 1, 1};
+
+struct Rational {
+    Wide numerator = 0;
+    Wide denominator = 1;  // > 0
+};
+
+// a/b < c/d for positive b, d.
+inline bool lessThan(Wide a, Wide b, Wide c, Wide d) { return a * d < c * b; }
+
+inline int compare(const Rational& x, const Rational& y) {
+    const Wide left = x.numerator * y.denominator;
+    const Wide right = y.numerator * x.denominator;
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+inline Wide floorDiv(Wide a, Wide b) {  // b > 0
+    Wide quotient = a / b;
+    if ((a % b != 0) && (a < 0)) {
+        --quotient;
+    }
+    return quotient;
+}
+
+// Nearest whole number to a/b (b > 0), halves rounded up.
+inline std::int64_t roundDiv(Wide a, Wide b) { return static_cast<std::int64_t>(floorDiv(2 * a + b, 2 * b)); }
+
+// What moves as one: a single mobile student or a keep-together unit.
+struct Item {
+    Sums sum{};
+    // The gender index for a single student; kGenders and up for each kind of unit (its members'
+    // numbers of each gender). Items trade places only with items of the same composition.
+    std::size_t composition = 0;
+    ClassIndex classIndex = kNoClass;
+    std::size_t slot = 0;  // position in its class's list for its composition
+    std::vector<StudentIndex> members;
+    bool neutral = true;  // no member is in a keep-apart group or has a same-reading partner
+};
+
+struct ClassState {
+    Sums sum{};
+    std::int64_t size = 0;
+    std::array<std::int64_t, kGenders> genders{};
+    std::vector<std::vector<ItemIndex>> items;  // by composition
+};
+
+// One change of the division between classes `first` and `second`: a swap of items `outOfFirst` and
+// `outOfSecond`; a transfer of `outOfFirst` to `second`; a double swap that also trades
+// `alsoOutOfFirst` for `alsoOutOfSecond`.
+struct Move {
+    enum class Kind { None, Swap, Transfer, DoubleSwap } kind = Kind::None;
+    ClassIndex first = kNoClass;
+    ClassIndex second = kNoClass;
+    ItemIndex outOfFirst = kNoItem;
+    ItemIndex outOfSecond = kNoItem;
+    ItemIndex alsoOutOfFirst = kNoItem;
+    ItemIndex alsoOutOfSecond = kNoItem;
+};
+
+// The division as the search sees it. Classes 1…workedClasses are worked on; any above hold only
+// locked students and stay out of the sums.
+class WorkingDivision {
+public:
+    // classOf: the first placement (0 for a student in no class).
+    WorkingDivision(const std::vector<BalancedStudent>& students, const Constraints& rules,
+                    std::vector<ClassNumber> classOf, std::size_t workedClasses);
+
+    std::size_t classCount() const { return m_classes.size(); }
+    const ClassState& at(ClassIndex classIndex) const { return m_classes[classIndex]; }
+    const std::vector<ClassState>& classes() const { return m_classes; }
+    const Item& item(ItemIndex itemIndex) const { return m_items[itemIndex]; }
+    std::size_t itemCount() const { return m_items.size(); }
+    std::size_t compositions() const { return m_compositions; }
+    // The class number of every student (0: in no class), kept up to date by every move.
+    const std::vector<ClassNumber>& classOf() const { return m_classOf; }
+    ClassNumber classOf(StudentIndex student) const { return m_classOf[student]; }
+    // Students in the worked classes, and their score sums.
+    std::int64_t placed() const { return m_placed; }
+    const Sums& total() const { return m_total; }
+    // Whether a single swap's change of the squared imbalance provably fits 64 bits.
+    bool narrow() const { return m_narrow; }
+
+    // placed × the class's sum − the class's size × the total: the class's imbalance on one score,
+    // scaled to whole numbers.
+    Wide deviation(ClassIndex classIndex, std::size_t score) const {
+        const ClassState& state = m_classes[classIndex];
+        return static_cast<Wide>(m_placed) * state.sum[score] - static_cast<Wide>(state.size) * m_total[score];
+    }
+    // The weighted squared imbalance of one class.
+    Wide badness(ClassIndex classIndex) const;
+
+    void apply(const Move& move);
+
+    // For judging a move without making it: students placed elsewhere for a moment, then put back.
+    void setClassOf(StudentIndex student, ClassNumber classNumber) { m_classOf[student] = classNumber; }
+
+private:
+    void addItems(const Constraints& rules, const std::vector<char>& inUnit);
+    void sumClasses();
+    void checkNarrow();
+    void remove(ItemIndex itemIndex);
+    void add(ItemIndex itemIndex, ClassIndex classIndex);
+
+    const std::vector<BalancedStudent>& m_students;
+    std::vector<Item> m_items;
+    std::vector<ClassState> m_classes;
+    std::vector<ClassNumber> m_classOf;
+    std::size_t m_compositions = kGenders;
+    std::int64_t m_placed = 0;
+    Sums m_total{};
+    bool m_narrow = false;
+    std::size_t m_largestUnit = 1;
+};
+
+}  // namespace quorvel::division::balanced
