@@ -154,7 +154,7 @@ void ImportDialog::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void ImportDialogHost::runModal(core::CommandContext& context) {
+core::Outcome ImportDialogHost::runModal(core::CommandContext& context) {
     import::ImportWindow model(context);
     ImportDialog dialog(model, QApplication::activeWindow());
     model.created();
@@ -163,6 +163,7 @@ void ImportDialogHost::runModal(core::CommandContext& context) {
         dialog.exec();
     }
     model.changed = nullptr;
+    return model.commandOutcome();
 }
 
 }  // namespace quorvel::app
