@@ -16,8 +16,9 @@
 namespace quorvel::app {
 
 Application::Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& overrideFile)
-    : m_importHost(std::make_unique<ImportDialogHost>()),
-      m_context{m_state, m_desktop, m_store, tables::DataPaths{dataDirectory}, overrideFile, m_importHost.get()} {
+    : m_importHost(std::make_unique<ImportDialogHost>()), m_context{m_state,      m_desktop,
+                                                                    m_store,      tables::DataPaths{dataDirectory},
+                                                                    overrideFile, m_importHost.get()} {
     CommandBindings bindings;
     bindings.importCommand = [this] { runCommand(&import::runImportCommand); };
     bindings.divisionCommand = [this] { runCommand(&division::runDivisionCommand); };

@@ -24,8 +24,9 @@ std::string lowerAscii(std::string_view in) {
 std::string reasonInChinese(std::string_view systemReason) {
     // The words of the table store and of the system (POSIX strerror, Windows messages), lower-cased;
     // the first match wins, so "is a folder, not a table file" comes before "not a table file".
-    static const std::array<std::pair<const char*, const char*>, 13> kReasons = {{
+    static const std::array<std::pair<const char*, const char*>, 14> kReasons = {{
         {"no space left", "磁盘已满"},
+        {"file too large", "文件超过了系统允许的大小"},
         {"not enough space", "磁盘已满"},
         {"disk is full", "磁盘已满"},
         {"quota exceeded", "磁盘配额已用完"},

@@ -19,9 +19,9 @@ struct CommandContext;
 struct Failure {
     std::filesystem::path file;  // the table or workbook that could not be read or written
     std::string doing;           // GBK: what could not be done, as "无法" + doing + the file's name reads
-    std::string leftAs;          // GBK: what the user is left with ("列表中仍是上一次的分班结果。"), or empty
-    std::string reason;          // UTF-8: the system's words, naming the file; for logs and the command line
-    std::string shown;           // GBK: the whole message when the writer words its own; else built from above
+    std::string leftAs;  // GBK: what the user is left with ("列表中仍是上一次的分班结果。"), or empty
+    std::string reason;  // UTF-8: the system's words, naming the file; for logs and the command line
+    std::string shown;   // GBK: the whole message when the writer words its own; else built from above
 };
 
 class [[nodiscard]] Outcome {

@@ -135,8 +135,8 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context) {
     const auto overrides = overrideFile(context.overrideFile);
     const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), classCount, *overrides,
                                                  readGroupRules(context.overrideFile));
-    if (auto written = writeDivisionTable(
-            context, [&](int row) { return result.classes[static_cast<std::size_t>(row)]; });
+    if (auto written =
+            writeDivisionTable(context, [&](int row) { return result.classes[static_cast<std::size_t>(row)]; });
         !written.isDone()) {
         return written;
     }

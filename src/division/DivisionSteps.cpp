@@ -12,8 +12,11 @@ std::string earlierDivisionStays() { return text::gbk("没有分班，列表中�
 
 core::Outcome tableFailed(const std::filesystem::path& table, const char* doing, std::string leftAs,
                           const std::string& reason) {
-    return core::Outcome::failed({table, text::gbk(doing), std::move(leftAs),
-                                  reason.empty() ? core::utf8FromPath(table) + ": failed" : reason, {}});
+    return core::Outcome::failed({table,
+                                  text::gbk(doing),
+                                  std::move(leftAs),
+                                  reason.empty() ? core::utf8FromPath(table) + ": failed" : reason,
+                                  {}});
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ core::Outcome runViewCommand(core::CommandContext& context) {
     list.deleteAllRows();
     if (!opened) {
         // Never show the records of another table.
-        return core::Outcome::failed({context.paths.division(), text::gbk("读取分班表"),
-                                      text::gbk("班级列表已清空。"), store.lastError(), {}});
+        return core::Outcome::failed(
+            {context.paths.division(), text::gbk("读取分班表"), text::gbk("班级列表已清空。"), store.lastError(), {}});
     }
     const double wanted = text::toNumber(context.window.classNumberBox.text());
     const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - wanted) <= 1e-7; };

@@ -5,9 +5,7 @@
 namespace quorvel::exporting {
 namespace {
 
-workbook::OutCell textCell(const std::string& gbk) {
-    return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk));
-}
+workbook::OutCell textCell(const std::string& gbk) { return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk)); }
 
 }  // namespace
 
@@ -44,7 +42,8 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
                                 const std::string& proposedName) {
     static bool exporting = false;
     if (exporting) {
-        return core::Outcome::refused();  // an export reached through the event pump of another is refused, not interleaved
+        return core::Outcome::refused();  // an export reached through the event pump of another is refused, not
+                                          // interleaved
     }
     ui::FileDialogRequest request;
     request.save = true;
@@ -65,8 +64,8 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
     if (!result.ok()) {
         status.setText(before);
         const std::string described = workbook::describe(result);
-        return core::Outcome::failed({*target, text::gbk("保存"), {}, described,
-                                      text::utf8ToGb18030(described).value_or(std::string())});
+        return core::Outcome::failed(
+            {*target, text::gbk("保存"), {}, described, text::utf8ToGb18030(described).value_or(std::string())});
     }
     status.setText(text::gbk("导出完毕！"));
     return core::Outcome::done();

@@ -64,8 +64,11 @@ std::string ImportWindow::workbookError() const { return m_workbookError; }
 
 core::Outcome ImportWindow::commandOutcome() const {
     const auto rosterFailed = [&](const char* doing) {
-        return core::Outcome::failed({m_context.paths.roster(), text::gbk(doing),
-                                      text::gbk("没有导入任何记录，各列表保持不变。"), m_rosterError, {}});
+        return core::Outcome::failed({m_context.paths.roster(),
+                                      text::gbk(doing),
+                                      text::gbk("没有导入任何记录，各列表保持不变。"),
+                                      m_rosterError,
+                                      {}});
     };
     switch (m_outcome) {
         case Outcome::Imported:
@@ -232,6 +235,9 @@ void ImportWindow::runImport() {
             m_outcome = Outcome::RosterNotWritten;
             m_rosterError = store.lastError();
             store.close();  // its changes cannot be kept; the staging must not see half of them
+            if (!store.lastError().empty()) {
+                m_rosterError = store.lastError();  // the same reason, saying the changes are lost
+            }
         }
     }
     m_read.reset();

@@ -40,11 +40,11 @@ public:
     explicit ImportWindow(core::CommandContext& context);
 
     // Controls.
-    ui::TextControl tablePathBox;     // 编辑框2, hidden: its text-changed event runs onTablePathChanged
-    ui::TextControl workbookPathBox;  // 编辑框1
-    ui::TextControl progressCaption;  // 分组框3
-    std::vector<CheckItem> columnList;    // 选择列表框1
-    std::vector<std::string> fieldList;   // 选择列表框2
+    ui::TextControl tablePathBox;        // 编辑框2, hidden: its text-changed event runs onTablePathChanged
+    ui::TextControl workbookPathBox;     // 编辑框1
+    ui::TextControl progressCaption;     // 分组框3
+    std::vector<CheckItem> columnList;   // 选择列表框1
+    std::vector<std::string> fieldList;  // 选择列表框2
     int selectedField = -1;
     bool startEnabled = true;
     bool progressVisible = true;

@@ -57,11 +57,12 @@ core::Outcome writeStaging(core::CommandContext& context, const std::vector<ui::
     auto& store = context.store;
     const auto& table = context.paths.staged();
     const auto failed = [&](const char* doing) {
-        return core::Outcome::failed({table, text::gbk(doing),
-                                      text::gbk("学生已导入名册，但没有写入分班名册，各列表仍是上一次的结果。"),
-                                      store.lastError().empty() ? core::utf8FromPath(table) + ": failed"
-                                                                : store.lastError(),
-                                      {}});
+        return core::Outcome::failed(
+            {table,
+             text::gbk(doing),
+             text::gbk("学生已导入名册，但没有写入分班名册，各列表仍是上一次的结果。"),
+             store.lastError().empty() ? core::utf8FromPath(table) + ": failed" : store.lastError(),
+             {}});
     };
     if (!store.open(table)) {
         return failed("打开分班名册表");
@@ -83,8 +84,11 @@ core::Outcome writeStaging(core::CommandContext& context, const std::vector<ui::
             }
         }
     };
-    append([&](int row, int column) -> const std::string& { return boys[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]; },
-           static_cast<int>(boys.size()));
+    append(
+        [&](int row, int column) -> const std::string& {
+            return boys[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        },
+        static_cast<int>(boys.size()));
     const auto& girls = context.window.stagingList;
     append([&](int row, int column) -> const std::string& { return girls.cellText(row, column); }, girls.rowCount());
     store.close();
