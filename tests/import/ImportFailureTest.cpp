@@ -190,3 +190,34 @@ TEST(ImportFailure, theStagingOnALargeEnoughDiskIsDone) {
 
 }  // namespace
 }  // namespace quorvel::import
+
+namespace quorvel::import {
+namespace {
+
+TEST(ImportWindowFailure, aRosterTableThatWouldNotOpenIsNamedWithItsOwnReasonAfterAFieldNameWasTried) {
+    TestSession session;
+    fs::remove(session.context.paths.roster());
+    fs::create_directories(session.context.paths.roster());
+    const fs::path roster = session.dir.path() / "roster.csv";
+    writeCsv(roster, kEarlier);
+    ImportWindow window(session.context);
+    window.created();                                // the table-path handler: the roster table does not open
+    window.tablePathBox.setText(text::gbk("学号"));  // as a click in the field list sets it
+    window.workbookPathBox.setText(core::gbkFromPath(roster));
+    window.readColumnTitles();
+    window.selectAll();
+    window.runImport();
+
+    EXPECT_EQ(window.outcome(), ImportWindow::Outcome::RosterTableUnavailable);
+    EXPECT_TRUE(session.desktop.messages.empty()) << "the import command shows the failure, once";
+    const core::Outcome outcome = window.commandOutcome();
+    ASSERT_TRUE(outcome.isFailed());
+    EXPECT_EQ(outcome.failure().file, session.context.paths.roster());
+    EXPECT_NE(outcome.failure().reason.find("xinxi.edb: is a folder"), std::string::npos) << outcome.failure().reason;
+    const std::string message = utf8(core::failureMessage(outcome.failure()));
+    EXPECT_EQ(message,
+              "无法打开学生名册表“xinxi.edb”，因为这个名字被一个文件夹占用了。\n没有导入任何记录，各列表保持不变。");
+}
+
+}  // namespace
+}  // namespace quorvel::import
