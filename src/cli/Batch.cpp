@@ -153,9 +153,10 @@ ParsedArguments parseRead(const std::vector<std::string>& arguments) {
 
 // What the command line says when a command ended without being done: a failure in its one line
 // (the system's words, naming the file); a refusal was already written by the message box it showed.
-int notDone(const core::Outcome& outcome, std::ostream& err) {
+// `leftAs` says what the run left behind.
+int notDone(const core::Outcome& outcome, std::ostream& err, std::string_view leftAs) {
     if (outcome.isFailed()) {
-        err << "quorvel-cli: " << oneLine(outcome.failure().reason) << '\n';
+        err << "quorvel-cli: " << oneLine(outcome.failure().reason) << "; " << leftAs << '\n';
     }
     return kFailure;
 }
@@ -405,7 +406,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
     desktop.releaseHeld(imported.isDone() ? import::rosterCheckMessage(findings) : std::string());
     if (!imported.isDone()) {
-        return notDone(imported, err);
+        return notDone(imported, err, "nothing was staged or divided");
     }
 
     for (const std::string& line : import::rosterFindingLines(findings)) {
@@ -427,12 +428,12 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
                                       ? division::runBalancedDivisionCommand(context)
                                       : division::runDivisionCommand(context);
     if (!divided.isDone()) {
-        return notDone(divided, err);
+        return notDone(divided, err, "nothing was divided, the division table keeps the earlier division");
     }
     if (options.viewClass) {
         desktop.inputAnswers.push_back(*options.viewClass);
         if (const core::Outcome viewed = exporting::runClassChoiceCommand(context); !viewed.isDone()) {
-            return notDone(viewed, err);
+            return notDone(viewed, err, "no class shown");
         }
     }
     // A table whose write-back failed keeps its old content, which the lists were then reloaded from.
