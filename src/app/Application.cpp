@@ -16,8 +16,9 @@
 namespace quorvel::app {
 
 Application::Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& overrideFile)
-    : m_importHost(std::make_unique<ImportDialogHost>()),
-      m_context{m_state, m_desktop, m_store, tables::DataPaths{dataDirectory}, overrideFile, m_importHost.get()} {
+    : m_importHost(std::make_unique<ImportDialogHost>()), m_context{m_state,      m_desktop,
+                                                                    m_store,      tables::DataPaths{dataDirectory},
+                                                                    overrideFile, m_importHost.get()} {
     CommandBindings bindings;
     bindings.importCommand = [this] { runCommand(&import::runImportCommand); };
     bindings.divisionCommand = [this] { runCommand(&division::runDivisionCommand); };
@@ -28,7 +29,7 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
     bindings.classExportCommand = [this] { runCommand(&exporting::runClassExportCommand); };
     bindings.divisionListTitleClicked = [this](int column) {
         if (m_guard.tryStart()) {
-            division::onColumnTitleClicked(m_state.divisionList, column, m_desktop);
+            (void)division::onColumnTitleClicked(m_state.divisionList, column, m_desktop);
             m_guard.finish();
         } else {
             QApplication::beep();
@@ -36,7 +37,7 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
     };
     bindings.classListTitleClicked = [this](int column) {
         if (m_guard.tryStart()) {
-            division::onColumnTitleClicked(m_state.classList, column, m_desktop);
+            (void)division::onColumnTitleClicked(m_state.classList, column, m_desktop);
             m_guard.finish();
         } else {
             QApplication::beep();
@@ -55,12 +56,13 @@ Application::~Application() {
     m_window.reset();
 }
 
-bool Application::runCommand(void (*command)(core::CommandContext&)) {
+bool Application::runCommand(core::Outcome (*command)(core::CommandContext&)) {
     if (!m_guard.tryStart()) {
         QApplication::beep();
         return false;
     }
-    command(m_context);
+    // A failure is shown in its message box by the runner; done and refused need nothing more.
+    (void)core::runCommand(m_context, command);
     m_desktop.restoreCursor();
     m_guard.finish();
     return true;

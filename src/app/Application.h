@@ -27,7 +27,7 @@ public:
     core::MainWindowState& state() { return m_state; }
     core::CommandContext& context() { return m_context; }
     // Runs a command unless another is running; false when refused.
-    bool runCommand(void (*command)(core::CommandContext&));
+    bool runCommand(core::Outcome (*command)(core::CommandContext&));
 
 private:
     core::MainWindowState m_state;

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
+#include "division/DivisionSteps.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
@@ -19,6 +20,7 @@
 #include "platform/workbookwriter/Validate.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
 #include "tables/DataFiles.h"
+#include "text/Convert.h"
 #include "text/Gb18030.h"
 
 #ifndef QUORVEL_VERSION
@@ -40,7 +42,7 @@ public:
     BatchImportHost(std::filesystem::path roster, std::optional<import::StampedWorkbook> read)
         : m_roster(std::move(roster)), m_read(std::move(read)) {}
 
-    void runModal(core::CommandContext& context) override {
+    core::Outcome runModal(core::CommandContext& context) override {
         import::ImportWindow window(context);
         window.created();
         if (m_read) {
@@ -55,13 +57,12 @@ public:
             // one line the command line owes its user (the window would only say 连接失败).
             workbookError = window.workbookError();
             window.exit();
-            return;
+            return core::Outcome::refused();
         }
         window.runImport();
-        outcome = window.outcome();
+        return window.commandOutcome();
     }
 
-    import::ImportWindow::Outcome outcome = import::ImportWindow::Outcome::NotRun;
     std::string workbookError;  // UTF-8; set when the roster could not be read
 
 private:
@@ -151,15 +152,14 @@ ParsedArguments parseRead(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
-// Why the table at `path` cannot be opened, or empty when it opens. The commands pass over a table
-// they cannot open without a word, leaving the window to show what is left; the command line must
-// not print that as a division.
-std::string unopenedTable(tables::TableStore& store, const std::filesystem::path& path) {
-    if (!store.open(path)) {
-        return store.lastError().empty() ? core::utf8FromPath(path) + ": cannot be opened" : store.lastError();
+// What the command line says when a command ended without being done: a failure in its one line
+// (the system's words, naming the file); a refusal was already written by the message box it showed.
+// `leftAs` says what the run left behind.
+int notDone(const core::Outcome& outcome, std::ostream& err, std::string_view leftAs) {
+    if (outcome.isFailed()) {
+        err << "quorvel-cli: " << oneLine(outcome.failure().reason) << "; " << leftAs << '\n';
     }
-    store.close();
-    return {};
+    return kFailure;
 }
 
 // What saving `book` under `target` would refuse before writing anything: a missing folder, a folder
@@ -322,6 +322,11 @@ std::string summaryAsText(const std::string& summaryGbk) {
 
 int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
               std::ostream& err) {
+    // A class count nobody means is refused before anything is read or written.
+    if (const std::int32_t classes = text::toInteger(options.classes); classes > division::kMaxClassCount) {
+        err << utf8(division::classCountRefusal(classes)) << '\n';
+        return kFailure;
+    }
     std::optional<std::filesystem::path> roster = options.roster;
     bool temporaryRoster = false;
     // The roster is read before anything is touched: the import command would empty the roster
@@ -384,15 +389,11 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     core::MainWindowState window;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
-    core::CommandContext context{window,
-                                 desktop,
-                                 store,
-                                 paths,
-                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-                                 &importHost,
-                                 false};
+    core::CommandContext context{
+        window,      desktop, store, paths, options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
+        &importHost, false};
 
-    import::runImportCommand(context);
+    const core::Outcome imported = import::runImportCommand(context);
     if (temporaryRoster) {
         std::filesystem::remove(*roster, error);
     }
@@ -400,32 +401,17 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         err << "quorvel-cli: " << oneLine(importHost.workbookError) << '\n';
         return kFailure;
     }
-    using Outcome = import::ImportWindow::Outcome;
-    const bool imported = importHost.outcome == Outcome::Imported;
     // The import command has run the roster check already, and held its message when it found
     // anything. Only then is it run again for the lines: on a clean roster of 100,000 students a
     // second pass would cost as much as the staging.
     import::RosterFindings findings;
     findings.checked = true;
-    if (desktop.holdsAny() || options.strict) {
+    if (imported.isDone() && (desktop.holdsAny() || options.strict)) {
         findings = import::checkRoster(store, context.paths);
     }
-    desktop.releaseHeld(imported ? import::rosterCheckMessage(findings) : std::string());
-    if (importHost.outcome != Outcome::Imported) {
-        if (importHost.outcome == Outcome::NotRun) {
-            const std::string why = unopenedTable(store, paths.roster());
-            err << "quorvel-cli: the roster table " << core::utf8FromPath(paths.roster()) << " cannot be "
-                << (why.empty() ? std::string("emptied") : "opened: " + oneLine(why)) << '\n';
-        }
-        return kFailure;
-    }
-    // The staging list is what the staged roster table holds after the import; an empty one may
-    // also be a table that would not open.
-    if (window.stagingList.rowCount() == 0) {
-        if (const std::string why = unopenedTable(store, paths.staged()); !why.empty()) {
-            err << "quorvel-cli: " << oneLine(why) << '\n';
-            return kFailure;
-        }
+    desktop.releaseHeld(imported.isDone() ? import::rosterCheckMessage(findings) : std::string());
+    if (!imported.isDone()) {
+        return notDone(imported, err, "nothing was staged or divided");
     }
 
     for (const std::string& line : import::rosterFindingLines(findings)) {
@@ -443,28 +429,16 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
 
     desktop.inputAnswers.push_back(text::utf8ToGb18030(options.classes).value_or("2"));
-    if (options.method == DivideOptions::Method::Balanced) {
-        division::runBalancedDivisionCommand(context);
-    } else {
-        division::runDivisionCommand(context);
-    }
-    // The division list is reloaded from the division table: one that does not hold every staged
-    // student shows a table that could not be opened or emptied, and what it held before.
-    if (window.divisionList.rowCount() != window.stagingList.rowCount() || window.divisionList.rowCount() == 0) {
-        const std::string why = unopenedTable(store, paths.division());
-        if (!why.empty() || window.divisionList.rowCount() != window.stagingList.rowCount()) {
-            err << "quorvel-cli: "
-                << (why.empty() ? "the division table " + core::utf8FromPath(paths.division()) + " was not rewritten"
-                                : oneLine(why))
-                << '\n';
-            return kFailure;
-        }
+    const core::Outcome divided = options.method == DivideOptions::Method::Balanced
+                                      ? division::runBalancedDivisionCommand(context)
+                                      : division::runDivisionCommand(context);
+    if (!divided.isDone()) {
+        return notDone(divided, err, "nothing was divided, the division table keeps the earlier division");
     }
     if (options.viewClass) {
         desktop.inputAnswers.push_back(*options.viewClass);
-        exporting::runClassChoiceCommand(context);
-        if (window.classNumberBox.text().empty()) {
-            return kFailure;  // refused; the message went to standard error
+        if (const core::Outcome viewed = exporting::runClassChoiceCommand(context); !viewed.isDone()) {
+            return notDone(viewed, err, "no class shown");
         }
     }
     // A table whose write-back failed keeps its old content, which the lists were then reloaded from.
@@ -479,8 +453,8 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     // is written, so a class export that cannot be made leaves no division export behind. (The
     // first is checked by its own save before anything is written; its folder is checked here.)
     std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
-    for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
-                                     std::pair{options.exportClassFile, &window.classList}}) {
+    for (const auto& [file, list] :
+         {std::pair{options.exportFile, &window.divisionList}, std::pair{options.exportClassFile, &window.classList}}) {
         if (file) {
             exports.emplace_back(*file, exporting::listWorkbook(*list));
             const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);

@@ -344,6 +344,22 @@ INSTANTIATE_TEST_SUITE_P(EachTable, UnopenableTable, ::testing::Values("xinxi.ed
                              return std::string(row.param).substr(0, std::string(row.param).find('.'));
                          });
 
+TEST(Divide, aClassCountAboveTenThousandIsOneLineBeforeAnyTableIsTouched) {
+    Office office;
+    ASSERT_EQ(office.divide({}).status, 0);  // a division to keep
+    const std::string before = fileBytes(office.data() / "xinxi.edb") + fileBytes(office.data() / "banji.edb") +
+                               fileBytes(office.data() / "fenban.edb");
+    const CliRun refused = office.divide({"--classes", "10001"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_NE(refused.err.find("10000"), std::string::npos) << refused.err;
+    EXPECT_EQ(fileBytes(office.data() / "xinxi.edb") + fileBytes(office.data() / "banji.edb") +
+                  fileBytes(office.data() / "fenban.edb"),
+              before);
+    EXPECT_EQ(office.divide({"--classes", "10000"}).status, 0);
+}
+
 TEST(Divide, cellsWithTabsOrLineBreaksStayOnTheirLine) {
     Office office;
     const fs::path roster = writeRoster(office.file("roster.xlsx"), {{"001", "甲\t乙", "男", "90", "90", "180"},
