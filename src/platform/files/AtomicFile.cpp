@@ -4,20 +4,7 @@
 #include <atomic>
 #include <string>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#endif
+#include "platform/files/Native.h"
 
 namespace quorvel::files {
 namespace fs = std::filesystem;

@@ -4,21 +4,7 @@
 #include <cstdint>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#endif
+#include "platform/files/Native.h"
 
 namespace quorvel::files {
 namespace fs = std::filesystem;
