@@ -14,22 +14,6 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-// What the table store keeps of a number written into an integer field: toward zero, the 32-bit
-// limits beyond them, 0 for NaN.
-std::int32_t asStored(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double whole = std::trunc(value);
-    if (whole >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (whole <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(whole);
-}
-
 std::string hundredths(std::int64_t value) { return text::fromNumber(static_cast<double>(value) / 100.0); }
 
 }  // namespace
@@ -46,9 +30,9 @@ std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging) {
         const std::string& gender = staging.cellText(row, 2);
         s.gender = gender == kBoy ? Gender::Boy : gender == kGirl ? Gender::Girl : Gender::Other;
         // The staging list's columns 3, 4, 5 are 指标分数一, 指标分数二, 总分; the balance ranks 总分 first.
-        s.scores = {asStored(text::toNumber(staging.cellText(row, 5))),
-                    asStored(text::toNumber(staging.cellText(row, 3))),
-                    asStored(text::toNumber(staging.cellText(row, 4)))};
+        s.scores = {text::truncateToInt32(text::toNumber(staging.cellText(row, 5))),
+                    text::truncateToInt32(text::toNumber(staging.cellText(row, 3))),
+                    text::truncateToInt32(text::toNumber(staging.cellText(row, 4)))};
         students.push_back(std::move(s));
     }
     return students;

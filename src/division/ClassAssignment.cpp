@@ -61,23 +61,10 @@ private:
     std::array<std::string, 2 * kOverrideKeys.size()> m_values;
 };
 
-std::int32_t truncateToInt32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(std::trunc(value));
-}
-
 }  // namespace
 
 std::int32_t classCountFromBox(const std::string& boxText) {
-    const std::int32_t count = truncateToInt32(text::toNumber(boxText));
+    const std::int32_t count = text::truncateToInt32(text::toNumber(boxText));
     return count <= 1 ? 2 : count;
 }
 

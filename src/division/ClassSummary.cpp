@@ -24,16 +24,7 @@ std::int32_t floorStep(double value) {
         result = std::floor(value);
     }
     // Held as a 32-bit integer: averages beyond ±21474836.47 show as the limit.
-    if (std::isnan(result)) {
-        return 0;
-    }
-    if (result >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (result <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(result);
+    return text::truncateToInt32(result);
 }
 
 }  // namespace
