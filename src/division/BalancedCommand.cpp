@@ -6,6 +6,7 @@
 
 #include "division/ClassAssignment.h"
 #include "division/ClassSummary.h"
+#include "division/RulesEditor.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -169,9 +170,14 @@ std::string balanceLine(const BalanceFigures& figures) {
 
 void runBalancedDivisionCommand(core::CommandContext& context) {
     auto& window = context.window;
-    const std::string prompt = text::gbk("请输入要分的班级数量（整数）");
-    if (const auto typed = context.desktop.inputBox(prompt, prompt, "2", true)) {
-        window.requestedClassCount = text::toInteger(*typed);
+    // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
+    RulesEditor rules(context.overrideFile, window.stagingList);
+    const auto choice = context.desktop.balancedDivisionDialog(rules);
+    if (!choice) {
+        return;
+    }
+    if (choice->classCount) {
+        window.requestedClassCount = text::toInteger(*choice->classCount);
     }
     window.classCountBox.setText(text::fromInteger(window.requestedClassCount));
     window.statusLine.setText(text::gbk("正在分班，请稍后......"));
