@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/AppDesktop.h"
 #include "core/CommandContext.h"
 #include "core/CommandGuard.h"
 #include "core/MainWindowState.h"
-#include "platform/qt/QtDesktop.h"
 #include "platform/window/ProportionalLayout.h"
 #include "tables/TableStore.h"
 
@@ -32,7 +32,7 @@ public:
 private:
     core::MainWindowState m_state;
     tables::TableStore m_store;
-    qt::QtDesktop m_desktop;
+    AppDesktop m_desktop;
     std::unique_ptr<core::ImportWindowHost> m_importHost;
     core::CommandContext m_context;
     core::CommandGuard m_guard;

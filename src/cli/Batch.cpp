@@ -7,15 +7,16 @@
 #include "cli/BatchDesktop.h"
 #include "core/DataFolder.h"
 #include "core/Paths.h"
+#include "core/RulesFile.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
 #include "division/DivisionSteps.h"
+#include "division/RulesEditor.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
 #include "import/Staging.h"
-#include "platform/ini/Profile.h"
 #include "platform/workbookreader/WorkbookReader.h"
 #include "platform/workbookwriter/Validate.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
@@ -199,6 +200,49 @@ std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::
     return path;
 }
 
+// rules [--overrides FILE]
+ParsedArguments parseRules(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    parsed.command = ParsedArguments::Command::Rules;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--overrides") {
+            if (i + 1 >= arguments.size()) {
+                parsed.error = "option --overrides needs a value";
+                return parsed;
+            }
+            parsed.divide.overrideFile = core::pathFromUtf8(arguments[++i]);
+        } else if (argument == "--help" || argument == "-h") {
+            parsed.command = ParsedArguments::Command::Help;
+            return parsed;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            parsed.error = "unknown option '" + argument + "'";
+            return parsed;
+        } else {
+            parsed.error = "rules takes no file but --overrides FILE";
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+// A rules file named on the command line must be there: dividing without the rules the user meant
+// would be a silent success.
+bool namedRulesReadable(const std::optional<std::filesystem::path>& rulesFile, std::ostream& err) {
+    if (rulesFile) {
+        if (const std::string why = core::unreadableRulesFile(*rulesFile); !why.empty()) {
+            err << "quorvel-cli: " << oneLine(why) << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string cell(const std::string& gbk) {
+    const std::string text = utf8(gbk);
+    return text.find_first_of("\t\r\n\\") == std::string::npos ? text : escapeForLine(text);
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -206,6 +250,7 @@ std::string usageText() {
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
            "                          [--method plain|balanced]\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
+           "       quorvel-cli rules [--overrides FILE]\n"
            "       quorvel-cli --help | --version\n";
 }
 
@@ -225,6 +270,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     }
     if (arguments[0] == "read") {
         return parseRead(arguments);
+    }
+    if (arguments[0] == "rules") {
+        return parseRules(arguments);
     }
     if (arguments[0] != "divide") {
         parsed.error = "unknown command '" + arguments[0] + "'";
@@ -327,6 +375,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         err << utf8(division::classCountRefusal(classes)) << '\n';
         return kFailure;
     }
+    if (!namedRulesReadable(options.overrideFile, err)) {
+        return kFailure;
+    }
     std::optional<std::filesystem::path> roster = options.roster;
     bool temporaryRoster = false;
     // The roster is read before anything is touched: the import command would empty the roster
@@ -390,8 +441,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
     core::CommandContext context{
-        window,      desktop, store, paths, options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-        &importHost, false};
+        window, desktop, store, paths, options.overrideFile.value_or(core::defaultRulesFile()), &importHost, false};
 
     const core::Outcome imported = import::runImportCommand(context);
     if (temporaryRoster) {
@@ -484,6 +534,36 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     return kSuccess;
 }
 
+int runRules(const std::optional<std::filesystem::path>& rulesFile, std::ostream& out, std::ostream& err) {
+    if (!namedRulesReadable(rulesFile, err)) {
+        return kFailure;
+    }
+    const std::filesystem::path file = rulesFile.value_or(core::defaultRulesFile());
+    std::error_code error;
+    out << "file\t" << escapeForLine(core::utf8FromPath(file))
+        << (std::filesystem::exists(file, error) ? "" : "\tabsent") << '\n';
+    const division::DivisionRules rules = division::readRules(file);
+    for (const division::Lock& lock : rules.locks) {
+        out << "lock\t" << cell(lock.key) << '\t' << cell(lock.number) << '\t' << lock.classNumber << '\n';
+    }
+    for (const auto& [kind, groups] :
+         {std::pair{"together", &rules.groups.together}, std::pair{"apart", &rules.groups.apart}}) {
+        for (const division::StudentGroup& group : *groups) {
+            std::string numbers;
+            for (const std::string& number : group.numbers) {
+                numbers += (numbers.empty() ? "" : ",") + number;
+            }
+            out << kind << '\t' << cell(group.key) << '\t' << cell(numbers) << '\n';
+        }
+    }
+    out.flush();
+    if (!out) {
+        err << "quorvel-cli: cannot write the rules to standard output\n";
+        return kFailure;
+    }
+    return kSuccess;
+}
+
 int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programDirectory,
                    std::ostream& out, std::ostream& err) {
     const ParsedArguments parsed = parseArguments(arguments);
@@ -505,6 +585,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
                 return runDivide(parsed.divide, programDirectory, out, err);
             case ParsedArguments::Command::Read:
                 return runRead(parsed.read, out, err);
+            case ParsedArguments::Command::Rules:
+                return runRules(parsed.divide.overrideFile, out, err);
         }
     } catch (const std::exception& exception) {
         err << "quorvel-cli: " << oneLine(exception.what()) << '\n';

@@ -6,6 +6,7 @@
 #include "division/ClassAssignment.h"
 #include "division/ClassSummary.h"
 #include "division/DivisionSteps.h"
+#include "division/RulesEditor.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -111,8 +112,14 @@ std::string balanceLine(const BalanceFigures& figures) {
 
 core::Outcome runBalancedDivisionCommand(core::CommandContext& context) {
     auto& window = context.window;
-    if (auto asked = askClassCount(context); !asked.isDone()) {
-        return asked;
+    // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
+    RulesEditor rules(context.overrideFile, window.stagingList);
+    const auto choice = context.desktop.balancedDivisionDialog(rules);
+    if (!choice) {
+        return core::Outcome::refused({});
+    }
+    if (auto taken = takeClassCount(context, choice->classCount); !taken.isDone()) {
+        return taken;
     }
     const std::int32_t classCount = classCountFromBox(window.classCountBox.text());
     context.desktop.showWaitCursor();

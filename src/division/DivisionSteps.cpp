@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
+#include "ui/BalancedDialog.h"
 
 namespace quorvel::division {
 namespace {
@@ -26,10 +27,9 @@ std::string classCountRefusal(std::int32_t count) {
            text::fromInteger(count) + text::gbk("。没有分班，列表保持不变。");
 }
 
-core::Outcome askClassCount(core::CommandContext& context) {
+core::Outcome takeClassCount(core::CommandContext& context, const std::optional<std::string>& typed) {
     auto& window = context.window;
-    const std::string prompt = text::gbk("请输入要分的班级数量（整数）");
-    if (const auto typed = context.desktop.inputBox(prompt, prompt, "2", true)) {
+    if (typed) {
         const std::int32_t count = text::toInteger(*typed);
         if (count > kMaxClassCount) {
             const std::string refusal = classCountRefusal(count);
@@ -41,6 +41,11 @@ core::Outcome askClassCount(core::CommandContext& context) {
     window.classCountBox.setText(text::fromInteger(window.requestedClassCount));
     window.statusLine.setText(text::gbk("正在分班，请稍后......"));
     return core::Outcome::done();
+}
+
+core::Outcome askClassCount(core::CommandContext& context) {
+    const std::string prompt = ui::classCountPrompt();
+    return takeClassCount(context, context.desktop.inputBox(prompt, prompt, "2", true));
 }
 
 core::Outcome writeDivisionTable(core::CommandContext& context, const std::function<std::int32_t(int row)>& classOf) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ inline constexpr std::int32_t kMaxClassCount = 10000;
 // What the prompt says to a count above it (GBK).
 std::string classCountRefusal(std::int32_t count);
 
-// The prompt "请输入要分的班级数量（整数）": the confirmed integer becomes the requested class count
-// (a cancel keeps the last one) and fills the class-count box; the status line says the division is
-// under way. A count above kMaxClassCount is refused with a message before anything changes.
+// The class count as typed at a prompt: the confirmed integer becomes the requested class count
+// (nullopt, a cancel, keeps the last one) and fills the class-count box; the status line says the
+// division is under way. A count above kMaxClassCount is refused with a message before anything changes.
+core::Outcome takeClassCount(core::CommandContext& context, const std::optional<std::string>& typed);
+// The prompt "请输入要分的班级数量（整数）", its answer taken as takeClassCount takes it.
 core::Outcome askClassCount(core::CommandContext& context);
 
 // Rewrites the division table from the staging list, the class of row i being classOf(i), called

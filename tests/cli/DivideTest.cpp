@@ -22,6 +22,7 @@ const std::string kImported200 = "导入成功！共导入记录：200条。\n";
 // A data directory, an override file that names nobody, and runs of divide against both.
 class Office {
 public:
+    Office() { writeFile(overrides, "; nobody\n"); }
     CliRun divide(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(),
                          {"divide", "--data-dir", data().string(), "--overrides", overrides.string()});

@@ -66,7 +66,7 @@ WindowRun throughTheWindow(const fs::path& roster, const fs::path& overrides, co
 struct RosterCase {
     const char* name;
     std::function<fs::path(const fs::path& folder)> write;
-    std::string overrides;  // INI text; empty for no file
+    std::string overrides;  // INI text; empty for a file without rules
     std::string classes, viewClass;
     bool messagesAlike = true;  // false where the roster check speaks: the command line words it per line
 };
@@ -78,9 +78,7 @@ TEST_P(SameAsTheWindow, rowForRowAndByteForByte) {
     TempDir dir;
     const fs::path roster = c.write(dir.path());
     const fs::path overrides = dir.path() / "h.ini";
-    if (!c.overrides.empty()) {
-        writeFile(overrides, c.overrides);
-    }
+    writeFile(overrides, c.overrides);  // empty: a file without rules
 
     const WindowRun window = throughTheWindow(roster, overrides, c.classes, c.viewClass);
     const CliRun cli = runCli({"divide", roster.string(), "--classes", c.classes, "--view", c.viewClass, "--overrides",

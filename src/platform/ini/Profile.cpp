@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ini/LineSyntax.h"
 #include "text/Gb18030.h"
 
 #ifndef _WIN32
@@ -15,45 +16,10 @@
 namespace quorvel::ini {
 namespace {
 
-bool isBlank(char c) {
-    // The C library's spaces, and ^Z, the DOS end-of-file mark that old editors leave behind.
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-std::string_view upToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
-
-// ASCII letters folded to lower case, stepping over double-byte characters, whose trail byte may look
-// like a letter (0x41–0x5A) and must keep its value.
-std::string fold(std::string_view name) {
-    std::string folded(name);
-    for (std::size_t i = 0; i < folded.size(); i += text::characterLength(name, i)) {
-        if (folded[i] >= 'A' && folded[i] <= 'Z') {
-            folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-        }
-    }
-    return folded;
-}
-
-// Position of the last "]" that is a character of its own (a trail byte may be 0x5D), or npos.
-std::size_t lastClosingBracket(std::string_view line) {
-    std::size_t found = std::string_view::npos;
-    for (std::size_t i = 0; i < line.size(); i += text::characterLength(line, i)) {
-        if (line[i] == ']') {
-            found = i;
-        }
-    }
-    return found;
-}
+using syntax::fold;
+using syntax::lastClosingBracket;
+using syntax::trim;
+using syntax::upToNul;
 
 // UTF-16 to UTF-8; an unpaired surrogate or a trailing odd byte becomes "?".
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
