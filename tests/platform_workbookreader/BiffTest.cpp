@@ -148,10 +148,11 @@ TEST(Biff8Cells, numberRecordsBooleansErrorsAndBlanks) {
     expectText(sheet, 3, 0, "王五");
     expectText(sheet, 3, 1, "富文本");
     EXPECT_EQ(sheet.cell(9, 7).type, Cell::Type::Empty);
-    EXPECT_EQ(sheet.rowCount(), 10);  // the blank at H10 counts, as in the application's used range
-    EXPECT_EQ(sheet.columnCount(), 8);
+    // The formatted blanks at H10 and in row 5 hold no value: the used range ends at D4.
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.columnCount(), 4);
     EXPECT_EQ(sheet.firstUsedColumn(), 0);
-    EXPECT_EQ(sheet.usedColumnCount(), 8);
+    EXPECT_EQ(sheet.usedColumnCount(), 4);
 }
 
 TEST(Biff8Cells, usedRangeComesFromTheCellsNotFromAWrongDimensionsRecord) {
