@@ -108,7 +108,9 @@ TEST(Biff8Cells, everyKindOfCachedFormulaResult) {
     EXPECT_FALSE(sheet.cell(3, 0).boolean);
     EXPECT_EQ(sheet.cell(4, 0).type, Cell::Type::Error);
     EXPECT_EQ(sheet.cell(4, 0).text, "#DIV/0!");
-    expectText(sheet, 5, 0, "");   // an empty text result is a value, not a missing one
+    // An empty text result shows nothing, as a formatted blank does: no value (and no STRING record
+    // is taken for it).
+    EXPECT_EQ(sheet.cell(5, 0).type, Cell::Type::Empty);
     expectNumber(sheet, 6, 0, 1);  // the record after the STRING is not swallowed
 }
 
