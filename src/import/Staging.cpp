@@ -110,7 +110,7 @@ void runImportCommand(core::CommandContext& context) {
     reloadStagingList(context);
 
     // The staging drops students and zeroes scores without a word; say so before anyone divides.
-    const std::string findings = rosterCheckMessage(checkRoster(store, context.paths));
+    const std::string findings = rosterCheckMessage(checkRoster(store, context.paths, window.missingRosterColumns));
     if (!findings.empty()) {
         context.desktop.messageBox(findings, rosterCheckTitle(), ui::MessageButtons::Ok);
     }
