@@ -22,6 +22,7 @@ ColumnChoiceDialog::ColumnChoiceDialog(const import::ColumnQuestion& question, Q
     setObjectName(u("选择对应列"));
     setWindowTitle(u("选择对应列"));
     setModal(true);
+    setMinimumWidth(320);
 
     auto* layout = new QVBoxLayout(this);
     auto* hint = new QLabel(u("工作表第一行中没有以下字段的列，请选择从哪一列导入："), this);
