@@ -116,8 +116,11 @@ void ImportWindow::chooseWorkbook() {
 void ImportWindow::askForUnmatchedColumns() {
     ColumnQuestion question{columnTitles(), {}};
     question.fields = unmatchedFields(question.titles);
-    // A workbook that could not be read has no columns to choose from; the run will say so.
-    if (!askForColumns || question.fields.empty() || !m_workbookError.empty()) {
+    // A workbook that could not be read, or a sheet without a single title, has no columns to choose
+    // from: the run or the roster check will say so.
+    const bool untitled = std::all_of(question.titles.begin(), question.titles.end(),
+                                      [](const std::string& title) { return title.empty(); });
+    if (!askForColumns || question.fields.empty() || !m_workbookError.empty() || untitled) {
         return;
     }
     if (auto chosen = askForColumns(question); chosen && mappingError(question.titles, *chosen).empty()) {

@@ -344,18 +344,21 @@ TEST(ImportWindowColumns, everyFieldMissingIsOneLineEachBeforeTheStudents) {
                                   "缺少列：指标分数二，该项全部按0分计", "缺少列：总分，该项全部按0分计"}));
 }
 
-TEST(ImportWindowColumns, anUnreadableWorkbookAsksNothing) {
+TEST(ImportWindowColumns, anUnreadableWorkbookOrAnUntitledSheetAsksNothing) {
     TestSession session;
-    ImportWindow window(session.context);
-    window.created();
-    bool asked = false;
-    window.askForColumns = [&](const ColumnQuestion&) {
-        asked = true;
-        return std::nullopt;
-    };
-    session.desktop.fileAnswers.push_back(session.dir.path() / "missing.xls");
-    window.chooseWorkbook();
-    EXPECT_FALSE(asked);
+    const auto untitled = writeRoster(session.dir.path() / "untitled.xlsx", {"", ""}, {{"1", "2", "3", "4"}});
+    for (const auto& workbook : {session.dir.path() / "missing.xls", untitled}) {
+        ImportWindow window(session.context);
+        window.created();
+        bool asked = false;
+        window.askForColumns = [&](const ColumnQuestion&) {
+            asked = true;
+            return std::nullopt;
+        };
+        session.desktop.fileAnswers.push_back(workbook);
+        window.chooseWorkbook();
+        EXPECT_FALSE(asked) << workbook;
+    }
 }
 
 TEST(ImportWindowColumns, aNewWorkbookChoiceForgetsTheLastMapping) {
