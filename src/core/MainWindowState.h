@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/ReportList.h"
 #include "ui/TextControl.h"
@@ -30,6 +31,8 @@ struct MainWindowState {
     std::int32_t requestedClassCount = 0;
     // The class count of the last division: 0 before the first division of the run, else at least 2.
     std::int32_t classCount = 0;
+    // The roster fields (GBK names) that the last import filled from no column, for the roster check.
+    std::vector<std::string> missingRosterColumns;
 };
 
 // "查看(" + box text + ")班信息"; the start text has one blank between the brackets.
