@@ -30,7 +30,9 @@ function(quorvel_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QUORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "QUORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # A configuration folder of the tests' own, never created: the user's own rules file stays out of them.
+  set(env "QUORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "QUORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}"
+          "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/no-user-config")
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
