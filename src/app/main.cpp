@@ -2,13 +2,15 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/Translations.h"
 #include "platform/ini/Profile.h"
 #include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
-    quorvel::app::Application application(quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr),
-                                          quorvel::ini::nativeProfilePath("d:\\se\\h.ini"));
+    const auto programDirectory = quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr);
+    quorvel::app::installQtTranslations(qtApplication, programDirectory);
+    quorvel::app::Application application(programDirectory, quorvel::ini::nativeProfilePath("d:\\se\\h.ini"));
     application.window().show();
     return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
+#include "export/ClassExports.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
@@ -203,7 +204,7 @@ std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
-           "                          [--method plain|balanced]\n"
+           "                          [--method plain|balanced] [--export-classes FILE.xlsx] [--pdf FILE.pdf]\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli --help | --version\n";
 }
@@ -235,7 +236,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
                                 argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
-                                argument == "--method";
+                                argument == "--method" || argument == "--export-classes" || argument == "--pdf";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = "option " + argument + " needs a value";
@@ -262,6 +263,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                 options.dataDirectory = core::pathFromUtf8(value);
             } else if (argument == "--export") {
                 options.exportFile = core::pathFromUtf8(value);
+            } else if (argument == "--export-classes") {
+                options.exportClassesFile = core::pathFromUtf8(value);
+            } else if (argument == "--pdf") {
+                options.pdfFile = core::pathFromUtf8(value);
             } else {
                 options.exportClassFile = core::pathFromUtf8(value);
             }
@@ -379,13 +384,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     core::MainWindowState window;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
-    core::CommandContext context{window,
-                                 desktop,
-                                 store,
-                                 paths,
-                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-                                 &importHost,
-                                 false};
+    core::CommandContext context{
+        window,      desktop, store, paths, options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
+        &importHost, false};
 
     import::runImportCommand(context);
     if (temporaryRoster) {
@@ -474,12 +475,24 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     // is written, so a class export that cannot be made leaves no division export behind. (The
     // first is checked by its own save before anything is written; its folder is checked here.)
     std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
-    for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
-                                     std::pair{options.exportClassFile, &window.classList}}) {
+    for (const auto& [file, list] :
+         {std::pair{options.exportFile, &window.divisionList}, std::pair{options.exportClassFile, &window.classList}}) {
         if (file) {
             exports.emplace_back(*file, exporting::listWorkbook(*list));
             const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);
             if (!refused.ok()) {
+                err << oneLine(workbook::describe(refused)) << '\n';
+                return kFailure;
+            }
+        }
+    }
+    // The class lists: their folders are checked with the others, before anything is written.
+    const std::pair<const std::optional<std::filesystem::path>*, exporting::ExportFormat> classOutputs[] = {
+        {&options.exportClassesFile, exporting::ExportFormat::ClassWorkbook},
+        {&options.pdfFile, exporting::ExportFormat::ClassListPdf}};
+    for (const auto& [file, format] : classOutputs) {
+        if (*file) {
+            if (const workbook::WriteResult refused = checkExport({}, **file, false); !refused.ok()) {
                 err << oneLine(workbook::describe(refused)) << '\n';
                 return kFailure;
             }
@@ -490,6 +503,15 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         if (!result.ok()) {
             err << oneLine(workbook::describe(result)) << '\n';
             return kFailure;
+        }
+    }
+
+    for (const auto& [file, format] : classOutputs) {
+        if (*file) {
+            if (const std::string failed = exporting::exportClassLists(context, format, **file); !failed.empty()) {
+                err << oneLine(utf8(failed)) << '\n';
+                return kFailure;
+            }
         }
     }
 

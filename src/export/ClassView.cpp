@@ -27,19 +27,14 @@ void runClassChoiceCommand(core::CommandContext& context) {
     }
 }
 
-void runViewCommand(core::CommandContext& context) {
+void loadClassList(core::CommandContext& context, ui::ReportList& list, double classNumber) {
     auto& store = context.store;
-    auto& list = context.window.classList;
-    if (list.isBusy()) {
-        return;  // a sort of the class list is under way (reached through the event pump)
-    }
     const bool opened = store.open(context.paths.division());
     list.deleteAllRows();
     if (!opened) {
         return;  // never show the records of another table
     }
-    const double wanted = text::toNumber(context.window.classNumberBox.text());
-    const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - wanted) <= 1e-7; };
+    const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - classNumber) <= 1e-7; };
     store.goToFirst();
     for (int row = 0; store.find(inClass); ++row) {
         list.insertRow(row);
@@ -54,6 +49,14 @@ void runViewCommand(core::CommandContext& context) {
                              division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
                              context.desktop);
     }
+}
+
+void runViewCommand(core::CommandContext& context) {
+    auto& list = context.window.classList;
+    if (list.isBusy()) {
+        return;  // a sort of the class list is under way (reached through the event pump)
+    }
+    loadClassList(context, list, text::toNumber(context.window.classNumberBox.text()));
 }
 
 }  // namespace quorvel::exporting

@@ -1,13 +1,12 @@
 #include "export/WorkbookExport.h"
 
+#include "export/ClassExports.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
 namespace {
 
-workbook::OutCell textCell(const std::string& gbk) {
-    return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk));
-}
+workbook::OutCell textCell(const std::string& gbk) { return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk)); }
 
 }  // namespace
 
@@ -47,25 +46,31 @@ void runWorkbookExport(core::CommandContext& context, const ui::ReportList& list
     }
     ui::FileDialogRequest request;
     request.save = true;
-    request.filter = text::gbk("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx");
+    request.filter = exportDialogFilter();
     request.defaultExtension = ".xls";
     request.fileName = proposedName;
-    const auto target = context.desktop.fileDialog(request);
-    if (!target) {
+    const auto choice = context.desktop.chooseFile(request);
+    if (!choice) {
         return;
     }
+    const ExportTarget target = exportTargetFor(*choice);
     exporting = true;
     auto& status = context.window.statusLine;
     const std::string before = status.text();
     status.setText(text::gbk("正在导出，请稍后......."));
     context.desktop.pumpEvents();
-    const workbook::WriteResult result = exportList(list, *target);
-    if (result.ok()) {
+    std::string failure;  // GBK
+    if (target.format == ExportFormat::List) {
+        const workbook::WriteResult result = exportList(list, target.path);
+        failure = result.ok() ? std::string() : text::utf8ToGb18030(workbook::describe(result)).value_or(std::string());
+    } else {
+        failure = exportClassLists(context, target.format, target.path);
+    }
+    if (failure.empty()) {
         status.setText(text::gbk("导出完毕！"));
     } else {
         status.setText(before);
-        context.desktop.messageBox(text::utf8ToGb18030(workbook::describe(result)).value_or(std::string()),
-                                   ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+        context.desktop.messageBox(failure, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
     }
     exporting = false;
 }

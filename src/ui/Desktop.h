@@ -12,10 +12,18 @@ namespace quorvel::ui {
 enum class MessageButtons { Ok, OkCancel };
 
 struct FileDialogRequest {
-    bool save = false;            // save dialog; otherwise open
-    std::string filter;           // "description|pattern|description|pattern…", e.g. "*.xls|*.xls"
-    std::string defaultExtension; // ".xls", appended when the chosen name has no extension
-    std::string fileName;         // proposed name
+    bool save = false;             // save dialog; otherwise open
+    std::string filter;            // "description|pattern|description|pattern…", e.g. "*.xls|*.xls"
+    std::string defaultExtension;  // ".xls", appended when the chosen name has no extension
+    std::string fileName;          // proposed name
+};
+
+// What the user chose in a file dialog: the full path, and which entry of the request's filter was
+// selected when the dialog closed (0 for the first "description|pattern" pair), -1 when the desktop
+// cannot tell.
+struct FileChoice {
+    std::filesystem::path path;
+    int filterIndex = -1;
 };
 
 class Desktop {
@@ -30,6 +38,9 @@ public:
     virtual bool messageBox(std::string_view text, std::string_view title, MessageButtons buttons) = 0;
     // Open or save dialog; the chosen full path, or nullopt when cancelled.
     virtual std::optional<std::filesystem::path> fileDialog(const FileDialogRequest& request) = 0;
+    // The same dialog, also telling which filter entry was chosen. A desktop that cannot tell answers
+    // with fileDialog's path and filterIndex -1.
+    virtual std::optional<FileChoice> chooseFile(const FileDialogRequest& request);
     virtual void showWaitCursor() = 0;
     // Lets pending window messages be handled in the middle of a long loop.
     virtual void pumpEvents() = 0;
