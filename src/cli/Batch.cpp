@@ -384,9 +384,13 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     core::MainWindowState window;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
-    core::CommandContext context{
-        window,      desktop, store, paths, options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-        &importHost, false};
+    core::CommandContext context{window,
+                                 desktop,
+                                 store,
+                                 paths,
+                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
+                                 &importHost,
+                                 false};
 
     import::runImportCommand(context);
     if (temporaryRoster) {
@@ -475,8 +479,8 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     // is written, so a class export that cannot be made leaves no division export behind. (The
     // first is checked by its own save before anything is written; its folder is checked here.)
     std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
-    for (const auto& [file, list] :
-         {std::pair{options.exportFile, &window.divisionList}, std::pair{options.exportClassFile, &window.classList}}) {
+    for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
+                                     std::pair{options.exportClassFile, &window.classList}}) {
         if (file) {
             exports.emplace_back(*file, exporting::listWorkbook(*list));
             const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);

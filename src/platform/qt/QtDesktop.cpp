@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,13 +96,8 @@ std::optional<ui::FileChoice> QtDesktop::chooseFile(const ui::FileDialogRequest&
     if (suffix.startsWith('.')) {
         suffix.remove(0, 1);
     }
-    dialog.setDefaultSuffix(suffix);
-    if (request.save) {
-        // A name typed without an extension takes the chosen entry's.
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, suffix](const QString& entry) {
-            const QString entrySuffix = filterSuffix(entry);
-            dialog.setDefaultSuffix(entrySuffix.isEmpty() ? suffix : entrySuffix);
-        });
+    if (!request.save) {
+        dialog.setDefaultSuffix(suffix);
     }
     if (!request.fileName.empty()) {
         dialog.selectFile(fromGbk(request.fileName));
@@ -109,8 +105,18 @@ std::optional<ui::FileChoice> QtDesktop::chooseFile(const ui::FileDialogRequest&
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return ui::FileChoice{std::filesystem::path(dialog.selectedFiles().first().toStdU16String()),
-                          static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+    const int filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    QString chosen = dialog.selectedFiles().first();
+    // Saving, a name typed without an extension takes the chosen entry's (the request's when the entry
+    // has none): Qt's own default suffix would not follow the entry.
+    if (request.save && QFileInfo(chosen).suffix().isEmpty()) {
+        const QString entrySuffix = filterIndex >= 0 ? filterSuffix(filters[filterIndex]) : QString();
+        const QString appended = entrySuffix.isEmpty() ? suffix : entrySuffix;
+        if (!appended.isEmpty()) {
+            chosen += '.' + appended;
+        }
+    }
+    return ui::FileChoice{std::filesystem::path(chosen.toStdU16String()), filterIndex};
 }
 
 void QtDesktop::showWaitCursor() {
