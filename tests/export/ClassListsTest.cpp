@@ -142,8 +142,8 @@ TEST_P(ClassWorkbookFile, holdsEachClassAsTheClassViewAndTheSummaryFiguresOnItsS
 
     const workbook::Sheet& statistics = sheets[3];
     EXPECT_EQ(statistics.name(), "统计");
-    const std::vector<std::string> titles = {"班级", "人数", "男生", "女生", "指标分数一平均分", "指标分数二平均分",
-                                             "总分平均分"};
+    const std::vector<std::string> titles = {
+        "班级", "人数", "男生", "女生", "指标分数一平均分", "指标分数二平均分", "总分平均分"};
     for (std::size_t k = 0; k < titles.size(); ++k) {
         EXPECT_EQ(statistics.cell(0, static_cast<int>(k)).text, titles[k]);
     }
@@ -320,8 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TargetCase{"xlsWithoutExtension", 0, "/d/名单", ExportFormat::List, "/d/名单.xls"},
                       TargetCase{"xlsxWithoutExtension", 1, "/d/名单", ExportFormat::List, "/d/名单.xlsx"},
                       TargetCase{"xlsEntryKeepsATypedXlsx", 0, "/d/名单.xlsx", ExportFormat::List, "/d/名单.xlsx"},
-                      TargetCase{"perClassWithoutExtension", 2, "/d/名单", ExportFormat::ClassWorkbook,
-                                 "/d/名单.xlsx"},
+                      TargetCase{"perClassWithoutExtension", 2, "/d/名单", ExportFormat::ClassWorkbook, "/d/名单.xlsx"},
                       TargetCase{"perClassUpperCase", 2, "/d/名单.XLSX", ExportFormat::ClassWorkbook, "/d/名单.XLSX"},
                       TargetCase{"perClassOtherExtension", 2, "/d/名单.xls", ExportFormat::ClassWorkbook,
                                  "/d/名单.xls.xlsx"},
@@ -415,8 +414,8 @@ std::set<std::string> names(const std::filesystem::path& folder) {
 TEST(ClassLists, anExistingFileIsReplacedWholeAndNoTemporaryFileStays) {
     TestSession session;
     divide(session, 6, 2);
-    for (const auto& [file, format] : {std::pair{"lists.pdf", ExportFormat::ClassListPdf},
-                                       std::pair{"lists.xlsx", ExportFormat::ClassWorkbook}}) {
+    for (const auto& [file, format] :
+         {std::pair{"lists.pdf", ExportFormat::ClassListPdf}, std::pair{"lists.xlsx", ExportFormat::ClassWorkbook}}) {
         const auto target = session.dir.path() / file;
         std::ofstream(target, std::ios::binary) << "old";
         const auto before = names(session.dir.path());
