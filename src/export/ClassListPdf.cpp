@@ -99,9 +99,21 @@ struct Series {
 
 class PdfPainter {
 public:
+    // A font map of its own, released with the painter: pango's shared default one would keep its
+    // fontconfig patterns for the rest of the program.
     PdfPainter(cairo_t* cr, int totalPages)
-        : m_cr(cr), m_totalPages(totalPages), m_layout(pango_cairo_create_layout(cr)) {}
-    ~PdfPainter() { g_object_unref(m_layout); }
+        : m_cr(cr),
+          m_totalPages(totalPages),
+          m_fontMap(pango_cairo_font_map_new()),
+          m_context(pango_font_map_create_context(m_fontMap)) {
+        pango_cairo_update_context(cr, m_context);
+        m_layout = pango_layout_new(m_context);
+    }
+    ~PdfPainter() {
+        g_object_unref(m_layout);
+        g_object_unref(m_context);
+        g_object_unref(m_fontMap);
+    }
     PdfPainter(const PdfPainter&) = delete;
     PdfPainter& operator=(const PdfPainter&) = delete;
 
@@ -288,7 +300,9 @@ private:
     cairo_t* m_cr;
     int m_totalPages;
     int m_page = 0;
-    PangoLayout* m_layout;
+    PangoFontMap* m_fontMap;
+    PangoContext* m_context;
+    PangoLayout* m_layout = nullptr;
 };
 
 std::vector<double> scaledWidths(const double* weights, std::size_t count) {
