@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include <cstdint>
 #include <fstream>
 #include <regex>
 #include <system_error>
@@ -28,6 +29,22 @@ namespace quorvel::batch {
 namespace {
 
 // What the window's integer-mode input box lets a user type: digits and "-".
+// A draw number: decimal digits only, at most 2^64 − 1.
+std::optional<std::uint64_t> drawNumberOf(const std::string& value) {
+    if (value.empty() || value.size() > 20 || value.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    for (const char digit : value) {
+        const auto next = static_cast<std::uint64_t>(digit - '0');
+        if (number > (UINT64_MAX - next) / 10) {
+            return std::nullopt;
+        }
+        number = number * 10 + next;
+    }
+    return number;
+}
+
 bool isPromptAnswer(const std::string& value) {
     return !value.empty() && value.find_first_not_of("0123456789-") == std::string::npos;
 }
@@ -203,7 +220,7 @@ std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
-           "                          [--method plain|balanced]\n"
+           "                          [--method plain|balanced] [--draw N]\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli --help | --version\n";
 }
@@ -235,7 +252,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
                                 argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
-                                argument == "--method";
+                                argument == "--method" || argument == "--draw";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = "option " + argument + " needs a value";
@@ -250,7 +267,14 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                 parsed.error = "option --method takes plain or balanced, not '" + value + "'";
                 return parsed;
             }
-            if (argument == "--classes") {
+            if (argument == "--draw") {
+                options.drawNumber = drawNumberOf(value);
+                if (!options.drawNumber) {
+                    parsed.error =
+                        "option --draw takes a whole number from 0 to 18446744073709551615, not '" + value + "'";
+                    return parsed;
+                }
+            } else if (argument == "--classes") {
                 options.classes = value;
             } else if (argument == "--method") {
                 options.method = value == "balanced" ? DivideOptions::Method::Balanced : DivideOptions::Method::Plain;
@@ -279,6 +303,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         } else {
             options.roster = core::pathFromUtf8(argument);
         }
+    }
+    if (options.drawNumber && options.method != DivideOptions::Method::Balanced) {
+        parsed.error = "option --draw needs --method balanced";
+        return parsed;
     }
     if (options.exportClassFile && !options.viewClass) {
         // The class list is filled only by --view; without it the export would be an empty workbook.
@@ -379,13 +407,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     core::MainWindowState window;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
-    core::CommandContext context{window,
-                                 desktop,
-                                 store,
-                                 paths,
-                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-                                 &importHost,
-                                 false};
+    core::CommandContext context{
+        window,      desktop, store, paths, options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
+        &importHost, false};
 
     import::runImportCommand(context);
     if (temporaryRoster) {
@@ -439,7 +463,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
 
     desktop.inputAnswers.push_back(text::utf8ToGb18030(options.classes).value_or("2"));
     if (options.method == DivideOptions::Method::Balanced) {
-        division::runBalancedDivisionCommand(context);
+        division::BalanceOptions balance;
+        balance.drawNumber = options.drawNumber;
+        division::runBalancedDivisionCommand(context, balance);
     } else {
         division::runDivisionCommand(context);
     }
@@ -474,8 +500,8 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     // is written, so a class export that cannot be made leaves no division export behind. (The
     // first is checked by its own save before anything is written; its folder is checked here.)
     std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
-    for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
-                                     std::pair{options.exportClassFile, &window.classList}}) {
+    for (const auto& [file, list] :
+         {std::pair{options.exportFile, &window.divisionList}, std::pair{options.exportClassFile, &window.classList}}) {
         if (file) {
             exports.emplace_back(*file, exporting::listWorkbook(*list));
             const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);

@@ -19,6 +19,7 @@
 // refused, a table or export file cannot be written, --strict and the roster check found something
 // (or could not read the tables); 2 usage error.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -45,6 +46,8 @@ struct DivideOptions {
     // plain: the division command (the cycle); balanced: the balanced division command, whose
     // summary block ends with the balance line and a line for each rule it could not meet.
     enum class Method { Plain, Balanced } method = Method::Plain;
+    // --draw N (balanced only): the draw number, printed at the end of the summary.
+    std::optional<std::uint64_t> drawNumber;
 };
 
 struct ParsedArguments {

@@ -61,16 +61,13 @@ bool writeDivisionTable(core::CommandContext& context, const std::vector<std::in
 }  // namespace
 
 std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging) {
-    static const std::string kBoy = text::gbk("男");
-    static const std::string kGirl = text::gbk("女");
     std::vector<BalancedStudent> students;
     students.reserve(static_cast<std::size_t>(staging.rowCount()));
     for (int row = 0; row < staging.rowCount(); ++row) {
         BalancedStudent s;
         s.number = staging.cellText(row, 0);
         s.name = staging.cellText(row, 1);
-        const std::string& gender = staging.cellText(row, 2);
-        s.gender = gender == kBoy ? Gender::Boy : gender == kGirl ? Gender::Girl : Gender::Other;
+        s.gender = genderOfText(staging.cellText(row, 2));
         // The staging list's columns 3, 4, 5 are 指标分数一, 指标分数二, 总分; the balance ranks 总分 first.
         s.scores = {asStored(text::toNumber(staging.cellText(row, 5))),
                     asStored(text::toNumber(staging.cellText(row, 3))),
@@ -83,8 +80,6 @@ std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging) {
 BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount) {
     static const std::string kClassField = text::gbk("班级");
     static const std::string kGenderField = text::gbk("性别");
-    static const std::string kBoy = text::gbk("男");
-    static const std::string kGirl = text::gbk("女");
     static const std::string kScoreFields[3] = {text::gbk("总分"), text::gbk("指标分数一"), text::gbk("指标分数二")};
 
     // Classes as the summary takes them: 班级 within 1e-7 of c, 1 ≤ c ≤ N. Kept in a map, so a huge
@@ -94,10 +89,15 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
         std::int64_t records = 0, boys = 0, girls = 0;
     };
     std::map<std::int64_t, Sums> classes;
+    std::vector<BandedStudent> banded;
     for (store.goToFirst(); !store.afterLast(); store.skip()) {
         const double value = tables::fieldNumber(store.read(kClassField));
         const double nearest = std::round(value);
-        if (!(std::fabs(value - nearest) <= 1e-7) || nearest < 1 || nearest > classCount) {
+        const Gender gender = genderOfText(tables::fieldText(store.read(kGenderField)));
+        const bool counted = std::fabs(value - nearest) <= 1e-7 && nearest >= 1 && nearest <= classCount;
+        banded.push_back({gender, static_cast<std::int64_t>(tables::fieldNumber(store.read(kScoreFields[0]))),
+                          counted ? static_cast<std::int32_t>(nearest) : 0});
+        if (!counted) {
             continue;
         }
         Sums& s = classes[static_cast<std::int64_t>(nearest)];
@@ -105,11 +105,8 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
             s.score[k] += static_cast<std::int64_t>(tables::fieldNumber(store.read(kScoreFields[k])));
         }
         ++s.records;
-        const auto gender = store.read(kGenderField);
-        if (const auto* g = std::get_if<std::string>(&gender)) {
-            s.boys += *g == kBoy ? 1 : 0;
-            s.girls += *g == kGirl ? 1 : 0;
-        }
+        s.boys += gender == Gender::Boy ? 1 : 0;
+        s.girls += gender == Gender::Girl ? 1 : 0;
     }
     store.goToFirst();
 
@@ -117,6 +114,7 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
     if (classCount < 1) {
         return figures;
     }
+    figures.bandDifference = bandCountDifference(banded, classCount);
     const bool someEmpty = static_cast<std::int64_t>(classes.size()) < classCount;
     // An empty class averages 0: sum 0 over 1.
     const auto average = [&](const Sums* s, std::size_t k) {
@@ -164,10 +162,13 @@ std::string balanceLine(const BalanceFigures& figures) {
     return gbk("均衡度：总分极差") + hundredths(figures.spreadHundredths[0]) + gbk("  指标分数一极差") +
            hundredths(figures.spreadHundredths[1]) + gbk("  指标分数二极差") + hundredths(figures.spreadHundredths[2]) +
            gbk("  人数差") + text::fromInteger(figures.headCountDifference) + gbk("  男生人数差") +
-           text::fromInteger(figures.boysDifference) + "\r\n";
+           text::fromInteger(figures.boysDifference) + gbk("  分数段人数差") +
+           text::fromInteger(figures.bandDifference) + "\r\n";
 }
 
-void runBalancedDivisionCommand(core::CommandContext& context) {
+void runBalancedDivisionCommand(core::CommandContext& context) { runBalancedDivisionCommand(context, {}); }
+
+void runBalancedDivisionCommand(core::CommandContext& context, const BalanceOptions& options) {
     auto& window = context.window;
     const std::string prompt = text::gbk("请输入要分的班级数量（整数）");
     if (const auto typed = context.desktop.inputBox(prompt, prompt, "2", true)) {
@@ -181,7 +182,7 @@ void runBalancedDivisionCommand(core::CommandContext& context) {
     context.desktop.showWaitCursor();
     const auto overrides = overrideFile(context.overrideFile);
     const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), window.classCount, *overrides,
-                                                 readGroupRules(context.overrideFile));
+                                                 readGroupRules(context.overrideFile), options);
     const bool written = writeDivisionTable(context, result.classes);
 
     reloadDivisionList(context);
@@ -195,6 +196,9 @@ void runBalancedDivisionCommand(core::CommandContext& context) {
     if (written) {
         for (const RuleIssue& issue : result.issues) {
             window.summaryBox.append(describe(issue) + "\r\n");
+        }
+        if (options.drawNumber) {
+            window.summaryBox.append(text::gbk("摇号号码：") + std::to_string(*options.drawNumber) + "\r\n");
         }
     }
     window.statusLine.setText(text::gbk("分班完毕！"));

@@ -57,7 +57,7 @@ public:
         }
     }
 
-    std::vector<StudentIndex> members(const StudentGroup& group, bool together, std::vector<RuleIssue>& unknown) const {
+    std::vector<StudentIndex> members(const StudentGroup& group, bool together, Constraints& rules) const {
         std::vector<StudentIndex> members;
         for (const std::string& number : group.numbers) {
             const auto found = m_studentsByNumber.find(number);
@@ -67,13 +67,21 @@ public:
                 issue.togetherGroup = together;
                 issue.group = group.key;
                 issue.number = number;
-                unknown.push_back(std::move(issue));
+                rules.unknownNumbers.push_back(std::move(issue));
                 continue;
             }
             members.insert(members.end(), found->second.begin(), found->second.end());
         }
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());
+        if (members.size() < 2) {
+            RuleIssue issue;
+            issue.kind = RuleIssueKind::GroupTooSmall;
+            issue.togetherGroup = together;
+            issue.group = group.key;
+            issue.amount = static_cast<std::int64_t>(members.size());
+            rules.smallGroups.push_back(std::move(issue));
+        }
         return members;
     }
 
@@ -84,11 +92,11 @@ private:
 void resolveGroups(const std::vector<BalancedStudent>& students, const GroupRules& groups, Constraints& rules) {
     const GroupResolver resolver(students);
     for (const StudentGroup& group : groups.together) {
-        rules.togetherGroups.push_back(resolver.members(group, true, rules.unknownNumbers));
+        rules.togetherGroups.push_back(resolver.members(group, true, rules));
     }
     rules.apartGroupsOf.assign(students.size(), {});
     for (const StudentGroup& group : groups.apart) {
-        rules.apartGroups.push_back(resolver.members(group, false, rules.unknownNumbers));
+        rules.apartGroups.push_back(resolver.members(group, false, rules));
         for (const StudentIndex member : rules.apartGroups.back()) {
             rules.apartGroupsOf[member].push_back(rules.apartGroups.size() - 1);
         }
@@ -222,12 +230,20 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::pair<StudentIndex, StudentIndex>> candidates;
+    std::vector<char> crowded(students.size(), 0);
     for (std::size_t bucket = 0; bucket < keys.size();) {
         std::size_t end = bucket;
         while (end < keys.size() && keys[end].first == keys[bucket].first) {
             ++end;
         }
-        if (end - bucket >= 2 && end - bucket <= kMaxNameBucket) {
+        if (end - bucket > kMaxNameBucket) {
+            for (std::size_t at = bucket; at < end; ++at) {
+                crowded[keys[at].second] = 1;
+            }
+            if (rules.crowdedExample.empty()) {
+                rules.crowdedExample = students[keys[bucket].second].name;
+            }
+        } else if (end - bucket >= 2) {
             for (std::size_t first = bucket; first < end; ++first) {
                 for (std::size_t second = first + 1; second < end; ++second) {
                     candidates.emplace_back(keys[first].second, keys[second].second);
@@ -236,6 +252,7 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
         }
         bucket = end;
     }
+    rules.crowdedNamesakes = std::count(crowded.begin(), crowded.end(), 1);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const auto& [first, second] : candidates) {

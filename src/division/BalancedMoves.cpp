@@ -40,7 +40,7 @@ void Search::countConflictChanges(const Move& move, MoveKey& key) {
     std::array<std::pair<ItemIndex, ClassIndex>, 4> goes{};
     std::size_t going = 0;
     const auto add = [&](ItemIndex itemIndex, ClassIndex to) {
-        if (itemIndex != kNoItem && !m_division.item(itemIndex).neutral) {
+        if (itemIndex != kNoItem && !isNeutral(m_division.item(itemIndex))) {
             goes[going++] = {itemIndex, to};
         }
     };
@@ -81,7 +81,7 @@ void Search::countConflictChanges(const Move& move, MoveKey& key) {
                     }
                 }
             }
-            for (const StudentIndex other : m_rules.namesakesOf[student]) {
+            for (const StudentIndex other : namesakesOf(student)) {
                 key.namesakePairs += change(other, from, to);
             }
             undo.emplace_back(student, from);
@@ -99,7 +99,7 @@ void Search::countSwapConflictChanges(StudentIndex first, StudentIndex second, C
                                       ClassIndex secondClass, MoveKey& key) const {
     key.apartPairs = 0;
     key.namesakePairs = 0;
-    m_work += static_cast<std::int64_t>(m_rules.namesakesOf[first].size() + m_rules.namesakesOf[second].size() +
+    m_work += static_cast<std::int64_t>(namesakesOf(first).size() + namesakesOf(second).size() +
                                         m_rules.apartGroupsOf[first].size() + m_rules.apartGroupsOf[second].size());
     const ClassNumber classes[2] = {classNumberOf(firstClass), classNumberOf(secondClass)};
     const StudentIndex students[2] = {first, second};
@@ -112,7 +112,7 @@ void Search::countSwapConflictChanges(StudentIndex first, StudentIndex second, C
             const ClassNumber at = m_division.classOf(partner);
             return (at == to ? 1 : 0) - (at == from ? 1 : 0);
         };
-        for (const StudentIndex partner : m_rules.namesakesOf[student]) {
+        for (const StudentIndex partner : namesakesOf(student)) {
             if (partner != other) {
                 key.namesakePairs += change(partner);
             }
@@ -299,7 +299,7 @@ MoveKey Search::swapKey(ItemIndex outOfFirst, ItemIndex outOfSecond, ClassIndex 
     const Item& leaving = m_division.item(outOfFirst);
     const Item& arriving = m_division.item(outOfSecond);
     MoveKey key;
-    if (!leaving.neutral || !arriving.neutral) {
+    if (!isNeutral(leaving) || !isNeutral(arriving)) {
         countSwapConflictChanges(leaving.members[0], arriving.members[0], first, second, key);
     }
     ++m_work;

@@ -438,10 +438,13 @@ TEST(BalancedDivision, locksOutsideTheClassesAndUnknownNumbersAreKeptAndReported
     groups.apart.push_back({"k", {"Y8", students[2].number}});
     const auto result = balanceClasses(students, 2, overrides, groups);
     EXPECT_EQ(result.classes[4], 0);
-    ASSERT_GE(result.issues.size(), 3u);
+    ASSERT_GE(result.issues.size(), 5u);
     EXPECT_EQ(utf8(describe(result.issues[0])), "未找到：同班组p中的学号X9不在名单中");
     EXPECT_EQ(utf8(describe(result.issues[1])), "未找到：分开组k中的学号Y8不在名单中");
-    EXPECT_EQ(utf8(describe(result.issues[2])),
+    // Each group is left with one student: no group at all, and said so.
+    EXPECT_EQ(utf8(describe(result.issues[2])), "未读取：同班组p中只有1名名单中的学生，不成组");
+    EXPECT_EQ(utf8(describe(result.issues[3])), "未读取：分开组k中只有1名名单中的学生，不成组");
+    EXPECT_EQ(utf8(describe(result.issues[4])),
               "未满足：学号" + students[4].number + "指定的班级0不存在，该生未分入任何班级");
     for (std::size_t i = 0; i < students.size(); ++i) {
         if (i != 4) {
