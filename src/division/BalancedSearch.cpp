@@ -3,8 +3,6 @@
 #include "division/BalancedSearch.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <tuple>
 
@@ -618,10 +616,6 @@ void Search::run() {
         polish();
     }
     m_cut = outOfWork() || m_polishWork > kPolishBudget || (!mayMend() && !noConflicts());
-    if (std::getenv("QV_DEBUG")) {
-        std::fprintf(stderr, "work %lld floor %lld polish %lld budget %lld\n", (long long)m_work,
-                     (long long)m_floorWork, (long long)m_polishWork, (long long)m_workBudget);
-    }
 }
 
 void Search::startMending() {

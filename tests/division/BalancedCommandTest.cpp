@@ -69,7 +69,7 @@ TEST(BalancedDivisionCommand, dividesLikeTheDivisionCommandAndEndsTheSummaryWith
     EXPECT_EQ(summary[0],
               "1班    指标分数一平均成绩为58.75分    指标分数二平均成绩为41.25分     总平均成绩为100分    "
               "男生人数2  女生人数2       共4人");
-    EXPECT_EQ(summary[2], "均衡度：总分极差0  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0");
+    EXPECT_EQ(summary[2], "均衡度：总分极差0  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差1");
 }
 
 TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceLine) {
@@ -86,10 +86,11 @@ TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceL
     EXPECT_EQ(classes[1], "1") << "the lock of key a";
     EXPECT_EQ(classes[0], classes[2]) << "kept together";
     const auto summary = lines(session.window.summaryBox.text());
-    ASSERT_EQ(summary.size(), 5u);
+    ASSERT_EQ(summary.size(), 6u);
     EXPECT_EQ(summary[2].rfind("均衡度：总分极差", 0), 0u);
     EXPECT_EQ(summary[3], "未找到：分开组z中的学号B9不在名单中");
-    EXPECT_EQ(summary[4], "未满足：分开组k中有1对学生同班");
+    EXPECT_EQ(summary[4], "未读取：分开组z中只有0名名单中的学生，不成组");
+    EXPECT_EQ(summary[5], "未满足：分开组k中有1对学生同班");
 }
 
 TEST(BalancedDivisionCommand, cancelKeepsTheRequestedClassCountAsTheDivisionCommandDoes) {
@@ -147,7 +148,7 @@ TEST(BalanceFigures, spreadsAreFlooredExactlyNotThroughTheRoundingOfTheAverages)
     EXPECT_EQ(figures.headCountDifference, 0);
     EXPECT_EQ(figures.boysDifference, 0);
     EXPECT_EQ(utf8(balanceLine(figures)),
-              "均衡度：总分极差0.02  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0\r\n");
+              "均衡度：总分极差0.02  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差0\r\n");
 }
 
 TEST(BalanceFigures, countsClassesAsTheSummaryDoesEmptyOnesAndOutsidersIncluded) {
@@ -162,20 +163,27 @@ TEST(BalanceFigures, countsClassesAsTheSummaryDoesEmptyOnesAndOutsidersIncluded)
     EXPECT_EQ(figures.spreadHundredths[0], 9000);
     EXPECT_EQ(figures.headCountDifference, 2);
     EXPECT_EQ(figures.boysDifference, 2);
+    // Bands: boys 500, 100, 91, 89 are one to a tenth-band each (class 1 holds one, class 2 two, class
+    // 3 none of each band): no band has more than one student in a class.
+    EXPECT_EQ(figures.bandDifference, 1);
     EXPECT_EQ(utf8(balanceLine(figures)),
-              "均衡度：总分极差90  指标分数一极差0  指标分数二极差0  人数差2  男生人数差2\r\n");
+              "均衡度：总分极差90  指标分数一极差0  指标分数二极差0  人数差2  男生人数差2  分数段人数差1\r\n");
 }
 
-TEST(StagedStudents, readsGendersExactlyAndScoresAsTheDivisionTableKeepsThem) {
+TEST(StagedStudents, readsGendersAsTheStagingDoesAndScoresAsTheDivisionTableKeepsThem) {
     TestSession session;
     session.stage({{"1", "甲", "男", "85.9", "-3.7", "１７０"},
                    {"2", "乙", "女", "abc", "60", "1e12"},
-                   {"3", "丙", "男生", "7", "8", "15"}});
+                   {"3", "丙", "男生", "7", "8", "15"},
+                   {"4", "丁", "女生", "7", "8", "15"},
+                   {"5", "戊", "未知", "7", "8", "15"}});
     const auto students = stagedStudents(session.window.stagingList);
-    ASSERT_EQ(students.size(), 3u);
+    ASSERT_EQ(students.size(), 5u);
     EXPECT_EQ(students[0].gender, Gender::Boy);
     EXPECT_EQ(students[1].gender, Gender::Girl);
-    EXPECT_EQ(students[2].gender, Gender::Other);
+    EXPECT_EQ(students[2].gender, Gender::Boy);
+    EXPECT_EQ(students[3].gender, Gender::Girl);
+    EXPECT_EQ(students[4].gender, Gender::Other);
     EXPECT_EQ(students[0].scores, (std::array<std::int32_t, 3>{170, 85, -3}));  // 总分 first, full-width digits
     EXPECT_EQ(students[1].scores, (std::array<std::int32_t, 3>{2147483647, 0, 60}));
     EXPECT_EQ(utf8(students[0].name), "甲");
