@@ -42,7 +42,7 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
     search.run();
     result.classes.resize(students.size());
     for (StudentIndex student = 0; student < students.size(); ++student) {
-        result.classes[student] = rules.immobile[student] ? rules.fixedClass[student] : division.classOf(student);
+        result.classes[student] = rules.immobile[student] ? rules.fixedClass[student] : search.classes()[student];
     }
     result.issues = unmetRules(students, classCount, rules, groups, result.classes, search.cut());
     return result;

@@ -26,7 +26,7 @@ bool better(const MoveKey& x, const MoveKey& y, bool polish) {
 
 DeviationGap Search::deviationGap(ClassIndex first, ClassIndex second) const {
     DeviationGap gap{};
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         gap[score] = m_division.deviation(first, score) - m_division.deviation(second, score);
     }
     return gap;
@@ -231,7 +231,7 @@ MoveKey Search::keyOf(const Move& move, bool polish) {
     std::int64_t sizeToSecond = 0;
     const auto moves = [&](ItemIndex itemIndex, std::int64_t sign) {
         const Item& item = m_division.item(itemIndex);
-        for (std::size_t score = 0; score < kScores; ++score) {
+        for (std::size_t score = 0; score < kMeasures; ++score) {
             toSecond[score] += sign * item.sum[score];
         }
         sizeToSecond += sign * static_cast<std::int64_t>(item.members.size());
@@ -254,7 +254,7 @@ MoveKey Search::keyOf(const Move& move, bool polish) {
             break;
     }
     Sums firstSums{}, secondSums{};
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         firstSums[score] = firstState.sum[score] - toSecond[score];
         secondSums[score] = secondState.sum[score] + toSecond[score];
         // The first class's deviation falls by fall, the second's rises by it.
@@ -278,7 +278,7 @@ Wide Search::swapImbalanceChange(ItemIndex outOfFirst, ItemIndex outOfSecond, co
     const Item& arriving = m_division.item(outOfSecond);
     if (m_division.narrow()) {
         std::int64_t change = 0;
-        for (std::size_t score = 0; score < kScores; ++score) {
+        for (std::size_t score = 0; score < kMeasures; ++score) {
             const std::int64_t fall = m_division.placed() * (leaving.sum[score] - arriving.sum[score]);
             change +=
                 static_cast<std::int64_t>(kWeights[score]) * fall * (fall - static_cast<std::int64_t>(gap[score]));
@@ -286,7 +286,7 @@ Wide Search::swapImbalanceChange(ItemIndex outOfFirst, ItemIndex outOfSecond, co
         return change;
     }
     Wide change = 0;
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         const Wide fall = static_cast<Wide>(m_division.placed()) * (leaving.sum[score] - arriving.sum[score]);
         change += kWeights[score] * fall * (fall - gap[score]);
     }

@@ -144,7 +144,7 @@ void Search::bestPrunedSwap(ClassIndex first, ClassIndex second, BestMove& best)
     const ClassState& secondState = m_division.at(second);
     const DeviationGap gap = deviationGap(first, second);
     Wide spare = 0;
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         spare += kWeights[score] * gap[score] * gap[score];
     }
     // The second class's students of each kind by 总分, sorted when first needed.
@@ -370,7 +370,8 @@ void Search::bestDoubleMove(ClassIndex first, ClassIndex second, bool polish, Be
                 }
                 if (!sameSums(leaving, arriving)) {
                     swaps.push_back({arriving.sum[0] - leaving.sum[0], arriving.sum[1] - leaving.sum[1],
-                                     arriving.sum[2] - leaving.sum[2], outOfFirst, outOfSecond});
+                                     arriving.sum[2] - leaving.sum[2], arriving.sum[3] - leaving.sum[3], outOfFirst,
+                                     outOfSecond});
                 }
             }
         }
@@ -419,11 +420,11 @@ void Search::bestDoubleMove(ClassIndex first, ClassIndex second, bool polish, Be
                     if (best.key.changesRules()) {
                         continue;
                     }
-                    const Sums change{one.totalChange + other->totalChange,
-                                      one.firstScoreChange + other->firstScoreChange,
-                                      one.secondScoreChange + other->secondScoreChange};
+                    const Sums change{
+                        one.totalChange + other->totalChange, one.firstScoreChange + other->firstScoreChange,
+                        one.secondScoreChange + other->secondScoreChange, one.spreadChange + other->spreadChange};
                     Wide imbalanceChange = 0;
-                    for (std::size_t score = 0; score < kScores; ++score) {
+                    for (std::size_t score = 0; score < kMeasures; ++score) {
                         const Wide fall = -placed * change[score];
                         imbalanceChange += kWeights[score] * fall * (fall - gap[score]);
                     }
@@ -446,7 +447,7 @@ std::vector<ClassIndex> Search::partners(ClassIndex classIndex, std::size_t coun
             continue;
         }
         Wide dot = 0;
-        for (std::size_t score = 0; score < kScores; ++score) {
+        for (std::size_t score = 0; score < kMeasures; ++score) {
             dot += kWeights[score] * m_division.deviation(classIndex, score) * m_division.deviation(other, score);
         }
         scored.emplace_back(dot, other);
@@ -616,11 +617,33 @@ void Search::run() {
         polish();
     }
     m_cut = outOfWork() || m_polishWork > kPolishBudget || (!mayMend() && !noConflicts());
+    keepBalanceOverMends();
 }
 
 void Search::startMending() {
     m_floorWork = m_work;
     m_namesakesCount = true;
+    findExtremes();
+    m_spreadsBeforeMending = currentKey().spreads;
+    m_beforeMending = m_division.classOf();
+}
+
+// The mends are kept unless the budget ended the search before the balance recovered from them,
+// leaving a spread above both kMendSpreadHundredths and what it was before them; then the division
+// from before them stands, and namesakes share classes as they did then.
+void Search::keepBalanceOverMends() {
+    if (m_beforeMending.empty() || !outOfWork()) {
+        return;
+    }
+    findExtremes();
+    const MoveKey now = currentKey();
+    for (std::size_t score = 0; score < kScores; ++score) {
+        if (compare(now.spreads[score], Rational{kMendSpreadHundredths, 100}) > 0 &&
+            compare(now.spreads[score], m_spreadsBeforeMending[score]) > 0) {
+            m_balanced = std::move(m_beforeMending);
+            return;
+        }
+    }
 }
 
 // Evens the squared imbalances, then mends rules and evens again, round after round; true when
@@ -649,7 +672,7 @@ bool Search::settle() {
             }
             startMending();  // the balance alone can do no more: the rules' turn
         } else if (balanceSpent()) {
-            startMending();  // the balance has had half the budget: the rules get the rest
+            startMending();  // the balance has had most of the budget: the rules get the rest
         }
     }
     // What rules are left unmended, moves between the ends cannot mend either.

@@ -21,9 +21,13 @@ namespace quorvel::division::balanced {
 // the balance has first reached its floor, mending namesakes and keep-apart pairs (and evening what
 // the mends upset) may take as many steps again as it took to get there, and kBaseWork besides. The
 // final stage may judge kPolishBudget moves in all.
-inline constexpr std::int64_t kWorkPerStudent = 800;
+inline constexpr std::int64_t kWorkPerStudent = 1500;
 inline constexpr std::int64_t kBaseWork = 10'000'000;
 inline constexpr std::int64_t kPolishBudget = 20'000'000;
+
+// What mending namesakes may cost the balance: a spread of a class average (of 总分 or a score) that
+// ends above both this and what it was before mending began undoes the mending.
+inline constexpr std::int64_t kMendSpreadHundredths = 5;
 
 // What a move is judged by, smaller first: keep-apart pairs, same-name pairs (both as changes), then
 // in the final stage the three spreads (as they would be), then the squared imbalance (as a change).
@@ -54,7 +58,7 @@ struct BestMove {
 };
 
 // Per score: a deviation of the first class less the second's.
-using DeviationGap = std::array<Wide, kScores>;
+using DeviationGap = std::array<Wide, kMeasures>;
 
 class Search {
 public:
@@ -64,6 +68,8 @@ public:
     void run();
     // Whether a budget of steps ended the search (or the mending of rules) before it settled.
     bool cut() const { return m_cut; }
+    // The class of every student the search settled on (0: in no class).
+    const std::vector<ClassNumber>& classes() const { return m_balanced.empty() ? m_division.classOf() : m_balanced; }
 
 private:
     // Until the balance has first settled, namesakes do not count: the balance search runs as on a
@@ -102,8 +108,9 @@ private:
     // The stages.
     bool settle();
     void startMending();
-    // Whether the balance, before namesakes count, has had half the budget.
-    bool balanceSpent() const { return m_floorWork < 0 && m_work > m_workBudget / 2; }
+    void keepBalanceOverMends();
+    // Whether the balance, before namesakes count, has had four fifths of the budget.
+    bool balanceSpent() const { return m_floorWork < 0 && m_work > m_workBudget / 5 * 4; }
     void polish();
     bool inConflict(ItemIndex itemIndex) const;
     bool mendConflicts();
@@ -128,7 +135,7 @@ private:
 
     // One swap of a double swap: the change of the first class's sums, and the items.
     struct SwapEntry {
-        std::int64_t totalChange, firstScoreChange, secondScoreChange;
+        std::int64_t totalChange, firstScoreChange, secondScoreChange, spreadChange;
         ItemIndex outOfFirst, outOfSecond;
     };
     std::vector<SwapEntry> m_swapBuffer;
@@ -143,10 +150,15 @@ private:
     // at m_workBudget. Mutable: counting is no change of the division.
     mutable std::int64_t m_work = 0;
     std::int64_t m_workBudget = 0;
-    // The steps it took the balance to first reach its floor (or to stall, or half the budget), when
+    // The steps it took the balance to first reach its floor (or to stall, or to spend most of the budget), when
     // namesakes start to count; -1 before.
     std::int64_t m_floorWork = -1;
     bool m_cut = false;
+    // The division as it was when mending began, kept in case the mends cost the balance more than it
+    // may lose (see run), with its spreads.
+    std::vector<ClassNumber> m_beforeMending;
+    std::array<Rational, kScores> m_spreadsBeforeMending{};
+    std::vector<ClassNumber> m_balanced;  // the division chosen in the end, when not m_division's
     bool m_namesakesCount = false;
     const std::vector<StudentIndex> m_noNamesakes;
 

@@ -57,10 +57,28 @@ void WorkingDivision::scaleScores() {
         ++m_scaleBits;
     }
     m_scores.resize(m_students.size());
+    std::int64_t totalSum = 0;
     for (StudentIndex student = 0; student < m_students.size(); ++student) {
         for (std::size_t score = 0; score < kScores; ++score) {
             m_scores[student][score] = (m_students[student].scores[score] - lowest[score]) >> m_scaleBits;
         }
+        totalSum += m_scores[student][0];
+    }
+    // The spread measure: the squared distance of 总分 from the roster's mean, scaled down by the
+    // power of two nearest half its range, so that it moves about as much as 总分 itself. Classes of
+    // even sums and even spread measures have even standard deviations of 总分 too.
+    const std::int64_t mean = totalSum / static_cast<std::int64_t>(m_students.size());
+    std::int64_t totalRange = 1;
+    for (const Sums& scores : m_scores) {
+        totalRange = std::max(totalRange, scores[0]);
+    }
+    int spreadBits = 0;
+    while ((std::int64_t{1} << (spreadBits + 1)) <= totalRange / 2) {
+        ++spreadBits;
+    }
+    for (Sums& scores : m_scores) {
+        const std::int64_t distance = scores[0] - mean;
+        scores[3] = (distance * distance) >> spreadBits;
     }
 }
 
@@ -73,7 +91,7 @@ void WorkingDivision::addItems(const Constraints& rules, const std::vector<char>
         item.members = members;
         std::array<std::int64_t, kGenders> genderCounts{0, 0, 0};
         for (const StudentIndex member : members) {
-            for (std::size_t score = 0; score < kScores; ++score) {
+            for (std::size_t score = 0; score < kMeasures; ++score) {
                 item.sum[score] += m_scores[member][score];
             }
             ++genderCounts[genderIndex(m_students[member].gender)];
@@ -117,7 +135,7 @@ void WorkingDivision::sumClasses() {
             continue;
         }
         ClassState& state = m_classes[static_cast<ClassIndex>(classNumber - 1)];
-        for (std::size_t score = 0; score < kScores; ++score) {
+        for (std::size_t score = 0; score < kMeasures; ++score) {
             state.sum[score] += m_scores[student][score];
             m_total[score] += m_scores[student][score];
         }
@@ -151,7 +169,7 @@ void WorkingDivision::checkNarrow() {
 
 Wide WorkingDivision::badness(ClassIndex classIndex) const {
     Wide total = 0;
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         const Wide imbalance = deviation(classIndex, score);
         total += kWeights[score] * imbalance * imbalance;
     }
@@ -166,7 +184,7 @@ void WorkingDivision::remove(ItemIndex itemIndex) {
     list[item.slot] = last;
     m_items[last].slot = item.slot;
     list.pop_back();
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         state.sum[score] -= item.sum[score];
     }
     for (const StudentIndex member : item.members) {
@@ -185,7 +203,7 @@ void WorkingDivision::add(ItemIndex itemIndex, ClassIndex classIndex) {
     item.classIndex = classIndex;
     item.slot = list.size();
     list.push_back(itemIndex);
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         state.sum[score] += item.sum[score];
     }
     for (const StudentIndex member : item.members) {

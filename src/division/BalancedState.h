@@ -15,10 +15,12 @@ namespace quorvel::division::balanced {
 // Sums of a class times the roster size reach 2^31 × 10^5 × 10^5; their squares need 128 bits.
 __extension__ typedef __int128 Wide;
 
-using Sums = std::array<std::int64_t, 3>;  // 总分, 指标分数一, 指标分数二
+// 总分, 指标分数一, 指标分数二, and the spread measure of 总分 (see WorkingDivision::scaleScores).
+using Sums = std::array<std::int64_t, 4>;
 using ItemIndex = std::size_t;
 
-inline constexpr std::size_t kScores = 3;
+inline constexpr std::size_t kScores = 3;    // the scores whose class averages are shown and evened
+inline constexpr std::size_t kMeasures = 4;  // what the squared imbalance evens: the scores and the spread
 
 // The kinds of single student: gender and score band. Singles trade places only within their kind,
 // which keeps every class's count of each kind as the first placement dealt it.
@@ -32,7 +34,7 @@ inline constexpr ClassIndex kNoClass = std::numeric_limits<ClassIndex>::max();
 inline constexpr ItemIndex kNoItem = std::numeric_limits<ItemIndex>::max();
 
 // How much the search weighs each score's imbalance (总分 first).
-inline constexpr std::array<Wide, kScores> kWeights = {4, 1, 1};
+inline constexpr std::array<Wide, kMeasures> kWeights = {4, 1, 1, 1};
 
 struct Rational {
     Wide numerator = 0;
