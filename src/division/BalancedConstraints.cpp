@@ -215,6 +215,43 @@ std::vector<std::string> readingKeys(const std::string& name) {
     return partial;
 }
 
+// The largest bucket of one reading whose pairs are worked on: at most kMaxNameBucket, and smaller
+// where the pairs of all buckets up to that size would pass kNamesakePairsPerStudent per student, so
+// that namesakes cost what the roster's size allows however the names repeat.
+std::size_t largestWorkedBucket(const std::vector<std::pair<std::string, StudentIndex>>& sortedKeys,
+                                std::size_t studentCount) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t bucket = 0; bucket < sortedKeys.size();) {
+        std::size_t end = bucket;
+        while (end < sortedKeys.size() && sortedKeys[end].first == sortedKeys[bucket].first) {
+            ++end;
+        }
+        if (end - bucket >= 2 && end - bucket <= kMaxNameBucket) {
+            sizes.push_back(end - bucket);
+        }
+        bucket = end;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const std::size_t allowed = kNamesakePairsPerStudent * studentCount + kNamesakePairsBesides;
+    std::size_t pairs = 0;
+    std::size_t largest = 1;
+    for (std::size_t at = 0; at < sizes.size();) {
+        std::size_t end = at;
+        std::size_t morePairs = 0;
+        while (end < sizes.size() && sizes[end] == sizes[at]) {
+            morePairs += sizes[end] * (sizes[end] - 1) / 2;
+            ++end;
+        }
+        if (pairs + morePairs > allowed) {
+            break;
+        }
+        pairs += morePairs;
+        largest = sizes[at];
+        at = end;
+    }
+    return sizes.empty() ? kMaxNameBucket : largest;
+}
+
 // Pairs of students whose names read the same: bucketed by every reading of the whole name, then
 // confirmed with pinyin::readsSame.
 void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& rules) {
@@ -229,6 +266,7 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
         }
     }
     std::sort(keys.begin(), keys.end());
+    const std::size_t largestBucket = largestWorkedBucket(keys, students.size());
     std::vector<std::pair<StudentIndex, StudentIndex>> candidates;
     std::vector<char> crowded(students.size(), 0);
     for (std::size_t bucket = 0; bucket < keys.size();) {
@@ -236,7 +274,7 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
         while (end < keys.size() && keys[end].first == keys[bucket].first) {
             ++end;
         }
-        if (end - bucket > kMaxNameBucket) {
+        if (end - bucket > largestBucket) {
             for (std::size_t at = bucket; at < end; ++at) {
                 crowded[keys[at].second] = 1;
             }

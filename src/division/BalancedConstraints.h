@@ -50,6 +50,11 @@ struct Constraints {
 // square of the bucket.
 inline constexpr std::size_t kMaxNameBucket = 256;
 
+// Buckets are worked on up to the size where their pairs would pass this many per student (and
+// kNamesakePairsBesides more); larger ones are reported as crowded.
+inline constexpr std::size_t kNamesakePairsPerStudent = 20;
+inline constexpr std::size_t kNamesakePairsBesides = 100'000;
+
 // More readings per name than this are not expanded; the customary reading stands for the rest.
 inline constexpr std::size_t kMaxNameKeys = 64;
 

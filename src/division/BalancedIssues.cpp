@@ -65,7 +65,7 @@ std::string describe(const RuleIssue& issue) {
             return gbk("提示：") + text::fromInteger(issue.amount) + gbk("名学生的姓名与过多的人同名或同音（如") +
                    (issue.examples.empty() ? std::string() : issue.examples.front()) + gbk("），未逐对分开");
         case RuleIssueKind::SearchCut:
-            return gbk("提示：计算量已达上限，均衡分班提前结束，各班可能还能更均衡");
+            return gbk("提示：计算量已达上限，均衡分班已提前结束");
     }
     return {};
 }
