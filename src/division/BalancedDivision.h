@@ -19,8 +19,8 @@
 // or names that read the same (pinyin::readsSame), in different classes. Pairs of such students are
 // separated wherever a move that keeps every hard rule allows it, within a budget of steps no larger
 // than the balance search's own; the balance is then reached around them. A reading shared by more
-// than 256 students is not worked on pair by pair (so many cannot be kept apart in any useful sense):
-// the summary says so in one line.
+// than 256 students (fewer where the roster's namesake pairs would pass 20 per student) is not worked
+// on pair by pair (so many cannot be kept apart in any useful sense): the summary says so in one line.
 //
 // Boys and girls are told apart as the staging tells them (genderOfText).
 //

@@ -619,6 +619,29 @@ TEST(BalancedDivision, callsTheProgressFunctionWhileItRuns) {
     EXPECT_EQ(withProgress.classes, balanceClasses(students, 6, none, {}).classes) << "and changes nothing";
 }
 
+TEST(BalancedDivision, describesTheCrowdedReadingsAndAnEarlyEndInOneLineEach) {
+    RuleIssue crowded;
+    crowded.kind = RuleIssueKind::NamesakesTooMany;
+    crowded.amount = 300;
+    crowded.examples = {gbk("王芳")};
+    EXPECT_EQ(utf8(describe(crowded)), "提示：300名学生的姓名与过多的人同名或同音（如王芳），未逐对分开");
+    RuleIssue cut;
+    cut.kind = RuleIssueKind::SearchCut;
+    EXPECT_EQ(utf8(describe(cut)), "提示：计算量已达上限，均衡分班已提前结束");
+
+    // 300 students of one name: too many to separate pair by pair, and said so once.
+    auto students = roster(300, 77);
+    for (auto& s : students) {
+        s.name = gbk("王芳");
+    }
+    MapOverrides none;
+    const auto result = balanceClasses(students, 4, none, {});
+    const RuleIssue* issue = findIssue(result, RuleIssueKind::NamesakesTooMany);
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->amount, 300);
+    EXPECT_EQ(findIssue(result, RuleIssueKind::SameNamesShared), nullptr) << "their pairs are not counted";
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Reading the groups.
 
