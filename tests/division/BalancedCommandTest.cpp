@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,57 @@ TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceL
     EXPECT_EQ(summary[3], "未找到：分开组z中的学号B9不在名单中");
     EXPECT_EQ(summary[4], "未读取：分开组z中只有0名名单中的学生，不成组");
     EXPECT_EQ(summary[5], "未满足：分开组k中有1对学生同班");
+}
+
+TEST(BalancedDivisionCommand, boysWrittenAs男生AreSpreadAsBoysAndTheBalanceLineCountsThemTruly) {
+    // 200 students written 男生/女生, staged as the staging leaves them (boys first, each gender by
+    // total from the highest); 117 boys into 4 classes: 30 in one, 29 in the others, which the line
+    // must say (counting only the text 男 it would say 0).
+    std::vector<Student> students;
+    for (int gender = 0; gender < 2; ++gender) {
+        const int count = gender == 0 ? 117 : 83;
+        for (int i = 0; i < count; ++i) {
+            const int first = 95 - (i * 7) % 60;
+            const int second = 40 + (i * 13) % 55;
+            const std::string number = (gender == 0 ? "B" : "G") + std::to_string(i);
+            students.push_back({number, "学生" + number, gender == 0 ? "男生" : "女生", std::to_string(first),
+                                std::to_string(second), std::to_string(first + second)});
+        }
+    }
+    std::stable_sort(students.begin(), students.end(), [](const Student& a, const Student& b) {
+        return a.gender != b.gender ? a.gender == "男生" : std::stoi(a.total) > std::stoi(b.total);
+    });
+    TestSession session;
+    session.stage(students);
+    session.desktop.inputAnswers = {"4"};
+    runBalancedDivisionCommand(session.context);
+
+    const auto classes = column(session.window.divisionList, 6);
+    const auto genders = column(session.window.divisionList, 2);
+    ASSERT_EQ(classes.size(), 200u);
+    std::map<std::string, int> boys;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        boys[classes[i]] += genders[i] == "男生" ? 1 : 0;
+    }
+    ASSERT_EQ(boys.size(), 4u);
+    for (const auto& [cls, count] : boys) {
+        EXPECT_TRUE(count == 29 || count == 30) << "class " << cls << ": " << count;
+    }
+    const auto summary = lines(session.window.summaryBox.text());
+    ASSERT_GE(summary.size(), 5u);
+    EXPECT_NE(summary[4].find("男生人数差1  "), std::string::npos) << summary[4];
+}
+
+TEST(BalancedDivisionCommand, aDrawNumberEndsTheSummary) {
+    TestSession session;
+    session.stage(eightStudents());
+    session.desktop.inputAnswers = {"2"};
+    BalanceOptions options;
+    options.drawNumber = 18446744073709551615ULL;
+    runBalancedDivisionCommand(session.context, options);
+    const auto summary = lines(session.window.summaryBox.text());
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_EQ(summary[3], "摇号号码：18446744073709551615");
 }
 
 TEST(BalancedDivisionCommand, cancelKeepsTheRequestedClassCountAsTheDivisionCommandDoes) {
