@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/AdjustmentHistory.h"
 #include "ui/ReportList.h"
 #include "ui/TextControl.h"
 
@@ -30,6 +31,9 @@ struct MainWindowState {
     std::int32_t requestedClassCount = 0;
     // The class count of the last division: 0 before the first division of the run, else at least 2.
     std::int32_t classCount = 0;
+
+    // The changes made by hand to the division on show.
+    AdjustmentHistory adjustments;
 };
 
 // "查看(" + box text + ")班信息"; the start text has one blank between the brackets.

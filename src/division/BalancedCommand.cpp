@@ -192,11 +192,15 @@ void runBalancedDivisionCommand(core::CommandContext& context) {
         window.summaryBox.append(balanceLine(balanceFigures(context.store, window.classCount)));
         context.store.close();
     }
+    std::string ruleLines;
     if (written) {
         for (const RuleIssue& issue : result.issues) {
-            window.summaryBox.append(describe(issue) + "\r\n");
+            const std::string line = describe(issue) + "\r\n";
+            ruleLines += line;
+            window.summaryBox.append(line);
         }
     }
+    window.adjustments.startAfresh(core::AdjustmentHistory::Division::Balanced, ruleLines);
     window.statusLine.setText(text::gbk("分班完毕！"));
 }
 

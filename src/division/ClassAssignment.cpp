@@ -156,6 +156,7 @@ void runDivisionCommand(core::CommandContext& context) {
     assignClasses(context, *overrides);
     reloadDivisionList(context);
     writeClassSummary(context);
+    window.adjustments.startAfresh(core::AdjustmentHistory::Division::Plain);
     window.statusLine.setText(text::gbk("分班完毕！"));
 }
 

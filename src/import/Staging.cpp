@@ -102,6 +102,7 @@ void runImportCommand(core::CommandContext& context) {
     window.divisionList.deleteAllRows();
     window.classList.deleteAllRows();
     window.summaryBox.setText({});
+    window.adjustments.clear();
 
     collectGroup(context, text::gbk("男"));
     writeStagingList(context, true);

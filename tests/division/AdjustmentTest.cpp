@@ -1,0 +1,263 @@
+// Changing a division by hand: moves and swaps written into the division table, the summary lines
+// always equal to a fresh computation from that table, 撤销 and 重做, and what is refused.
+
+#include <gtest/gtest.h>
+
+#include "division/Adjustment.h"
+#include "division/BalancedCommand.h"
+#include "division/ClassAssignment.h"
+#include "division/ClassSummary.h"
+#include "import/Staging.h"
+#include "support/TestSession.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::division {
+namespace {
+
+using testing::column;
+using testing::Student;
+using testing::TestSession;
+using testing::utf8;
+
+// Eight students of distinct totals and both genders, so every move shifts some average and count.
+std::vector<Student> eightStudents() {
+    return {{"001", "甲", "男", "90", "80", "170"}, {"002", "乙", "女", "85", "88", "173"},
+            {"003", "丙", "男", "70", "60", "130"}, {"004", "丁", "女", "95", "91", "186"},
+            {"005", "戊", "男", "66", "77", "143"}, {"006", "己", "女", "50", "52", "102"},
+            {"007", "庚", "男", "81", "79", "160"}, {"008", "辛", "女", "99", "98", "197"}};
+}
+
+// The division table's 班级 column, in table order.
+std::vector<std::string> tableClasses(TestSession& session) {
+    std::vector<StudentCells> records;
+    std::string message;
+    EXPECT_TRUE(readDivisionRecords(session.context, records, message));
+    std::vector<std::string> classes;
+    for (const auto& cells : records) {
+        classes.push_back(cells[6]);
+    }
+    return classes;
+}
+
+// What the division command would write into the summary box for the table as it is now.
+std::string freshSummary(TestSession& session, bool balanced) {
+    auto& store = session.store;
+    EXPECT_TRUE(store.open(session.context.paths.division()));
+    const auto figures = allClassFigures(store, session.window.classCount);
+    std::string text;
+    for (std::int32_t c = 1; c <= session.window.classCount; ++c) {
+        text += summaryLine(c, figures[static_cast<std::size_t>(c) - 1]);
+    }
+    if (balanced) {
+        text += balanceLine(balanceFigures(store, session.window.classCount));
+    }
+    store.close();
+    return text;
+}
+
+std::int32_t recordOf(TestSession& session, const std::string& number) {
+    std::vector<StudentCells> records;
+    std::string message;
+    readDivisionRecords(session.context, records, message);
+    const auto found = recordsWithNumber(records, text::gbk(number));
+    EXPECT_EQ(found.size(), 1u) << number;
+    return found.empty() ? -1 : found.front();
+}
+
+struct Divided {
+    TestSession session;
+    explicit Divided(int classes = 4) {
+        session.stage(eightStudents());
+        session.desktop.inputAnswers = {std::to_string(classes)};
+        runDivisionCommand(session.context);
+    }
+};
+
+TEST(Adjustment, aMoveRewritesTheTableTheListAndTheSummaryAndUndoRestoresThemByteForByte) {
+    Divided d;
+    auto& s = d.session;
+    const std::string summaryBefore = s.window.summaryBox.text();
+    const auto listBefore = column(s.window.divisionList, 6);
+    ASSERT_EQ(tableClasses(s), (std::vector<std::string>{"1", "2", "3", "4", "1", "2", "3", "4"}));
+
+    ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "002")}, 4).isDone());
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "4", "3", "4", "1", "2", "3", "4"}));
+    EXPECT_EQ(column(s.window.divisionList, 6), tableClasses(s));
+    EXPECT_EQ(s.window.summaryBox.text(), freshSummary(s, false));
+    EXPECT_NE(s.window.summaryBox.text(), summaryBefore);
+    EXPECT_EQ(utf8(s.window.statusLine.text()), "已将学号002（乙）从2班调到4班");
+
+    ASSERT_TRUE(undoAdjustment(s.context).isDone());
+    EXPECT_EQ(s.window.summaryBox.text(), summaryBefore);
+    EXPECT_EQ(column(s.window.divisionList, 6), listBefore);
+
+    ASSERT_TRUE(redoAdjustment(s.context).isDone());
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "4", "3", "4", "1", "2", "3", "4"}));
+    EXPECT_EQ(s.window.summaryBox.text(), freshSummary(s, false));
+}
+
+TEST(Adjustment, aSwapExchangesTwoClassesAndASeriesOfChangesUndoesAndRedoesInOrder) {
+    Divided d;
+    auto& s = d.session;
+    std::vector<std::vector<std::string>> tables{tableClasses(s)};
+    std::vector<std::string> summaries{s.window.summaryBox.text()};
+
+    ASSERT_TRUE(swapStudents(s.context, recordOf(s, "001"), recordOf(s, "004")).isDone());
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"4", "2", "3", "1", "1", "2", "3", "4"}));
+    tables.push_back(tableClasses(s));
+    summaries.push_back(s.window.summaryBox.text());
+    ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "003"), recordOf(s, "005"), recordOf(s, "008")}, 2).isDone());
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"4", "2", "2", "1", "2", "2", "3", "2"}));
+    EXPECT_EQ(utf8(s.window.statusLine.text()), "已将3名学生调到2班");
+    tables.push_back(tableClasses(s));
+    summaries.push_back(s.window.summaryBox.text());
+
+    for (int step = 2; step >= 1; --step) {
+        ASSERT_TRUE(undoAdjustment(s.context).isDone());
+        EXPECT_EQ(tableClasses(s), tables[static_cast<std::size_t>(step) - 1]);
+        EXPECT_EQ(s.window.summaryBox.text(), summaries[static_cast<std::size_t>(step) - 1]);
+    }
+    EXPECT_FALSE(undoAdjustment(s.context).isDone()) << "nothing left to take back";
+    for (int step = 1; step <= 2; ++step) {
+        ASSERT_TRUE(redoAdjustment(s.context).isDone());
+        EXPECT_EQ(tableClasses(s), tables[static_cast<std::size_t>(step)]);
+        EXPECT_EQ(s.window.summaryBox.text(), summaries[static_cast<std::size_t>(step)]);
+    }
+    EXPECT_FALSE(redoAdjustment(s.context).isDone());
+
+    // A new change after an undo drops what was undone.
+    ASSERT_TRUE(undoAdjustment(s.context).isDone());
+    ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "006")}, 1).isDone());
+    EXPECT_FALSE(s.window.adjustments.canRedo());
+    EXPECT_EQ(s.window.summaryBox.text(), freshSummary(s, false));
+}
+
+TEST(Adjustment, theClassBoundIsTheDivisionsClassCountOnBothSides) {
+    Divided d(4);
+    auto& s = d.session;
+    const std::string before = s.window.summaryBox.text();
+    for (const std::int32_t refused : {0, 5, -1}) {
+        const AdjustResult result = moveStudents(s.context, {recordOf(s, "001")}, refused);
+        EXPECT_EQ(result.kind, AdjustResult::Kind::Refused) << refused;
+        EXPECT_EQ(utf8(result.message), "您输入的班级数字超出了分班范围！");
+    }
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "2", "3", "4", "1", "2", "3", "4"}));
+    EXPECT_EQ(s.window.summaryBox.text(), before);
+    EXPECT_FALSE(s.window.adjustments.canUndo());
+    EXPECT_TRUE(moveStudents(s.context, {recordOf(s, "001")}, 4).isDone()) << "the last class";
+    EXPECT_TRUE(moveStudents(s.context, {recordOf(s, "004")}, 1).isDone()) << "the first class";
+}
+
+TEST(Adjustment, changesThatChangeNothingAreRefusedAndKeepNoHistory) {
+    Divided d;
+    auto& s = d.session;
+    EXPECT_EQ(utf8(moveStudents(s.context, {recordOf(s, "002")}, 2).message), "该学生已在2班。");
+    EXPECT_EQ(utf8(moveStudents(s.context, {}, 2).message), "请先在列表中选中要调整的学生。");
+    EXPECT_EQ(utf8(swapStudents(s.context, recordOf(s, "001"), recordOf(s, "005")).message),
+              "这两名学生同在1班，交换不会改变分班。");
+    EXPECT_EQ(swapStudents(s.context, 0, 99).kind, AdjustResult::Kind::Refused) << "no such record";
+    EXPECT_FALSE(s.window.adjustments.canUndo());
+}
+
+TEST(Adjustment, nothingCanBeAdjustedBeforeADivisionOrAfterAnImport) {
+    TestSession session;
+    session.stage(eightStudents());
+    EXPECT_EQ(utf8(moveStudents(session.context, {0}, 1).message), "请先分班，再调整学生。");
+
+    session.desktop.inputAnswers = {"2"};
+    runDivisionCommand(session.context);
+    ASSERT_TRUE(moveStudents(session.context, {0}, 2).isDone());
+    EXPECT_TRUE(session.window.adjustments.canUndo());
+
+    // A new division starts afresh: its own table, nothing to take back.
+    session.desktop.inputAnswers = {"2"};
+    runDivisionCommand(session.context);
+    EXPECT_FALSE(session.window.adjustments.canUndo());
+    EXPECT_EQ(tableClasses(session).front(), "1");
+
+    import::runImportCommand(session.context);
+    EXPECT_EQ(moveStudents(session.context, {0}, 2).kind, AdjustResult::Kind::Refused);
+}
+
+TEST(Adjustment, aTableWrittenByAnotherProgramIsNotOverwritten) {
+    Divided d;
+    auto& s = d.session;
+    ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "001")}, 2).isDone());
+    // Someone else puts 001 into class 3 behind the window's back.
+    ASSERT_TRUE(s.store.open(s.context.paths.division()));
+    s.store.write(7, 3.0);
+    s.store.close();
+    const AdjustResult undone = undoAdjustment(s.context);
+    EXPECT_EQ(undone.kind, AdjustResult::Kind::Refused);
+    EXPECT_EQ(tableClasses(s).front(), "3");
+    EXPECT_TRUE(s.window.adjustments.canUndo()) << "the change stays where it was";
+}
+
+TEST(Adjustment, aTableThatCannotBeWrittenFailsAndTheListsKeepTheDivision) {
+    Divided d;
+    auto& s = d.session;
+    const std::string before = s.window.summaryBox.text();
+    s.store.setDiskSpace(tables::DiskSpace{0});
+    const AdjustResult result = moveStudents(s.context, {recordOf(s, "001")}, 2);
+    EXPECT_EQ(result.kind, AdjustResult::Kind::Failed);
+    EXPECT_NE(utf8(result.message).find("fenban.edb"), std::string::npos);
+    s.store.setDiskSpace(std::nullopt);
+    EXPECT_EQ(tableClasses(s).front(), "1");
+    EXPECT_EQ(s.window.summaryBox.text(), before);
+    EXPECT_FALSE(s.window.adjustments.canUndo());
+}
+
+TEST(Adjustment, rowsNameTheirRecordsByAllSevenCellsWhateverTheListsOrder) {
+    std::vector<StudentCells> records = {{"001", "A", "M", "1", "1", "2", "1"},
+                                         {"001", "B", "M", "1", "1", "2", "2"},
+                                         {"002", "C", "F", "1", "1", "2", "1"},
+                                         {"002", "C", "F", "1", "1", "2", "1"}};
+    ui::ReportList list(ui::studentColumns());
+    for (const int record : {3, 1, 0, 2}) {  // as a sort might leave them
+        const int row = list.insertRow(list.rowCount());
+        for (int c = 0; c < 7; ++c) {
+            list.setCellText(row, c, records[static_cast<std::size_t>(record)][static_cast<std::size_t>(c)]);
+        }
+    }
+    const int extra = list.insertRow(list.rowCount());
+    list.setCellText(extra, 0, "009");
+    // Two identical rows name two different records; a row that matches nothing names none.
+    EXPECT_EQ(recordsOfRows(records, list, {0, 1, 2, 3, 4, 7}), (std::vector<std::int32_t>{2, 1, 0, 3, -1, -1}));
+}
+
+TEST(Adjustment, afterABalancedDivisionTheBalanceLineFollowsAndTheRuleLinesStay) {
+    TestSession session;
+    session.stage(eightStudents());
+    // A keep-together group naming a 学号 nobody has gives a rule line that the adjustments keep.
+    session.writeOverrides("[together]\r\ng=001,999\r\n");
+    session.desktop.inputAnswers = {"2"};
+    runBalancedDivisionCommand(session.context);
+    const std::string divided = session.window.summaryBox.text();
+    const std::string ruleLines = session.window.adjustments.trailingLines();
+    ASSERT_FALSE(ruleLines.empty());
+    ASSERT_EQ(divided, freshSummary(session, true) + ruleLines);
+
+    ASSERT_TRUE(
+        moveStudents(session.context, {recordOf(session, "008")}, tableClasses(session)[7] == "1" ? 2 : 1).isDone());
+    EXPECT_EQ(session.window.summaryBox.text(), freshSummary(session, true) + ruleLines);
+    EXPECT_NE(session.window.summaryBox.text(), divided);
+    ASSERT_TRUE(undoAdjustment(session.context).isDone());
+    EXPECT_EQ(session.window.summaryBox.text(), divided);
+}
+
+TEST(Adjustment, theClassOnViewIsReloadedThroughTheFrontEndsRoutine) {
+    Divided d;
+    auto& s = d.session;
+    s.window.classNumberBox.setText("2");
+    int reloads = 0;
+    const ClassListReload reload = [&](core::CommandContext&) { ++reloads; };
+    ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "002")}, 3, reload).isDone());
+    ASSERT_TRUE(undoAdjustment(s.context, reload).isDone());
+    EXPECT_EQ(reloads, 2);
+    s.window.classNumberBox.setText({});
+    ASSERT_TRUE(redoAdjustment(s.context, reload).isDone());
+    EXPECT_EQ(reloads, 2) << "no class on view, nothing to reload";
+}
+
+}  // namespace
+}  // namespace quorvel::division
