@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "division/AdjustCommands.h"
 #include "division/Adjustment.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
@@ -257,6 +258,111 @@ TEST(Adjustment, theClassOnViewIsReloadedThroughTheFrontEndsRoutine) {
     s.window.classNumberBox.setText({});
     ASSERT_TRUE(redoAdjustment(s.context, reload).isDone());
     EXPECT_EQ(reloads, 2) << "no class on view, nothing to reload";
+}
+
+// The rows of `list` whose 学号 is one of `numbers`.
+std::vector<int> rowsOf(const ui::ReportList& list, const std::vector<std::string>& numbers) {
+    std::vector<int> rows;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        for (const auto& number : numbers) {
+            if (utf8(list.cellText(row, 0)) == number) {
+                rows.push_back(row);
+            }
+        }
+    }
+    return rows;
+}
+
+std::vector<bool> enabledEntries(const core::MainWindowState& window, const ui::ReportList& list) {
+    std::vector<bool> enabled;
+    for (const auto& entry : adjustMenu(window, list)) {
+        enabled.push_back(entry.enabled);
+    }
+    return enabled;
+}
+
+TEST(AdjustMenu, entriesAreOnOnlyWhenTheyCanDoSomething) {
+    TestSession session;
+    session.stage(eightStudents());
+    auto& list = session.window.divisionList;
+    std::vector<std::string> texts;
+    for (const auto& entry : adjustMenu(session.window, list)) {
+        texts.push_back(utf8(entry.text));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"调到…班", "与…交换", "固定在本班", "取消固定", "撤销", "重做"}));
+    using On = std::vector<bool>;
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false})) << "no division";
+
+    session.desktop.inputAnswers = {"4"};
+    runDivisionCommand(session.context);
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false})) << "no selection";
+    list.setSelectedRows({0, 1});
+    EXPECT_EQ(enabledEntries(session.window, list), (On{true, true, true, true, false, false}));
+    list.setSelectedRows({0, 1, 2});
+    EXPECT_EQ(enabledEntries(session.window, list), (On{true, false, true, true, false, false})) << "swap takes two";
+
+    ASSERT_TRUE(moveStudents(session.context, {0}, 2).isDone());
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, true, false}))
+        << "the reload ended the selection; a change to take back";
+    ASSERT_TRUE(undoAdjustment(session.context).isDone());
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, true}));
+}
+
+TEST(AdjustMenu, moveAsksForTheClassAndMovesEverySelectedStudentFromEitherList) {
+    Divided d;
+    auto& s = d.session;
+    // The class list, sorted by total as the view leaves it, names students as the division list does.
+    s.window.classList.deleteAllRows();
+    for (int row = 0; row < s.window.divisionList.rowCount(); ++row) {
+        s.window.classList.insertRow(0);
+        for (int c = 0; c < 7; ++c) {
+            s.window.classList.setCellText(0, c, s.window.divisionList.cellText(row, c));
+        }
+    }
+    s.window.classList.setSelectedRows(rowsOf(s.window.classList, {"003", "006"}));
+    s.desktop.inputAnswers = {"1"};
+    ASSERT_TRUE(runAdjustCommand(s.context, s.window.classList, AdjustCommand::MoveTo, {}).isDone());
+    ASSERT_EQ(s.desktop.prompts.size(), 2u);
+    EXPECT_EQ(utf8(s.desktop.prompts[1].prompt), "请输入要调到的班级（整数）");
+    EXPECT_TRUE(s.desktop.prompts[1].integerMode);
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "2", "1", "4", "1", "1", "3", "4"}));
+
+    // Cancelled, or a class beyond the count: nothing changes; only the second says why.
+    s.window.divisionList.setSelectedRows(rowsOf(s.window.divisionList, {"001"}));
+    s.desktop.inputAnswers = {std::nullopt, "5"};
+    EXPECT_FALSE(runAdjustCommand(s.context, s.window.divisionList, AdjustCommand::MoveTo, {}).isDone());
+    s.window.divisionList.setSelectedRows(rowsOf(s.window.divisionList, {"001"}));
+    EXPECT_FALSE(runAdjustCommand(s.context, s.window.divisionList, AdjustCommand::MoveTo, {}).isDone());
+    ASSERT_EQ(s.desktop.messages.size(), 1u);
+    EXPECT_EQ(utf8(s.desktop.messages[0].text), "您输入的班级数字超出了分班范围！");
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "2", "1", "4", "1", "1", "3", "4"}));
+}
+
+TEST(AdjustMenu, swapTakesTwoSelectedStudentsOrAsksForTheOthersNumber) {
+    Divided d;
+    auto& s = d.session;
+    auto& list = s.window.divisionList;
+    list.setSelectedRows(rowsOf(list, {"002", "007"}));
+    ASSERT_TRUE(runAdjustCommand(s.context, list, AdjustCommand::SwapWith, {}).isDone());
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "3", "3", "4", "1", "2", "2", "4"}));
+
+    list.setSelectedRows(rowsOf(list, {"001"}));
+    s.desktop.inputAnswers = {"008"};
+    ASSERT_TRUE(runAdjustCommand(s.context, list, AdjustCommand::SwapWith, {}).isDone());
+    EXPECT_FALSE(s.desktop.prompts.back().integerMode);
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"4", "3", "3", "4", "1", "2", "2", "1"}));
+
+    list.setSelectedRows(rowsOf(list, {"001"}));
+    s.desktop.inputAnswers = {"999"};
+    EXPECT_FALSE(runAdjustCommand(s.context, list, AdjustCommand::SwapWith, {}).isDone());
+    EXPECT_EQ(utf8(s.desktop.messages.back().text), "没有学号为999的学生。");
+
+    // 撤销 and 重做 from the menu step through both swaps.
+    ASSERT_TRUE(runAdjustCommand(s.context, list, AdjustCommand::Undo, {}).isDone());
+    ASSERT_TRUE(runAdjustCommand(s.context, list, AdjustCommand::Undo, {}).isDone());
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "2", "3", "4", "1", "2", "3", "4"}));
+    ASSERT_TRUE(runAdjustCommand(s.context, list, AdjustCommand::Redo, {}).isDone());
+    EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "3", "3", "4", "1", "2", "2", "4"}));
 }
 
 }  // namespace
