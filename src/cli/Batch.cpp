@@ -7,6 +7,7 @@
 #include "cli/BatchDesktop.h"
 #include "core/DataFolder.h"
 #include "core/Paths.h"
+#include "division/Adjustment.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
 #include "export/ClassView.h"
@@ -19,6 +20,7 @@
 #include "platform/workbookwriter/Validate.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
 #include "tables/DataFiles.h"
+#include "text/Convert.h"
 #include "text/Gb18030.h"
 
 #ifndef QUORVEL_VERSION
@@ -199,12 +201,52 @@ std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::
     return path;
 }
 
+// The --move options, after the division: every one is checked (a 学号 that names a student, a class
+// of the division) before the first is made, so a refused one leaves the division as it was made.
+int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::Move>& moves, std::ostream& err) {
+    if (moves.empty()) {
+        return kSuccess;
+    }
+    std::vector<division::StudentCells> records;
+    std::string message;
+    if (!division::readDivisionRecords(context, records, message)) {
+        err << "quorvel-cli: " << utf8(message) << '\n';
+        return kFailure;
+    }
+    std::vector<std::vector<std::int32_t>> students;
+    for (const auto& move : moves) {
+        const std::string number = text::utf8ToGb18030(move.number).value_or(std::string());
+        students.push_back(division::recordsWithNumber(records, number));
+        const std::int32_t to = text::toInteger(move.classNumber);
+        const std::string option = "--move " + move.number + "=" + move.classNumber;
+        if (students.back().empty()) {
+            err << "quorvel-cli: " << option << ": no student has the 学号 " << move.number << '\n';
+            return kFailure;
+        }
+        if (to < 1 || to > context.window.classCount) {
+            err << "quorvel-cli: " << option << ": " << utf8(text::gbk("您输入的班级数字超出了分班范围！")) << " (1-"
+                << context.window.classCount << ")\n";
+            return kFailure;
+        }
+    }
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const division::AdjustResult result =
+            division::moveStudents(context, students[i], text::toInteger(moves[i].classNumber));
+        // A student already in that class is no failure on the command line: the result is as asked.
+        if (result.kind == division::AdjustResult::Kind::Failed) {
+            err << "quorvel-cli: " << oneLine(utf8(result.message)) << '\n';
+            return kFailure;
+        }
+    }
+    return kSuccess;
+}
+
 }  // namespace
 
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
-           "                          [--method plain|balanced]\n"
+           "                          [--method plain|balanced] [--move NUMBER=CLASS]...\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli --help | --version\n";
 }
@@ -236,7 +278,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
                                 argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
-                                argument == "--method";
+                                argument == "--method" || argument == "--move";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = "option " + argument + " needs a value";
@@ -251,7 +293,14 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                 parsed.error = "option --method takes plain or balanced, not '" + value + "'";
                 return parsed;
             }
-            if (argument == "--classes") {
+            if (argument == "--move") {
+                const std::size_t equals = value.rfind('=');
+                if (equals == std::string::npos || equals == 0 || !isPromptAnswer(value.substr(equals + 1))) {
+                    parsed.error = "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '" + value + "'";
+                    return parsed;
+                }
+                options.moves.push_back({value.substr(0, equals), value.substr(equals + 1)});
+            } else if (argument == "--classes") {
                 options.classes = value;
             } else if (argument == "--method") {
                 options.method = value == "balanced" ? DivideOptions::Method::Balanced : DivideOptions::Method::Plain;
@@ -384,13 +433,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     core::MainWindowState window;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
-    core::CommandContext context{window,
-                                 desktop,
-                                 store,
-                                 paths,
-                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-                                 &importHost,
-                                 false};
+    core::CommandContext context{
+        window,      desktop, store, paths, options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
+        &importHost, false};
 
     import::runImportCommand(context);
     if (temporaryRoster) {
@@ -460,6 +505,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
             return kFailure;
         }
     }
+    if (const int moved = applyMoves(context, options.moves, err); moved != kSuccess) {
+        return moved;
+    }
     if (options.viewClass) {
         desktop.inputAnswers.push_back(*options.viewClass);
         exporting::runClassChoiceCommand(context);
@@ -479,8 +527,8 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     // is written, so a class export that cannot be made leaves no division export behind. (The
     // first is checked by its own save before anything is written; its folder is checked here.)
     std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
-    for (const auto& [file, list] : {std::pair{options.exportFile, &window.divisionList},
-                                     std::pair{options.exportClassFile, &window.classList}}) {
+    for (const auto& [file, list] :
+         {std::pair{options.exportFile, &window.divisionList}, std::pair{options.exportClassFile, &window.classList}}) {
         if (file) {
             exports.emplace_back(*file, exporting::listWorkbook(*list));
             const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);

@@ -3,7 +3,7 @@
 //
 //   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
 //                      [--view C] [--export FILE] [--export-class FILE] [--strict]
-//                      [--method plain|balanced]
+//                      [--method plain|balanced] [--move NUMBER=CLASS]...
 //   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
 //   quorvel-cli --help | --version
 //
@@ -45,6 +45,13 @@ struct DivideOptions {
     // plain: the division command (the cycle); balanced: the balanced division command, whose
     // summary block ends with the balance line and a line for each rule it could not meet.
     enum class Method { Plain, Balanced } method = Method::Plain;
+    // --move 学号=班级, in the order given: after the division, as the window's 调到…班 moves them
+    // (every student with that 学号), before the view and the exports. 学号 in UTF-8.
+    struct Move {
+        std::string number;
+        std::string classNumber;
+    };
+    std::vector<Move> moves;
 };
 
 struct ParsedArguments {
