@@ -433,9 +433,13 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     core::MainWindowState window;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
-    core::CommandContext context{
-        window,      desktop, store, paths, options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-        &importHost, false};
+    core::CommandContext context{window,
+                                 desktop,
+                                 store,
+                                 paths,
+                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
+                                 &importHost,
+                                 false};
 
     import::runImportCommand(context);
     if (temporaryRoster) {
