@@ -1,6 +1,7 @@
-# quorvel_library(NAME [LINKS lib...])
+# quorvel_library(NAME [LINKS lib...] [PRIVATE_LINKS lib...])
 # One static library per folder: every .cpp of the calling folder. Include paths are rooted at src/,
-# so code says #include "tables/TableStore.h".
+# so code says #include "tables/TableStore.h". LINKS are what the folder's headers include, so users get
+# them too; PRIVATE_LINKS what only its sources use.
 function(quorvel_library name)
   cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

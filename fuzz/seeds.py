@@ -3,11 +3,12 @@
 harnesses' framing (first byte: mode). Usage: seeds.py OUTDIR. Missing modules mean fewer seeds."""
 import io
 import os
+import struct
 import sys
 import zipfile
 
 out = sys.argv[1]
-for kind in ("xls", "xlsx", "csv"):
+for kind in ("xls", "xlsx", "csv", "table", "ini"):
     os.makedirs(os.path.join(out, kind), exist_ok=True)
 
 
@@ -18,6 +19,18 @@ def save(kind, name, data):
 
 save("csv", "roster", "学号,姓名,分数\r\n001,\"张,三\",90\n002,李四,85.5\n".encode("utf-8"))
 save("csv", "gbk", "姓名,分数\n张三,90\n".encode("gb18030"))
+
+# Tables (FuzzTable's framing: mode, table and offset, bytes): a division record of seven fields
+# after the built-in header, an empty staged table, and a negative record count over the header.
+record = struct.pack("<i", 1) + "男".encode("gb18030") + b"\0" * 60
+save("table", "records", b"\x01\x02" + record * 3)
+save("table", "empty", b"\x01\x01")
+save("table", "negativeCount", b"\x02\x0c" + struct.pack("<i", -1))
+save("table", "raw", b"\x00\x00WEDB\x00\x00\x01\x00")
+
+save("ini", "overrides", "[zd]\r\na=1001\r\na1=3\r\nb = 1002 ; note\r\n".encode("gb18030"))
+save("ini", "groups", "[together]\ng1=1001,1002 1003\n[apart]\ng1=1004，1005\n[ZD]\nA=\n".encode("gb18030"))
+save("ini", "utf16", "\ufeff[zd]\r\n姓名=张三\r\n".encode("utf-16-le"))
 
 try:
     import datetime

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the workbook reader's libFuzzer harnesses (fuzz/) with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs each for a while on seeds from independent writers.
+# Builds the libFuzzer harnesses of every parser (fuzz/: the workbook reader's three formats, the table
+# file reader, the INI reader) with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# each for a while on seeds (workbooks from independent writers, the built-in tables, small INI files).
 # Usage: scripts/fuzz-smoke.sh OUTDIR [SECONDS_PER_TARGET] [TARGETS...]
-#   TARGETS: any of xls xlsx csv (default: all). Exit 77 (skip) when clang's fuzzer runtime is missing;
+#   TARGETS: any of xls xlsx csv table ini (default: all). Exit 77 (skip) when clang's fuzzer runtime is missing;
 #   non-zero when a harness finds a crash, a leak or a hang (the input is kept in OUTDIR).
 set -euo pipefail
 
@@ -11,7 +12,7 @@ out="${1:?usage: fuzz-smoke.sh OUTDIR [SECONDS] [TARGETS...]}"
 seconds="${2:-10}"
 shift $(( $# >= 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx csv)
+[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx csv table ini)
 
 cxx="${FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null; then
@@ -29,13 +30,14 @@ fi
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
        -I"$root/src" -I"$root/tests" $(pkg-config --cflags libzip expat))
 libs=($(pkg-config --libs libzip expat))
-sources=("$root"/src/platform/workbookreader/*.cpp "$root"/src/text/*.cpp
-         "$root"/tests/platform_workbookreader/WorkbookFixtures.cpp)
+sources=("$root"/src/platform/workbookreader/*.cpp "$root"/src/text/*.cpp "$root"/src/tables/TableFile.cpp
+         "$root"/src/platform/ini/*.cpp "$root"/tests/platform_workbookreader/WorkbookFixtures.cpp)
 
-# The reader objects once, instrumented for coverage but without libFuzzer's main; rebuilt when any
+# The parser objects once, instrumented for coverage but without libFuzzer's main; rebuilt when any
 # source or header they use has changed since the last run.
 stamp="$(cat "${sources[@]}" "$root"/src/platform/workbookreader/*.h "$root"/src/text/*.h "$root"/src/text/*.inc \
-             "$root"/tests/platform_workbookreader/*.h 2>/dev/null | sha1sum | cut -d' ' -f1)"
+             "$root"/src/tables/TableFile.h "$root"/src/platform/ini/*.h "$root"/tests/platform_workbookreader/*.h \
+             2>/dev/null | sha1sum | cut -d' ' -f1)"
 if [ "$(cat "$out/obj/stamp" 2>/dev/null)" != "$stamp" ]; then
     rm -f "$out"/obj/*.o
 fi
@@ -63,6 +65,8 @@ for target in "${targets[@]}"; do
         xls) harness=FuzzXls ;;
         xlsx) harness=FuzzXlsx ;;
         csv) harness=FuzzCsv ;;
+        table) harness=FuzzTable ;;
+        ini) harness=FuzzIni ;;
         *) echo "fuzz-smoke: unknown target $target"; exit 2 ;;
     esac
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/$harness.cpp" "${objects[@]}" "${libs[@]}" -o "$out/$harness"

@@ -72,7 +72,10 @@ void divisionCommand(benchmark::State& state) {
     session.writeOverrides(overrideFile(staged));
     for (auto _ : state) {
         session.desktop.inputAnswers.push_back(classes);
-        quorvel::division::runDivisionCommand(session.context);
+        if (!quorvel::division::runDivisionCommand(session.context).isDone()) {
+            state.SkipWithError("the division command did not finish");
+            break;
+        }
     }
     if (session.window.divisionList.rowCount() != students) {
         state.SkipWithError("the division list does not hold every staged student");

@@ -30,7 +30,7 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
     bindings.classExportCommand = [this] { runCommand(&exporting::runClassExportCommand); };
     bindings.divisionListTitleClicked = [this](int column) {
         if (m_guard.tryStart()) {
-            division::onColumnTitleClicked(m_state.divisionList, column, m_desktop);
+            (void)division::onColumnTitleClicked(m_state.divisionList, column, m_desktop);
             m_guard.finish();
         } else {
             QApplication::beep();
@@ -38,7 +38,7 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
     };
     bindings.classListTitleClicked = [this](int column) {
         if (m_guard.tryStart()) {
-            division::onColumnTitleClicked(m_state.classList, column, m_desktop);
+            (void)division::onColumnTitleClicked(m_state.classList, column, m_desktop);
             m_guard.finish();
         } else {
             QApplication::beep();
@@ -85,19 +85,23 @@ bool Application::runAdjustCommand(ui::ReportList& list, int id) {
         QApplication::beep();
         return false;
     }
-    (void)division::runAdjustCommand(m_context, list, static_cast<division::AdjustCommand>(id),
-                                     &exporting::runViewCommand);
+    const auto command = static_cast<division::AdjustCommand>(id);
+    // A failure is shown in its message box by the runner; a refusal showed its own.
+    (void)core::runCommand(m_context, [&list, command](core::CommandContext& context) {
+        return division::runAdjustCommand(context, list, command, &exporting::runViewCommand);
+    });
     m_desktop.restoreCursor();
     m_guard.finish();
     return true;
 }
 
-bool Application::runCommand(void (*command)(core::CommandContext&)) {
+bool Application::runCommand(core::Outcome (*command)(core::CommandContext&)) {
     if (!m_guard.tryStart()) {
         QApplication::beep();
         return false;
     }
-    command(m_context);
+    // A failure is shown in its message box by the runner; done and refused need nothing more.
+    (void)core::runCommand(m_context, command);
     m_desktop.restoreCursor();
     m_guard.finish();
     return true;

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/AppDesktop.h"
 #include "core/CommandContext.h"
 #include "core/CommandGuard.h"
 #include "core/MainWindowState.h"
-#include "platform/qt/QtDesktop.h"
 #include "platform/window/ProportionalLayout.h"
 #include "tables/TableStore.h"
 
@@ -27,14 +27,14 @@ public:
     core::MainWindowState& state() { return m_state; }
     core::CommandContext& context() { return m_context; }
     // Runs a command unless another is running; false when refused.
-    bool runCommand(void (*command)(core::CommandContext&));
+    bool runCommand(core::Outcome (*command)(core::CommandContext&));
     // Runs an entry of a list's right-click menu (division/AdjustCommands.h) unless a command runs.
     bool runAdjustCommand(ui::ReportList& list, int id);
 
 private:
     core::MainWindowState m_state;
     tables::TableStore m_store;
-    qt::QtDesktop m_desktop;
+    AppDesktop m_desktop;
     std::unique_ptr<core::ImportWindowHost> m_importHost;
     core::CommandContext m_context;
     core::CommandGuard m_guard;

@@ -91,7 +91,8 @@ void ImportDialog::build() {
     // These lie below the bottom edge of the fixed window; they exist, are filled and work.
     auto* fieldHeading = place(new QLabel(u("数据库字段名称:"), this), "透明标签1", 306, 148, 136, 16);
     fieldHeading->setAttribute(Qt::WA_TranslucentBackground);
-    auto* columnGroup = place(new QGroupBox(u("选择要导入的列(注意要与右边的字段名相同) "), this), "分组框2", 8, 151, 472, 162);
+    auto* columnGroup =
+        place(new QGroupBox(u("选择要导入的列(注意要与右边的字段名相同) "), this), "分组框2", 8, 151, 472, 162);
     m_columns = place(new QListWidget(columnGroup), "选择列表框1", 4, 16, 188, 141);
     connect(m_columns, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (m_refreshing) {
@@ -154,7 +155,7 @@ void ImportDialog::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void ImportDialogHost::runModal(core::CommandContext& context) {
+core::Outcome ImportDialogHost::runModal(core::CommandContext& context) {
     import::ImportWindow model(context);
     ImportDialog dialog(model, QApplication::activeWindow());
     model.created();
@@ -163,6 +164,7 @@ void ImportDialogHost::runModal(core::CommandContext& context) {
         dialog.exec();
     }
     model.changed = nullptr;
+    return model.commandOutcome();
 }
 
 }  // namespace quorvel::app

@@ -46,7 +46,7 @@ private:
 
 class ImportDialogHost : public core::ImportWindowHost {
 public:
-    void runModal(core::CommandContext& context) override;
+    core::Outcome runModal(core::CommandContext& context) override;
 };
 
 // The background picture: 1250 × 780, 24 bits per pixel, drawn by the program.

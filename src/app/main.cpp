@@ -5,7 +5,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "core/DataFolder.h"
-#include "platform/ini/Profile.h"
+#include "core/RulesFile.h"
 #include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, QString::fromUtf8("信息："), QString::fromUtf8(failure));
         return 1;
     }
-    quorvel::app::Application application(data.folder, quorvel::ini::nativeProfilePath("d:\\se\\h.ini"));
+    quorvel::app::Application application(data.folder, quorvel::core::defaultRulesFile());
     application.window().show();
     return QApplication::exec();
 }

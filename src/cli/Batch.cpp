@@ -7,15 +7,17 @@
 #include "cli/BatchDesktop.h"
 #include "core/DataFolder.h"
 #include "core/Paths.h"
+#include "core/RulesFile.h"
 #include "division/Adjustment.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
+#include "division/DivisionSteps.h"
+#include "division/RulesEditor.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
 #include "import/Staging.h"
-#include "platform/ini/Profile.h"
 #include "platform/workbookreader/WorkbookReader.h"
 #include "platform/workbookwriter/Validate.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
@@ -42,7 +44,7 @@ public:
     BatchImportHost(std::filesystem::path roster, std::optional<import::StampedWorkbook> read)
         : m_roster(std::move(roster)), m_read(std::move(read)) {}
 
-    void runModal(core::CommandContext& context) override {
+    core::Outcome runModal(core::CommandContext& context) override {
         import::ImportWindow window(context);
         window.created();
         if (m_read) {
@@ -57,13 +59,12 @@ public:
             // one line the command line owes its user (the window would only say 连接失败).
             workbookError = window.workbookError();
             window.exit();
-            return;
+            return core::Outcome::refused();
         }
         window.runImport();
-        outcome = window.outcome();
+        return window.commandOutcome();
     }
 
-    import::ImportWindow::Outcome outcome = import::ImportWindow::Outcome::NotRun;
     std::string workbookError;  // UTF-8; set when the roster could not be read
 
 private:
@@ -153,15 +154,14 @@ ParsedArguments parseRead(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
-// Why the table at `path` cannot be opened, or empty when it opens. The commands pass over a table
-// they cannot open without a word, leaving the window to show what is left; the command line must
-// not print that as a division.
-std::string unopenedTable(tables::TableStore& store, const std::filesystem::path& path) {
-    if (!store.open(path)) {
-        return store.lastError().empty() ? core::utf8FromPath(path) + ": cannot be opened" : store.lastError();
+// What the command line says when a command ended without being done: a failure in its one line
+// (the system's words, naming the file); a refusal was already written by the message box it showed.
+// `leftAs` says what the run left behind.
+int notDone(const core::Outcome& outcome, std::ostream& err, std::string_view leftAs) {
+    if (outcome.isFailed()) {
+        err << "quorvel-cli: " << oneLine(outcome.failure().reason) << "; " << leftAs << '\n';
     }
-    store.close();
-    return {};
+    return kFailure;
 }
 
 // What saving `book` under `target` would refuse before writing anything: a missing folder, a folder
@@ -201,6 +201,49 @@ std::optional<std::filesystem::path> writeTemplateRoster(const std::filesystem::
     return path;
 }
 
+// rules [--overrides FILE]
+ParsedArguments parseRules(const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    parsed.command = ParsedArguments::Command::Rules;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--overrides") {
+            if (i + 1 >= arguments.size()) {
+                parsed.error = "option --overrides needs a value";
+                return parsed;
+            }
+            parsed.divide.overrideFile = core::pathFromUtf8(arguments[++i]);
+        } else if (argument == "--help" || argument == "-h") {
+            parsed.command = ParsedArguments::Command::Help;
+            return parsed;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            parsed.error = "unknown option '" + argument + "'";
+            return parsed;
+        } else {
+            parsed.error = "rules takes no file but --overrides FILE";
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+// A rules file named on the command line must be there: dividing without the rules the user meant
+// would be a silent success.
+bool namedRulesReadable(const std::optional<std::filesystem::path>& rulesFile, std::ostream& err) {
+    if (rulesFile) {
+        if (const std::string why = core::unreadableRulesFile(*rulesFile); !why.empty()) {
+            err << "quorvel-cli: " << oneLine(why) << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string cell(const std::string& gbk) {
+    const std::string text = utf8(gbk);
+    return text.find_first_of("\t\r\n\\") == std::string::npos ? text : escapeForLine(text);
+}
+
 // The --move options, after the division: every one is checked (a 学号 that names a student, a class
 // of the division) before the first is made, so a refused one leaves the division as it was made.
 int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::Move>& moves, std::ostream& err) {
@@ -208,10 +251,8 @@ int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::M
         return kSuccess;
     }
     std::vector<division::StudentCells> records;
-    std::string message;
-    if (!division::readDivisionRecords(context, records, message)) {
-        err << "quorvel-cli: " << utf8(message) << '\n';
-        return kFailure;
+    if (const core::Outcome read = division::readDivisionRecords(context, records); !read.isDone()) {
+        return notDone(read, err, "nothing was moved");
     }
     std::vector<std::vector<std::int32_t>> students;
     for (const auto& move : moves) {
@@ -230,12 +271,23 @@ int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::M
         }
     }
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        const division::AdjustResult result =
-            division::moveStudents(context, students[i], text::toInteger(moves[i].classNumber));
-        // A student already in that class is no failure on the command line: the result is as asked.
-        if (result.kind == division::AdjustResult::Kind::Failed) {
-            err << "quorvel-cli: " << oneLine(utf8(result.message)) << '\n';
-            return kFailure;
+        const std::int32_t to = text::toInteger(moves[i].classNumber);
+        const std::string classText = text::fromInteger(to);
+        // A student already in that class is as asked: no move, and no word about it.
+        std::vector<std::int32_t> moving;
+        for (const std::int32_t record : students[i]) {
+            if (records[static_cast<std::size_t>(record)][6] != classText) {
+                moving.push_back(record);
+            }
+        }
+        if (moving.empty()) {
+            continue;
+        }
+        if (const core::Outcome moved = division::moveStudents(context, moving, to); !moved.isDone()) {
+            return notDone(moved, err, "the division table keeps the moves before this one");
+        }
+        for (const std::int32_t record : moving) {
+            records[static_cast<std::size_t>(record)][6] = classText;
         }
     }
     return kSuccess;
@@ -248,6 +300,7 @@ std::string usageText() {
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
            "                          [--method plain|balanced] [--move NUMBER=CLASS]...\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
+           "       quorvel-cli rules [--overrides FILE]\n"
            "       quorvel-cli --help | --version\n";
 }
 
@@ -267,6 +320,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     }
     if (arguments[0] == "read") {
         return parseRead(arguments);
+    }
+    if (arguments[0] == "rules") {
+        return parseRules(arguments);
     }
     if (arguments[0] != "divide") {
         parsed.error = "unknown command '" + arguments[0] + "'";
@@ -371,6 +427,14 @@ std::string summaryAsText(const std::string& summaryGbk) {
 
 int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
               std::ostream& err) {
+    // A class count nobody means is refused before anything is read or written.
+    if (const std::int32_t classes = text::toInteger(options.classes); classes > division::kMaxClassCount) {
+        err << utf8(division::classCountRefusal(classes)) << '\n';
+        return kFailure;
+    }
+    if (!namedRulesReadable(options.overrideFile, err)) {
+        return kFailure;
+    }
     std::optional<std::filesystem::path> roster = options.roster;
     bool temporaryRoster = false;
     // The roster is read before anything is touched: the import command would empty the roster
@@ -433,15 +497,10 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     core::MainWindowState window;
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read));
-    core::CommandContext context{window,
-                                 desktop,
-                                 store,
-                                 paths,
-                                 options.overrideFile.value_or(ini::nativeProfilePath("d:\\se\\h.ini")),
-                                 &importHost,
-                                 false};
+    core::CommandContext context{
+        window, desktop, store, paths, options.overrideFile.value_or(core::defaultRulesFile()), &importHost, false};
 
-    import::runImportCommand(context);
+    const core::Outcome imported = import::runImportCommand(context);
     if (temporaryRoster) {
         std::filesystem::remove(*roster, error);
     }
@@ -449,32 +508,17 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         err << "quorvel-cli: " << oneLine(importHost.workbookError) << '\n';
         return kFailure;
     }
-    using Outcome = import::ImportWindow::Outcome;
-    const bool imported = importHost.outcome == Outcome::Imported;
     // The import command has run the roster check already, and held its message when it found
     // anything. Only then is it run again for the lines: on a clean roster of 100,000 students a
     // second pass would cost as much as the staging.
     import::RosterFindings findings;
     findings.checked = true;
-    if (desktop.holdsAny() || options.strict) {
+    if (imported.isDone() && (desktop.holdsAny() || options.strict)) {
         findings = import::checkRoster(store, context.paths);
     }
-    desktop.releaseHeld(imported ? import::rosterCheckMessage(findings) : std::string());
-    if (importHost.outcome != Outcome::Imported) {
-        if (importHost.outcome == Outcome::NotRun) {
-            const std::string why = unopenedTable(store, paths.roster());
-            err << "quorvel-cli: the roster table " << core::utf8FromPath(paths.roster()) << " cannot be "
-                << (why.empty() ? std::string("emptied") : "opened: " + oneLine(why)) << '\n';
-        }
-        return kFailure;
-    }
-    // The staging list is what the staged roster table holds after the import; an empty one may
-    // also be a table that would not open.
-    if (window.stagingList.rowCount() == 0) {
-        if (const std::string why = unopenedTable(store, paths.staged()); !why.empty()) {
-            err << "quorvel-cli: " << oneLine(why) << '\n';
-            return kFailure;
-        }
+    desktop.releaseHeld(imported.isDone() ? import::rosterCheckMessage(findings) : std::string());
+    if (!imported.isDone()) {
+        return notDone(imported, err, "nothing was staged or divided");
     }
 
     for (const std::string& line : import::rosterFindingLines(findings)) {
@@ -492,31 +536,19 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
 
     desktop.inputAnswers.push_back(text::utf8ToGb18030(options.classes).value_or("2"));
-    if (options.method == DivideOptions::Method::Balanced) {
-        division::runBalancedDivisionCommand(context);
-    } else {
-        division::runDivisionCommand(context);
-    }
-    // The division list is reloaded from the division table: one that does not hold every staged
-    // student shows a table that could not be opened or emptied, and what it held before.
-    if (window.divisionList.rowCount() != window.stagingList.rowCount() || window.divisionList.rowCount() == 0) {
-        const std::string why = unopenedTable(store, paths.division());
-        if (!why.empty() || window.divisionList.rowCount() != window.stagingList.rowCount()) {
-            err << "quorvel-cli: "
-                << (why.empty() ? "the division table " + core::utf8FromPath(paths.division()) + " was not rewritten"
-                                : oneLine(why))
-                << '\n';
-            return kFailure;
-        }
+    const core::Outcome divided = options.method == DivideOptions::Method::Balanced
+                                      ? division::runBalancedDivisionCommand(context)
+                                      : division::runDivisionCommand(context);
+    if (!divided.isDone()) {
+        return notDone(divided, err, "nothing was divided, the division table keeps the earlier division");
     }
     if (const int moved = applyMoves(context, options.moves, err); moved != kSuccess) {
         return moved;
     }
     if (options.viewClass) {
         desktop.inputAnswers.push_back(*options.viewClass);
-        exporting::runClassChoiceCommand(context);
-        if (window.classNumberBox.text().empty()) {
-            return kFailure;  // refused; the message went to standard error
+        if (const core::Outcome viewed = exporting::runClassChoiceCommand(context); !viewed.isDone()) {
+            return notDone(viewed, err, "no class shown");
         }
     }
     // A table whose write-back failed keeps its old content, which the lists were then reloaded from.
@@ -562,6 +594,36 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     return kSuccess;
 }
 
+int runRules(const std::optional<std::filesystem::path>& rulesFile, std::ostream& out, std::ostream& err) {
+    if (!namedRulesReadable(rulesFile, err)) {
+        return kFailure;
+    }
+    const std::filesystem::path file = rulesFile.value_or(core::defaultRulesFile());
+    std::error_code error;
+    out << "file\t" << escapeForLine(core::utf8FromPath(file))
+        << (std::filesystem::exists(file, error) ? "" : "\tabsent") << '\n';
+    const division::DivisionRules rules = division::readRules(file);
+    for (const division::Lock& lock : rules.locks) {
+        out << "lock\t" << cell(lock.key) << '\t' << cell(lock.number) << '\t' << lock.classNumber << '\n';
+    }
+    for (const auto& [kind, groups] :
+         {std::pair{"together", &rules.groups.together}, std::pair{"apart", &rules.groups.apart}}) {
+        for (const division::StudentGroup& group : *groups) {
+            std::string numbers;
+            for (const std::string& number : group.numbers) {
+                numbers += (numbers.empty() ? "" : ",") + number;
+            }
+            out << kind << '\t' << cell(group.key) << '\t' << cell(numbers) << '\n';
+        }
+    }
+    out.flush();
+    if (!out) {
+        err << "quorvel-cli: cannot write the rules to standard output\n";
+        return kFailure;
+    }
+    return kSuccess;
+}
+
 int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programDirectory,
                    std::ostream& out, std::ostream& err) {
     const ParsedArguments parsed = parseArguments(arguments);
@@ -583,6 +645,8 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
                 return runDivide(parsed.divide, programDirectory, out, err);
             case ParsedArguments::Command::Read:
                 return runRead(parsed.read, out, err);
+            case ParsedArguments::Command::Rules:
+                return runRules(parsed.divide.overrideFile, out, err);
         }
     } catch (const std::exception& exception) {
         err << "quorvel-cli: " << oneLine(exception.what()) << '\n';

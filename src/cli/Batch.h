@@ -5,6 +5,7 @@
 //                      [--view C] [--export FILE] [--export-class FILE] [--strict]
 //                      [--method plain|balanced] [--move NUMBER=CLASS]...
 //   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
+//   quorvel-cli rules [--overrides FILE]
 //   quorvel-cli --help | --version
 //
 // Standard output (UTF-8, LF): the division list as tab-separated lines (titles first), an empty
@@ -15,6 +16,11 @@
 // check's: its findings go there one a line (see import/RosterCheck.h), and the division goes on;
 // with --strict a roster with findings stops before the division, the import done as the window
 // would leave it, the division table and every export file untouched.
+// The division rules come from the rules file (core/RulesFile.h) unless --overrides names another;
+// a named file that is absent, a folder or unreadable stops the run with one line, before anything is
+// touched. rules prints the rules in force, tab-separated UTF-8, one a line: "file", the path and
+// "absent" when there is no such file; then "lock", key, 学号, class for each slot of section zd the
+// division reaches; "together" and "apart", key and the 学号 joined by "," for each group.
 // Exit status: 0 success; 1 the roster cannot be read or has no sheet Sheet1, a class choice is
 // refused, a table or export file cannot be written, --strict and the roster check found something
 // (or could not read the tables); 2 usage error.
@@ -55,8 +61,8 @@ struct DivideOptions {
 };
 
 struct ParsedArguments {
-    enum class Command { Divide, Read, Help, Version } command = Command::Help;
-    DivideOptions divide;
+    enum class Command { Divide, Read, Rules, Help, Version } command = Command::Help;
+    DivideOptions divide;  // also rules: only its overrideFile
     ReadOptions read;
     std::string error;  // non-empty: a usage error, one line
 };
@@ -73,6 +79,9 @@ std::string summaryAsText(const std::string& summaryGbk);
 // and no --data-dir is given; else the per-user folder (core/DataFolder.h).
 int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
               std::ostream& err);
+
+// rules: the rules of `rulesFile` (the default rules file when nullopt), as described above.
+int runRules(const std::optional<std::filesystem::path>& rulesFile, std::ostream& out, std::ostream& err);
 
 int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programDirectory,
                    std::ostream& out, std::ostream& err);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/MainWindowState.h"
+#include "core/Outcome.h"
 #include "tables/DataFiles.h"
 #include "tables/TableStore.h"
 #include "ui/Desktop.h"
@@ -15,11 +16,13 @@ namespace quorvel::core {
 struct CommandContext;
 
 // Shows the import window modally and returns when it is gone. The window opens the roster table
-// (its table-path handler) and, when the user starts the run, fills it.
+// (its table-path handler) and, when the user starts the run, fills it. Done when the run filled the
+// roster table and it was written; refused when the window closed without that (with the message it
+// showed); failed when the roster table could not be opened or written.
 class ImportWindowHost {
 public:
     virtual ~ImportWindowHost() = default;
-    virtual void runModal(CommandContext& context) = 0;
+    virtual Outcome runModal(CommandContext& context) = 0;
 };
 
 struct CommandContext {

@@ -6,43 +6,49 @@
 namespace quorvel::division {
 namespace {
 
-AdjustResult moveCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
+// Says why nothing is done, and hands that on.
+core::Outcome refuse(core::CommandContext& context, std::string message) {
+    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    return core::Outcome::refused(std::move(message));
+}
+
+std::string mismatch() { return text::gbk("列表中的学生与分班表不符，请重新分班。"); }
+
+core::Outcome moveCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
     std::vector<StudentCells> records;
-    std::string message;
     if (!context.window.adjustments.active()) {
         return moveStudents(context, {}, 0, reload);  // refused as no division
     }
-    if (!readDivisionRecords(context, records, message)) {
-        return AdjustResult::failed(message);
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
     }
     const std::vector<int> rows = list.selectedRows();
     const std::vector<std::int32_t> chosen = recordsOfRows(records, list, rows);
     for (const std::int32_t record : chosen) {
         if (record < 0) {
-            return AdjustResult::refused(text::gbk("列表中的学生与分班表不符，请重新分班。"));
+            return refuse(context, mismatch());
         }
     }
     const std::string prompt = text::gbk("请输入要调到的班级（整数）");
     const std::string proposed = rows.empty() ? std::string("1") : list.cellText(rows.front(), 6);
     const auto typed = context.desktop.inputBox(prompt, prompt, proposed, true);
     if (!typed) {
-        return AdjustResult::refused({});  // cancelled: nothing to say
+        return core::Outcome::refused();  // cancelled: nothing to say
     }
     return moveStudents(context, chosen, text::toInteger(*typed), reload);
 }
 
-AdjustResult swapCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
+core::Outcome swapCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
     std::vector<StudentCells> records;
-    std::string message;
     const std::vector<int> rows = list.selectedRows();
-    if (!context.window.adjustments.active() || rows.empty() || rows.size() > 2) {
-        if (!context.window.adjustments.active()) {
-            return swapStudents(context, 0, 0, reload);  // refused as no division
-        }
-        return AdjustResult::refused(text::gbk("请在列表中选中一名或两名学生再交换。"));
+    if (!context.window.adjustments.active()) {
+        return swapStudents(context, 0, 0, reload);  // refused as no division
     }
-    if (!readDivisionRecords(context, records, message)) {
-        return AdjustResult::failed(message);
+    if (rows.empty() || rows.size() > 2) {
+        return refuse(context, text::gbk("请在列表中选中一名或两名学生再交换。"));
+    }
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
     }
     std::vector<std::int32_t> pair = recordsOfRows(records, list, rows);
     if (pair.size() == 1 && pair.front() >= 0) {
@@ -50,18 +56,18 @@ AdjustResult swapCommand(core::CommandContext& context, ui::ReportList& list, co
                                    text::gbk("交换的学生的学号");
         const auto typed = context.desktop.inputBox(prompt, text::gbk("与…交换"), {}, false);
         if (!typed) {
-            return AdjustResult::refused({});
+            return core::Outcome::refused();
         }
         const std::vector<std::int32_t> other = recordsWithNumber(records, *typed);
         if (other.size() != 1) {
-            return AdjustResult::refused(other.empty() ? text::gbk("没有学号为") + *typed + text::gbk("的学生。")
+            return refuse(context, other.empty() ? text::gbk("没有学号为") + *typed + text::gbk("的学生。")
                                                        : text::gbk("学号") + *typed +
                                                              text::gbk("不止一名学生，请在列表中选中两名学生再交换。"));
         }
         pair.push_back(other.front());
     }
     if (pair[0] < 0 || pair[1] < 0) {
-        return AdjustResult::refused(text::gbk("列表中的学生与分班表不符，请重新分班。"));
+        return refuse(context, mismatch());
     }
     return swapStudents(context, pair[0], pair[1], reload);
 }
@@ -82,9 +88,9 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
     };
 }
 
-AdjustResult runAdjustCommand(core::CommandContext& context, ui::ReportList& list, AdjustCommand command,
-                              const ClassListReload& reloadClassList) {
-    AdjustResult result;
+core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& list, AdjustCommand command,
+                               const ClassListReload& reloadClassList) {
+    core::Outcome result = core::Outcome::refused();
     switch (command) {
         case AdjustCommand::MoveTo:
             result = moveCommand(context, list, reloadClassList);
@@ -94,7 +100,7 @@ AdjustResult runAdjustCommand(core::CommandContext& context, ui::ReportList& lis
             break;
         case AdjustCommand::Lock:
         case AdjustCommand::Unlock:
-            result = AdjustResult::refused({});
+            result = core::Outcome::refused();
             break;
         case AdjustCommand::Undo:
             result = undoAdjustment(context, reloadClassList);
@@ -102,9 +108,6 @@ AdjustResult runAdjustCommand(core::CommandContext& context, ui::ReportList& lis
         case AdjustCommand::Redo:
             result = redoAdjustment(context, reloadClassList);
             break;
-    }
-    if (!result.isDone() && !result.message.empty()) {
-        context.desktop.messageBox(result.message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
     }
     return result;
 }

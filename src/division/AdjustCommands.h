@@ -23,8 +23,9 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
 //   proposed) and moves every selected student there;
 // - 与…交换 swaps two selected students, or with one selected asks for the other one's 学号;
 // - 撤销 / 重做 take back / make again the last change.
-// A refusal or a failure is shown in a message box; nothing is changed then.
-AdjustResult runAdjustCommand(core::CommandContext& context, ui::ReportList& list, AdjustCommand command,
+// A refusal is shown in a message box; a failure is handed on for core::runCommand to show. Nothing
+// is changed then.
+core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& list, AdjustCommand command,
                               const ClassListReload& reloadClassList);
 
 }  // namespace quorvel::division

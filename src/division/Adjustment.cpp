@@ -16,18 +16,24 @@ namespace {
 
 constexpr int kClassField = 7;
 
-std::string tableName(const core::CommandContext& context) {
-    return core::gbkFromPath(context.paths.division().filename());
+core::Outcome tableFailed(const core::CommandContext& context, const char* doing, const std::string& reason) {
+    const auto& table = context.paths.division();
+    return core::Outcome::failed({table, text::gbk(doing), text::gbk("分班没有改动，列表中仍是改动前的分班。"),
+                                  reason.empty() ? core::utf8FromPath(table) + ": failed" : reason, {}});
 }
 
-std::string cannotOpen(const core::CommandContext& context) {
-    return text::gbk("无法打开分班表“") + tableName(context) + text::gbk("”，分班没有改动。");
+// Says why the change is not made, and hands that on.
+core::Outcome refuse(core::CommandContext& context, std::string message) {
+    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    return core::Outcome::refused(std::move(message));
 }
 
-AdjustResult noDivision() { return AdjustResult::refused(text::gbk("请先分班，再调整学生。")); }
+core::Outcome noDivision(core::CommandContext& context) {
+    return refuse(context, text::gbk("请先分班，再调整学生。"));
+}
 
-AdjustResult tableChanged() {
-    return AdjustResult::refused(text::gbk("分班表已不是窗口中显示的分班（可能被另一个程序改写），请重新分班。"));
+core::Outcome tableChanged(core::CommandContext& context) {
+    return refuse(context, text::gbk("分班表已不是窗口中显示的分班（可能被另一个程序改写），请重新分班。"));
 }
 
 std::string classText(std::int32_t classNumber) { return text::fromInteger(classNumber) + text::gbk("班"); }
@@ -35,10 +41,10 @@ std::string classText(std::int32_t classNumber) { return text::fromInteger(class
 // The class field of each record in `moves` goes from `from` to `to` (or back, when undoing). Every
 // record is checked before the first is written, so a table that is not the division on show is left
 // as it is; a write-back that fails leaves the file as it was.
-AdjustResult writeMoves(core::CommandContext& context, const std::vector<core::ClassMove>& moves, bool forward) {
+core::Outcome writeMoves(core::CommandContext& context, const std::vector<core::ClassMove>& moves, bool forward) {
     auto& store = context.store;
     if (!store.open(context.paths.division())) {
-        return AdjustResult::failed(cannotOpen(context));
+        return tableFailed(context, "打开分班表", store.lastError());
     }
     const int records = store.recordCount();
     for (const core::ClassMove& move : moves) {
@@ -48,7 +54,7 @@ AdjustResult writeMoves(core::CommandContext& context, const std::vector<core::C
         if (move.record < 0 || move.record >= records ||
             tables::fieldNumber(store.read(kClassField)) != static_cast<double>(expected)) {
             store.close();
-            return tableChanged();
+            return tableChanged(context);
         }
     }
     for (const core::ClassMove& move : moves) {
@@ -58,38 +64,32 @@ AdjustResult writeMoves(core::CommandContext& context, const std::vector<core::C
     }
     store.close();
     if (!store.lastError().empty()) {
-        return AdjustResult::failed(text::gbk("无法写入分班表“") + tableName(context) +
-                                    text::gbk("”，分班没有改动，列表中仍是改动前的分班。"));
+        return tableFailed(context, "写入分班表", store.lastError());
     }
-    return AdjustResult::done();
+    return core::Outcome::done();
 }
 
 std::int32_t classOf(const StudentCells& cells) { return text::toInteger(cells[kClassField - 1]); }
 
 // Reads the division table for a change: refused without a division, failed without the table.
-AdjustResult recordsForChange(core::CommandContext& context, std::vector<StudentCells>& records) {
+core::Outcome recordsForChange(core::CommandContext& context, std::vector<StudentCells>& records) {
     if (!context.window.adjustments.active()) {
-        return noDivision();
+        return noDivision(context);
     }
-    std::string message;
-    if (!readDivisionRecords(context, records, message)) {
-        return AdjustResult::failed(message);
-    }
-    return AdjustResult::done();
+    return readDivisionRecords(context, records);
 }
 
 bool validRecord(const std::vector<StudentCells>& records, std::int32_t record) {
     return record >= 0 && static_cast<std::size_t>(record) < records.size();
 }
 
-AdjustResult makeChange(core::CommandContext& context, core::Adjustment change, const ClassListReload& reload) {
-    if (AdjustResult written = writeMoves(context, change.moves, true); !written.isDone()) {
+core::Outcome makeChange(core::CommandContext& context, core::Adjustment change, const ClassListReload& reload) {
+    if (core::Outcome written = writeMoves(context, change.moves, true); !written.isDone()) {
         return written;
     }
     const std::string status = change.description;
     context.window.adjustments.record(std::move(change));
-    showAdjustedDivision(context, status, reload);
-    return AdjustResult::done();
+    return showAdjustedDivision(context, status, reload);
 }
 
 }  // namespace
@@ -98,12 +98,11 @@ std::string studentLabel(const StudentCells& cells) {
     return text::gbk("学号") + cells[0] + text::gbk("（") + cells[1] + text::gbk("）");
 }
 
-bool readDivisionRecords(core::CommandContext& context, std::vector<StudentCells>& records, std::string& message) {
+core::Outcome readDivisionRecords(core::CommandContext& context, std::vector<StudentCells>& records) {
     auto& store = context.store;
     records.clear();
     if (!store.open(context.paths.division())) {
-        message = cannotOpen(context);
-        return false;
+        return tableFailed(context, "打开分班表", store.lastError());
     }
     records.reserve(static_cast<std::size_t>(store.recordCount()));
     for (store.goToFirst(); !store.afterLast(); store.skip()) {
@@ -114,7 +113,7 @@ bool readDivisionRecords(core::CommandContext& context, std::vector<StudentCells
         records.push_back(std::move(cells));
     }
     store.close();
-    return true;
+    return core::Outcome::done();
 }
 
 std::vector<std::int32_t> recordsOfRows(const std::vector<StudentCells>& records, const ui::ReportList& list,
@@ -161,22 +160,22 @@ std::vector<std::int32_t> recordsWithNumber(const std::vector<StudentCells>& rec
     return found;
 }
 
-AdjustResult moveStudents(core::CommandContext& context, const std::vector<std::int32_t>& chosen, std::int32_t toClass,
+core::Outcome moveStudents(core::CommandContext& context, const std::vector<std::int32_t>& chosen, std::int32_t toClass,
                           const ClassListReload& reloadClassList) {
     std::vector<StudentCells> records;
-    if (AdjustResult read = recordsForChange(context, records); !read.isDone()) {
+    if (core::Outcome read = recordsForChange(context, records); !read.isDone()) {
         return read;
     }
     if (chosen.empty()) {
-        return AdjustResult::refused(text::gbk("请先在列表中选中要调整的学生。"));
+        return refuse(context, text::gbk("请先在列表中选中要调整的学生。"));
     }
     if (toClass < 1 || toClass > context.window.classCount) {
-        return AdjustResult::refused(text::gbk("您输入的班级数字超出了分班范围！"));
+        return refuse(context, text::gbk("您输入的班级数字超出了分班范围！"));
     }
     core::Adjustment change;
     for (const std::int32_t record : chosen) {
         if (!validRecord(records, record)) {
-            return tableChanged();
+            return tableChanged(context);
         }
         const std::int32_t from = classOf(records[static_cast<std::size_t>(record)]);
         const bool listed = std::any_of(change.moves.begin(), change.moves.end(),
@@ -186,7 +185,7 @@ AdjustResult moveStudents(core::CommandContext& context, const std::vector<std::
         }
     }
     if (change.moves.empty()) {
-        return AdjustResult::refused((chosen.size() == 1 ? text::gbk("该学生已在") : text::gbk("所选学生都已在")) +
+        return refuse(context, (chosen.size() == 1 ? text::gbk("该学生已在") : text::gbk("所选学生都已在")) +
                                      classText(toClass) + text::gbk("。"));
     }
     change.description =
@@ -198,21 +197,21 @@ AdjustResult moveStudents(core::CommandContext& context, const std::vector<std::
     return makeChange(context, std::move(change), reloadClassList);
 }
 
-AdjustResult swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
+core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
                           const ClassListReload& reloadClassList) {
     std::vector<StudentCells> records;
-    if (AdjustResult read = recordsForChange(context, records); !read.isDone()) {
+    if (core::Outcome read = recordsForChange(context, records); !read.isDone()) {
         return read;
     }
     if (!validRecord(records, first) || !validRecord(records, second)) {
-        return tableChanged();
+        return tableChanged(context);
     }
     const StudentCells& a = records[static_cast<std::size_t>(first)];
     const StudentCells& b = records[static_cast<std::size_t>(second)];
     const std::int32_t classA = classOf(a);
     const std::int32_t classB = classOf(b);
     if (first == second || classA == classB) {
-        return AdjustResult::refused(text::gbk("这两名学生同在") + classText(classA) +
+        return refuse(context, text::gbk("这两名学生同在") + classText(classA) +
                                      text::gbk("，交换不会改变分班。"));
     }
     core::Adjustment change;
@@ -222,52 +221,62 @@ AdjustResult swapStudents(core::CommandContext& context, std::int32_t first, std
     return makeChange(context, std::move(change), reloadClassList);
 }
 
-AdjustResult undoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList) {
+core::Outcome undoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList) {
     auto& history = context.window.adjustments;
     if (!history.canUndo()) {
-        return AdjustResult::refused(text::gbk("没有可以撤销的调整。"));
+        return refuse(context, text::gbk("没有可以撤销的调整。"));
     }
     const core::Adjustment& change = history.nextUndo();
-    if (AdjustResult written = writeMoves(context, change.moves, false); !written.isDone()) {
+    if (core::Outcome written = writeMoves(context, change.moves, false); !written.isDone()) {
         return written;
     }
     const std::string status = text::gbk("已撤销：") + change.description;
     history.undone();
-    showAdjustedDivision(context, status, reloadClassList);
-    return AdjustResult::done();
+    return showAdjustedDivision(context, status, reloadClassList);
 }
 
-AdjustResult redoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList) {
+core::Outcome redoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList) {
     auto& history = context.window.adjustments;
     if (!history.canRedo()) {
-        return AdjustResult::refused(text::gbk("没有可以重做的调整。"));
+        return refuse(context, text::gbk("没有可以重做的调整。"));
     }
     const core::Adjustment& change = history.nextRedo();
-    if (AdjustResult written = writeMoves(context, change.moves, true); !written.isDone()) {
+    if (core::Outcome written = writeMoves(context, change.moves, true); !written.isDone()) {
         return written;
     }
     const std::string status = text::gbk("已重做：") + change.description;
     history.redone();
-    showAdjustedDivision(context, status, reloadClassList);
-    return AdjustResult::done();
+    return showAdjustedDivision(context, status, reloadClassList);
 }
 
-void showAdjustedDivision(core::CommandContext& context, const std::string& status,
-                          const ClassListReload& reloadClassList) {
+core::Outcome showAdjustedDivision(core::CommandContext& context, const std::string& status,
+                                   const ClassListReload& reloadClassList) {
     auto& window = context.window;
-    reloadDivisionList(context);
+    auto& store = context.store;
+    // The division list, the summary lines and the balance line as the division commands show them.
+    if (!window.divisionList.isBusy()) {
+        if (core::Outcome reloaded = reloadDivisionList(context); !reloaded.isDone()) {
+            return reloaded;
+        }
+    }
+    if (!store.open(context.paths.division())) {
+        return tableFailed(context, "读取分班表", store.lastError());
+    }
+    const std::vector<ClassSums> sums = classSums(store, window.classCount);
+    store.close();
     window.summaryBox.setText({});
-    writeClassSummary(context);
-    if (window.adjustments.division() == core::AdjustmentHistory::Division::Balanced &&
-        context.store.open(context.paths.division())) {
-        window.summaryBox.append(balanceLine(balanceFigures(context.store, window.classCount)));
-        context.store.close();
+    appendSummaryLines(window.summaryBox, sums);
+    if (window.adjustments.division() == core::AdjustmentHistory::Division::Balanced) {
+        window.summaryBox.append(balanceLine(balanceFigures(sums)));
     }
     window.summaryBox.append(window.adjustments.trailingLines());
     if (!window.classNumberBox.text().empty() && reloadClassList) {
-        reloadClassList(context);
+        if (core::Outcome reloaded = reloadClassList(context); reloaded.isFailed()) {
+            return reloaded;
+        }
     }
     window.statusLine.setText(status);
+    return core::Outcome::done();
 }
 
 }  // namespace quorvel::division

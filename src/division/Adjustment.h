@@ -11,12 +11,12 @@
 // the records as seven cells; a row names the record with the same seven cells (recordsOfRows), so a
 // list sorted by a title click still names the right students.
 //
-// What is refused, with a message and nothing changed: no division to adjust (none made since the
+// What is refused, with a message shown and nothing changed: no division to adjust (none made since the
 // start or since the last import), no student chosen, a class outside 1…the class count of the
 // division, a change that changes nothing (every student already in that class, two students of one
 // class swapped), and a division table that no longer holds the division on show (another program
-// wrote it). A division table that cannot be opened or written fails, naming it; the table then keeps
-// what it held and the lists still show it.
+// wrote it). A division table that cannot be opened or written fails, naming it, and shows nothing
+// (core::runCommand does); the table then keeps what it held and the lists still show it.
 
 #include <cstdint>
 #include <functional>
@@ -24,30 +24,20 @@
 #include <vector>
 
 #include "core/CommandContext.h"
+#include "core/Outcome.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::division {
 
-struct AdjustResult {
-    enum class Kind { Done, Refused, Failed };
-    Kind kind = Kind::Done;
-    std::string message;  // GBK: for Refused and Failed, the message for the user
-
-    bool isDone() const { return kind == Kind::Done; }
-    static AdjustResult done() { return {}; }
-    static AdjustResult refused(std::string message) { return {Kind::Refused, std::move(message)}; }
-    static AdjustResult failed(std::string message) { return {Kind::Failed, std::move(message)}; }
-};
-
 // Refills the class list for the class in the class-number box (the view command); the front ends
 // hand it in, as the class view lives above this folder.
-using ClassListReload = std::function<void(core::CommandContext&)>;
+using ClassListReload = std::function<core::Outcome(core::CommandContext&)>;
 
 using StudentCells = ui::ReportList::Row;
 
-// Every record of the division table as the lists show it, in table order; false (with a message,
-// GBK) when the table cannot be opened.
-bool readDivisionRecords(core::CommandContext& context, std::vector<StudentCells>& records, std::string& message);
+// Every record of the division table as the lists show it, in table order; failed when the table
+// cannot be opened.
+core::Outcome readDivisionRecords(core::CommandContext& context, std::vector<StudentCells>& records);
 
 // The records shown by `rows` of `list`: each row names the first record with the same seven cells that
 // no earlier row of `rows` names. A row that names no record gives -1.
@@ -58,21 +48,21 @@ std::vector<std::int32_t> recordsOfRows(const std::vector<StudentCells>& records
 std::vector<std::int32_t> recordsWithNumber(const std::vector<StudentCells>& records, const std::string& number);
 
 // Moves the records to class `toClass`; those already there stay out of the change.
-AdjustResult moveStudents(core::CommandContext& context, const std::vector<std::int32_t>& records, std::int32_t toClass,
+core::Outcome moveStudents(core::CommandContext& context, const std::vector<std::int32_t>& records, std::int32_t toClass,
                           const ClassListReload& reloadClassList = {});
 
 // Swaps the classes of two records.
-AdjustResult swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
+core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
                           const ClassListReload& reloadClassList = {});
 
 // Takes back the last change in force / makes the last change taken back again.
-AdjustResult undoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList = {});
-AdjustResult redoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList = {});
+core::Outcome undoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList = {});
+core::Outcome redoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList = {});
 
 // Shows the division table's division as it now is: the division list, the summary box (and after a
 // balanced division its balance line and rule lines), the class list on view, the status text.
-void showAdjustedDivision(core::CommandContext& context, const std::string& status,
-                          const ClassListReload& reloadClassList);
+core::Outcome showAdjustedDivision(core::CommandContext& context, const std::string& status,
+                                   const ClassListReload& reloadClassList);
 
 // "学号001（张三）": how messages name a student (GBK).
 std::string studentLabel(const StudentCells& cells);

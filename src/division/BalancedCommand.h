@@ -10,6 +10,7 @@
 
 #include "core/CommandContext.h"
 #include "division/BalancedDivision.h"
+#include "division/ClassSummary.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::division {
@@ -28,6 +29,8 @@ struct BalanceFigures {
     std::int64_t boysDifference = 0;
 };
 
+// From the per-class sums of classes 1…N of the division table.
+BalanceFigures balanceFigures(const std::vector<ClassSums>& sums);
 // Reads the current table (the division table) from its first record; leaves it at its first record.
 BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount);
 
@@ -35,7 +38,7 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
 std::string balanceLine(const BalanceFigures& figures);
 
 // The whole command: prompt, class-count box, status texts, balanced assignment, reload, summary,
-// balance line and rule lines.
-void runBalancedDivisionCommand(core::CommandContext& context);
+// balance line and rule lines. Refused and failed as the plain division command.
+core::Outcome runBalancedDivisionCommand(core::CommandContext& context);
 
 }  // namespace quorvel::division

@@ -8,22 +8,6 @@
 namespace quorvel::division {
 namespace {
 
-// Length of the GBK/GB18030 character at text[at], framed as the rest of the program frames it.
-std::size_t characterLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x81 || lead == 0xFF || at + 1 >= text.size()) {
-        return 1;
-    }
-    const auto second = static_cast<unsigned char>(text[at + 1]);
-    if (second >= 0x30 && second <= 0x39) {
-        return at + 3 < text.size() ? 4 : 1;
-    }
-    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) {
-        return 2;
-    }
-    return 1;
-}
-
 bool isSeparator(std::string_view character) {
     static const std::string kWideComma = text::gbk("，");
     static const std::string kWideBlank = text::gbk("　");
@@ -43,7 +27,7 @@ std::vector<std::string> splitGroupNumbers(std::string_view value) {
         current.clear();
     };
     for (std::size_t at = 0; at < value.size();) {
-        const std::size_t length = characterLength(value, at);
+        const std::size_t length = text::characterLength(value, at);
         const std::string_view character = value.substr(at, length);
         if (isSeparator(character)) {
             endNumber();

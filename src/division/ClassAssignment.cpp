@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "division/ClassSummary.h"
+#include "division/DivisionSteps.h"
 #include "platform/ini/Profile.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -60,23 +61,10 @@ private:
     std::array<std::string, 2 * kOverrideKeys.size()> m_values;
 };
 
-std::int32_t truncateToInt32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(std::trunc(value));
-}
-
 }  // namespace
 
 std::int32_t classCountFromBox(const std::string& boxText) {
-    const std::int32_t count = truncateToInt32(text::toNumber(boxText));
+    const std::int32_t count = text::truncateToInt32(text::toNumber(boxText));
     return count <= 1 ? 2 : count;
 }
 
@@ -93,71 +81,39 @@ std::int32_t classForRow(const std::string& studentNumber, std::int64_t rowIndex
     return static_cast<std::int32_t>(rowIndex % classCount) + 1;
 }
 
-void assignClasses(core::CommandContext& context, OverrideSource& overrides) {
+core::Outcome assignClasses(core::CommandContext& context, OverrideSource& overrides) {
     auto& window = context.window;
-    auto& store = context.store;
-    window.classCount = classCountFromBox(window.classCountBox.text());
-    if (!store.open(context.paths.division())) {
-        return;  // never empty or fill whatever other table happens to be current
+    const std::int32_t classCount = classCountFromBox(window.classCountBox.text());
+    const ui::ReportList& staging = window.stagingList;
+    core::Outcome written = writeDivisionTable(context, [&](int row) {
+        overrides.refresh();
+        return classForRow(staging.cellText(row, 0), row, classCount, overrides);
+    });
+    if (written.isDone()) {
+        window.classCount = classCount;
     }
-    if (store.empty()) {
-        const ui::ReportList& staging = window.stagingList;
-        const int rows = staging.rowCount();
-        for (int i = 0; i < rows; ++i) {
-            store.addBlank();
-            store.write(1, staging.cellText(i, 0));
-            store.write(2, staging.cellText(i, 1));
-            store.write(3, staging.cellText(i, 2));
-            store.write(4, text::toNumber(staging.cellText(i, 3)));
-            store.write(5, text::toNumber(staging.cellText(i, 4)));
-            store.write(6, text::toNumber(staging.cellText(i, 5)));
-            overrides.refresh();
-            store.write(7, static_cast<double>(classForRow(staging.cellText(i, 0), i, window.classCount, overrides)));
-            store.skip();
-        }
-    }
-    store.close();
+    return written;
 }
 
-void reloadDivisionList(core::CommandContext& context) {
-    auto& store = context.store;
+core::Outcome reloadDivisionList(core::CommandContext& context) {
     auto& list = context.window.divisionList;
     if (list.isBusy()) {
-        return;  // a sort of this list is under way (reached through the event pump)
+        return core::Outcome::done();  // a sort of this list is under way (reached through the event pump)
     }
-    const bool opened = store.open(context.paths.division());
-    list.deleteAllRows();
-    if (!opened) {
-        return;
-    }
-    store.goToFirst();
-    context.desktop.showWaitCursor();
-    context.desktop.pumpEvents();
-    for (int row = 0; !store.afterLast(); ++row) {
-        list.insertRow(row, store.bookmark());
-        for (int field = 1; field <= 7; ++field) {
-            list.setCellText(row, field - 1, tables::fieldText(store.read(field)));
-        }
-        store.skip();
-    }
-    store.close();
+    return reloadListFromTable(context, list, context.paths.division(), true);
 }
 
-void runDivisionCommand(core::CommandContext& context) {
-    auto& window = context.window;
-    const std::string prompt = text::gbk("请输入要分的班级数量（整数）");
-    if (const auto typed = context.desktop.inputBox(prompt, prompt, "2", true)) {
-        window.requestedClassCount = text::toInteger(*typed);
+core::Outcome runDivisionCommand(core::CommandContext& context) {
+    if (auto asked = askClassCount(context); !asked.isDone()) {
+        return asked;
     }
-    window.classCountBox.setText(text::fromInteger(window.requestedClassCount));
-    window.statusLine.setText(text::gbk("正在分班，请稍后......"));
-    window.summaryBox.setText({});
     const auto overrides = overrideFile(context.overrideFile);
-    assignClasses(context, *overrides);
-    reloadDivisionList(context);
-    writeClassSummary(context);
-    window.adjustments.startAfresh(core::AdjustmentHistory::Division::Plain);
-    window.statusLine.setText(text::gbk("分班完毕！"));
+    if (auto written = assignClasses(context, *overrides); !written.isDone()) {
+        return written;
+    }
+    // The table holds a new division: the changes made to the last one are gone with it.
+    context.window.adjustments.startAfresh(core::AdjustmentHistory::Division::Plain);
+    return showDivision(context);
 }
 
 std::unique_ptr<OverrideSource> overrideFile(const std::filesystem::path& path) {

@@ -32,15 +32,19 @@ std::int32_t classCountFromBox(const std::string& boxText);
 std::int32_t classForRow(const std::string& studentNumber, std::int64_t rowIndex, std::int32_t classCount,
                          OverrideSource& overrides);
 
-// Sets the class count and rewrites the division table from the staging list. A division table that
-// cannot be opened or emptied is left alone, and no other table is touched.
-void assignClasses(core::CommandContext& context, OverrideSource& overrides);
+// Rewrites the division table from the staging list with the class count of the class-count box,
+// and then sets the window's class count. A division table that cannot be opened, emptied or written
+// fails the step and keeps what it held, the class count stays, and no other table is touched.
+core::Outcome assignClasses(core::CommandContext& context, OverrideSource& overrides);
 
-// Rewrites the division list from the division table (empty when the table cannot be opened).
-void reloadDivisionList(core::CommandContext& context);
+// Rewrites the division list from the division table (empty, and failed, when the table cannot be
+// opened). Done without touching the list while a sort of it is under way.
+core::Outcome reloadDivisionList(core::CommandContext& context);
 
 // The whole division command: prompt, class-count box, status texts, assignment, reload, summary.
-void runDivisionCommand(core::CommandContext& context);
+// Refused (a class count above 10,000) and failed (the division table) leave the lists, the summary
+// and the class count of the earlier division.
+core::Outcome runDivisionCommand(core::CommandContext& context);
 
 // The override source over the INI file, refreshed when the file changes.
 std::unique_ptr<OverrideSource> overrideFile(const std::filesystem::path& path);

@@ -24,23 +24,14 @@ std::int32_t floorStep(double value) {
         result = std::floor(value);
     }
     // Held as a 32-bit integer: averages beyond ±21474836.47 show as the limit.
-    if (std::isnan(result)) {
-        return 0;
-    }
-    if (result >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (result <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(result);
+    return text::truncateToInt32(result);
 }
 
 }  // namespace
 
 double floorToHundredths(double average) { return floorStep(average * 100) / 100.0; }
 
-std::vector<ClassFigures> allClassFigures(tables::TableStore& store, std::int32_t classCount) {
+std::vector<ClassSums> classSums(tables::TableStore& store, std::int32_t classCount) {
     static const std::string kClassField = text::gbk("班级");
     static const std::string kGenderField = text::gbk("性别");
     static const std::string kBoy = text::gbk("男");
@@ -51,12 +42,7 @@ std::vector<ClassFigures> allClassFigures(tables::TableStore& store, std::int32_
 
     // One pass for all classes instead of six per class: each class's sums see its records in the
     // same order, so the averages are the very same doubles.
-    struct Sums {
-        double score1 = 0, score2 = 0, total = 0;
-        std::int64_t records = 0;
-        std::int32_t boys = 0, girls = 0;
-    };
-    std::vector<Sums> sums(static_cast<std::size_t>(std::max(classCount, 0)));
+    std::vector<ClassSums> sums(static_cast<std::size_t>(std::max(classCount, 0)));
     const int recordNumber = store.recordNumber();
     for (store.goToFirst(); !store.afterLast(); store.skip()) {
         const double classValue = tables::fieldNumber(store.read(kClassField));
@@ -64,10 +50,16 @@ std::vector<ClassFigures> allClassFigures(tables::TableStore& store, std::int32_
         if (!(std::fabs(classValue - nearest) <= kClassTolerance) || nearest < 1 || nearest > classCount) {
             continue;
         }
-        Sums& s = sums[static_cast<std::size_t>(nearest) - 1];
-        s.score1 += tables::fieldNumber(store.read(kScore1));
-        s.score2 += tables::fieldNumber(store.read(kScore2));
-        s.total += tables::fieldNumber(store.read(kTotal));
+        ClassSums& s = sums[static_cast<std::size_t>(nearest) - 1];
+        const double score1 = tables::fieldNumber(store.read(kScore1));
+        const double score2 = tables::fieldNumber(store.read(kScore2));
+        const double total = tables::fieldNumber(store.read(kTotal));
+        s.score1 += score1;
+        s.score2 += score2;
+        s.total += total;
+        s.wholeScores[0] += static_cast<std::int64_t>(total);
+        s.wholeScores[1] += static_cast<std::int64_t>(score1);
+        s.wholeScores[2] += static_cast<std::int64_t>(score2);
         ++s.records;
         const auto gender = store.read(kGenderField);
         if (const auto* g = std::get_if<std::string>(&gender)) {
@@ -77,13 +69,18 @@ std::vector<ClassFigures> allClassFigures(tables::TableStore& store, std::int32_
     }
     store.goToFirst();
     store.skip(recordNumber - 1);
+    return sums;
+}
 
+ClassFigures figuresOf(const ClassSums& s) {
+    const double n = static_cast<double>(s.records);
+    return s.records == 0 ? ClassFigures{} : ClassFigures{s.score1 / n, s.score2 / n, s.total / n, s.boys, s.girls};
+}
+
+std::vector<ClassFigures> allClassFigures(tables::TableStore& store, std::int32_t classCount) {
     std::vector<ClassFigures> figures;
-    figures.reserve(sums.size());
-    for (const Sums& s : sums) {
-        const double n = static_cast<double>(s.records);
-        figures.push_back(s.records == 0 ? ClassFigures{}
-                                         : ClassFigures{s.score1 / n, s.score2 / n, s.total / n, s.boys, s.girls});
+    for (const ClassSums& s : classSums(store, classCount)) {
+        figures.push_back(figuresOf(s));
     }
     return figures;
 }
@@ -113,18 +110,12 @@ std::string summaryLine(std::int32_t classNumber, const ClassFigures& figures) {
     return line;
 }
 
-void writeClassSummary(core::CommandContext& context) {
-    auto& store = context.store;
-    if (!store.open(context.paths.division())) {
-        return;  // without its own table the summary would read whatever table is current
-    }
-    const auto figures = allClassFigures(store, context.window.classCount);
-    for (std::int32_t c = 1; c <= context.window.classCount; ++c) {
-        for (const auto& piece : summaryLineAppends(c, figures[static_cast<std::size_t>(c) - 1])) {
-            context.window.summaryBox.append(piece);
+void appendSummaryLines(ui::TextControl& summaryBox, const std::vector<ClassSums>& sums) {
+    for (std::size_t c = 0; c < sums.size(); ++c) {
+        for (const auto& piece : summaryLineAppends(static_cast<std::int32_t>(c + 1), figuresOf(sums[c]))) {
+            summaryBox.append(piece);
         }
     }
-    store.close();
 }
 
 }  // namespace quorvel::division

@@ -318,11 +318,12 @@ std::string reportSort(ui::ReportList& list, int column, const SortOptions& opti
     return describeSortOutcome(sortReportList(list, column, options, desktop));
 }
 
-void onColumnTitleClicked(ui::ReportList& list, int column, ui::Desktop& desktop) {
+core::Outcome onColumnTitleClicked(ui::ReportList& list, int column, ui::Desktop& desktop) {
     if (list.rowCount() == 0) {
-        return;
+        return core::Outcome::done();
     }
-    sortReportList(list, column, {}, desktop);
+    const SortOutcome sorted = sortReportList(list, column, {}, desktop);
+    return sorted == SortOutcome::Sorted ? core::Outcome::done() : core::Outcome::refused();
 }
 
 }  // namespace quorvel::division

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Outcome.h"
 #include "ui/Desktop.h"
 #include "ui/ReportList.h"
 
@@ -52,7 +53,8 @@ std::string reportSort(ui::ReportList& list, int column, const SortOptions& opti
 
 // The column-title click of the division list and of the class list: nothing when the list has no
 // rows, otherwise the sort by the clicked column with every option omitted (ascending, as text,
-// ignoring ASCII case).
-void onColumnTitleClicked(ui::ReportList& list, int column, ui::Desktop& desktop);
+// ignoring ASCII case). Refused, showing nothing, when the list was busy or changed meanwhile, or the
+// column is not one of the list's.
+core::Outcome onColumnTitleClicked(ui::ReportList& list, int column, ui::Desktop& desktop);
 
 }  // namespace quorvel::division

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "text/Convert.h"
+#include "text/Gb18030.h"
 
 namespace quorvel::division {
 namespace {
@@ -65,12 +66,10 @@ std::string textSortKey(std::string_view gbk, bool caseSensitive) {
     if (caseSensitive) {
         return key;
     }
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(key[i]);
-        if (byte >= 0x80) {
-            ++i;  // the trail byte goes with its lead byte, untouched
-        } else if (byte >= 'a' && byte <= 'z') {
-            key[i] = static_cast<char>(byte - 'a' + 'A');
+    // A trail byte in a–z goes with its lead byte, untouched.
+    for (std::size_t i = 0; i < key.size(); i += text::characterLength(key, i)) {
+        if (key[i] >= 'a' && key[i] <= 'z') {
+            key[i] = static_cast<char>(key[i] - 'a' + 'A');
         }
     }
     return key;

@@ -8,8 +8,8 @@
 namespace quorvel::division {
 
 // The key of a text comparison: the text up to its first zero byte, with the ASCII letters a–z made
-// upper case when caseSensitive is false. A byte of 0x80 or above starts a double-byte character; it
-// and the byte after it are kept whatever they are, so a trail byte in a–z is never altered.
+// upper case when caseSensitive is false. Double-byte and four-byte characters (as text::characterLength
+// frames them) are kept whatever they are, so a trail byte in a–z is never altered.
 std::string textSortKey(std::string_view gbk, bool caseSensitive);
 
 // Text to date-time as a day number: days since 1899-12-30, the time of day as the fraction, and for

@@ -7,7 +7,7 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
-void runClassChoiceCommand(core::CommandContext& context) {
+core::Outcome runClassChoiceCommand(core::CommandContext& context) {
     auto& window = context.window;
     std::int32_t entered = 0;
     const std::string prompt = text::gbk("请输入要查看的班级（整数）");
@@ -16,27 +16,29 @@ void runClassChoiceCommand(core::CommandContext& context) {
     }
     window.classNumberBox.setText(text::fromInteger(entered));
     if (entered >= 1 && entered <= window.classCount) {
-        runViewCommand(context);
-        return;
+        return runViewCommand(context);
     }
-    context.desktop.messageBox(text::gbk("您输入的班级数字超出了分班范围！"), ui::defaultMessageTitle(),
-                               ui::MessageButtons::Ok);
+    const std::string refusal = text::gbk("您输入的班级数字超出了分班范围！");
+    context.desktop.messageBox(refusal, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
     window.classNumberBox.setText({});
     if (!window.classList.isBusy()) {
         window.classList.deleteAllRows();
     }
+    return core::Outcome::refused(refusal);
 }
 
-void runViewCommand(core::CommandContext& context) {
+core::Outcome runViewCommand(core::CommandContext& context) {
     auto& store = context.store;
     auto& list = context.window.classList;
     if (list.isBusy()) {
-        return;  // a sort of the class list is under way (reached through the event pump)
+        return core::Outcome::refused();  // a sort of the class list is under way (reached through the event pump)
     }
     const bool opened = store.open(context.paths.division());
     list.deleteAllRows();
     if (!opened) {
-        return;  // never show the records of another table
+        // Never show the records of another table.
+        return core::Outcome::failed(
+            {context.paths.division(), text::gbk("读取分班表"), text::gbk("班级列表已清空。"), store.lastError(), {}});
     }
     const double wanted = text::toNumber(context.window.classNumberBox.text());
     const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - wanted) <= 1e-7; };
@@ -54,6 +56,7 @@ void runViewCommand(core::CommandContext& context) {
                              division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
                              context.desktop);
     }
+    return core::Outcome::done();
 }
 
 }  // namespace quorvel::exporting

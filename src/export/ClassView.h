@@ -7,7 +7,10 @@
 
 namespace quorvel::exporting {
 
-void runClassChoiceCommand(core::CommandContext& context);
-void runViewCommand(core::CommandContext& context);
+// Refused, with its message, when the number is outside 1…the class count of the last division.
+core::Outcome runClassChoiceCommand(core::CommandContext& context);
+// Failed when the division table cannot be opened (the class list is left empty then); refused,
+// doing nothing, while a sort of the class list is under way.
+core::Outcome runViewCommand(core::CommandContext& context);
 
 }  // namespace quorvel::exporting

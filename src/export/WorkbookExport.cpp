@@ -5,9 +5,7 @@
 namespace quorvel::exporting {
 namespace {
 
-workbook::OutCell textCell(const std::string& gbk) {
-    return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk));
-}
+workbook::OutCell textCell(const std::string& gbk) { return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk)); }
 
 }  // namespace
 
@@ -40,10 +38,12 @@ workbook::WriteResult exportList(const ui::ReportList& list, const std::filesyst
     return workbook::saveWorkbook(listWorkbook(list), target);
 }
 
-void runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& proposedName) {
+core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
+                                const std::string& proposedName) {
     static bool exporting = false;
     if (exporting) {
-        return;  // an export reached through the event pump of another is refused, not interleaved
+        return core::Outcome::refused();  // an export reached through the event pump of another is refused, not
+                                          // interleaved
     }
     ui::FileDialogRequest request;
     request.save = true;
@@ -52,7 +52,7 @@ void runWorkbookExport(core::CommandContext& context, const ui::ReportList& list
     request.fileName = proposedName;
     const auto target = context.desktop.fileDialog(request);
     if (!target) {
-        return;
+        return core::Outcome::refused();
     }
     exporting = true;
     auto& status = context.window.statusLine;
@@ -60,22 +60,23 @@ void runWorkbookExport(core::CommandContext& context, const ui::ReportList& list
     status.setText(text::gbk("正在导出，请稍后......."));
     context.desktop.pumpEvents();
     const workbook::WriteResult result = exportList(list, *target);
-    if (result.ok()) {
-        status.setText(text::gbk("导出完毕！"));
-    } else {
-        status.setText(before);
-        context.desktop.messageBox(text::utf8ToGb18030(workbook::describe(result)).value_or(std::string()),
-                                   ui::defaultMessageTitle(), ui::MessageButtons::Ok);
-    }
     exporting = false;
+    if (!result.ok()) {
+        status.setText(before);
+        const std::string described = workbook::describe(result);
+        return core::Outcome::failed(
+            {*target, text::gbk("保存"), {}, described, text::utf8ToGb18030(described).value_or(std::string())});
+    }
+    status.setText(text::gbk("导出完毕！"));
+    return core::Outcome::done();
 }
 
-void runDivisionExportCommand(core::CommandContext& context) {
-    runWorkbookExport(context, context.window.divisionList, text::gbk("全部班级"));
+core::Outcome runDivisionExportCommand(core::CommandContext& context) {
+    return runWorkbookExport(context, context.window.divisionList, text::gbk("全部班级"));
 }
 
-void runClassExportCommand(core::CommandContext& context) {
-    runWorkbookExport(context, context.window.classList, context.window.classNumberBox.text() + text::gbk("班"));
+core::Outcome runClassExportCommand(core::CommandContext& context) {
+    return runWorkbookExport(context, context.window.classList, context.window.classNumberBox.text() + text::gbk("班"));
 }
 
 }  // namespace quorvel::exporting

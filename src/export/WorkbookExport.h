@@ -15,14 +15,16 @@ namespace quorvel::exporting {
 // every cell formatted as text; Sheet2 and Sheet3 empty. A list without rows gives an empty Sheet1.
 workbook::OutWorkbook listWorkbook(const ui::ReportList& list);
 
-// Asks for the file (proposing proposedName), writes the list there and reports on the status line;
-// a file that cannot be written gets a message naming it and the reason, never "导出完毕！".
-void runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& proposedName);
+// Asks for the file (proposing proposedName), writes the list there and reports on the status line.
+// Refused when the dialog is cancelled; a file that cannot be written fails with a message naming it
+// and the reason, the status line as it was, never "导出完毕！".
+core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
+                                const std::string& proposedName);
 
 // Writes without asking: the batch command line's export. The result says what went wrong, if anything.
 workbook::WriteResult exportList(const ui::ReportList& list, const std::filesystem::path& target);
 
-void runDivisionExportCommand(core::CommandContext& context);
-void runClassExportCommand(core::CommandContext& context);
+core::Outcome runDivisionExportCommand(core::CommandContext& context);
+core::Outcome runClassExportCommand(core::CommandContext& context);
 
 }  // namespace quorvel::exporting

@@ -62,6 +62,29 @@ const workbook::ReadResult& ImportWindow::readWorkbook(const std::filesystem::pa
 
 std::string ImportWindow::workbookError() const { return m_workbookError; }
 
+core::Outcome ImportWindow::commandOutcome() const {
+    const auto rosterFailed = [&](const char* doing) {
+        return core::Outcome::failed({m_context.paths.roster(),
+                                      text::gbk(doing),
+                                      text::gbk("没有导入任何记录，各列表保持不变。"),
+                                      m_rosterError,
+                                      {}});
+    };
+    switch (m_outcome) {
+        case Outcome::Imported:
+            return core::Outcome::done();
+        case Outcome::NotRun:
+        case Outcome::ConnectionFailed:
+        case Outcome::NoSheet1:
+            return core::Outcome::refused(m_shownMessage);
+        case Outcome::RosterTableUnavailable:
+            return rosterFailed("打开学生名册表");
+        case Outcome::RosterNotWritten:
+            return rosterFailed("写入学生名册表");
+    }
+    return core::Outcome::refused();
+}
+
 void ImportWindow::adoptWorkbook(StampedWorkbook workbook) {
     m_read = std::make_unique<StampedWorkbook>(std::move(workbook));
 }
@@ -80,9 +103,14 @@ void ImportWindow::created() {
 
 void ImportWindow::onTablePathChanged() {
     auto& store = m_context.store;
-    // The result is not looked at: a path that is no table (or a table already open) leaves the
-    // current table as it was, and the field list shows the fields of whatever table is current.
-    store.open(core::pathFromGbk(tablePathBox.text()));
+    // A path that is no table (or a table already open) leaves the current table as it was, and the
+    // field list shows the fields of whatever table is current. Why the roster table would not open
+    // is kept for the run: a later open of a field name (a click in the field list) has its own error.
+    const std::filesystem::path path = core::pathFromGbk(tablePathBox.text());
+    const bool opened = store.open(path);
+    if (path == m_context.paths.roster()) {
+        m_rosterError = opened ? std::string() : store.lastError();
+    }
     fieldList.clear();
     selectedField = -1;
     for (int field = 1; field <= store.fieldCount(); ++field) {
@@ -167,22 +195,25 @@ void ImportWindow::runImport() {
 
     m_importedRows = 0;
     bool imported = false;
+    m_shownMessage.clear();
     const std::string connection = connectionText(workbookPathBox.text());
     const auto workbookPath = connectionAttribute(connection, "DBQ");
     const workbook::ReadResult& result = readWorkbook(core::pathFromGbk(workbookPath.value_or(std::string())));
     if (!workbookPath || workbookPath->empty() || !result.ok()) {
         m_outcome = Outcome::ConnectionFailed;
-        desktop.messageBox(text::gbk("连接失败"), ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+        m_shownMessage = text::gbk("连接失败");
+        desktop.messageBox(m_shownMessage, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
     } else if (const workbook::Sheet* sheet = result.workbook.findSheet("Sheet1"); sheet == nullptr) {
         // Importing nothing is no success: say why, and leave the roster table as it is.
         m_outcome = Outcome::NoSheet1;
-        desktop.messageBox(text::gbk("工作簿中没有名为Sheet1的工作表，未导入任何记录。"), ui::defaultMessageTitle(),
-                           ui::MessageButtons::Ok);
+        m_shownMessage = text::gbk("工作簿中没有名为Sheet1的工作表，未导入任何记录。");
+        desktop.messageBox(m_shownMessage, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
     } else if (!store.isCurrent(m_context.paths.roster())) {
+        // Shown by the import command once the window is gone, with the roster table's own reason.
         m_outcome = Outcome::RosterTableUnavailable;
-        desktop.messageBox(text::gbk("无法打开学生名册表，未导入任何记录。") + "\n" +
-                               text::utf8ToGb18030(store.lastError()).value_or(std::string()),
-                           ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+        if (m_rosterError.empty()) {
+            m_rosterError = core::utf8FromPath(m_context.paths.roster()) + ": not open";
+        }
     } else {
         imported = true;
         m_outcome = Outcome::Imported;
@@ -197,6 +228,16 @@ void ImportWindow::runImport() {
                 }
             }
             ++m_importedRows;
+        }
+        // The roster must be on the disk before its success is told.
+        if (!store.flush()) {
+            imported = false;
+            m_outcome = Outcome::RosterNotWritten;
+            m_rosterError = store.lastError();
+            store.close();  // its changes cannot be kept; the staging must not see half of them
+            if (!store.lastError().empty()) {
+                m_rosterError = store.lastError();  // the same reason, saying the changes are lost
+            }
         }
     }
     m_read.reset();

@@ -40,11 +40,11 @@ public:
     explicit ImportWindow(core::CommandContext& context);
 
     // Controls.
-    ui::TextControl tablePathBox;     // 编辑框2, hidden: its text-changed event runs onTablePathChanged
-    ui::TextControl workbookPathBox;  // 编辑框1
-    ui::TextControl progressCaption;  // 分组框3
-    std::vector<CheckItem> columnList;    // 选择列表框1
-    std::vector<std::string> fieldList;   // 选择列表框2
+    ui::TextControl tablePathBox;        // 编辑框2, hidden: its text-changed event runs onTablePathChanged
+    ui::TextControl workbookPathBox;     // 编辑框1
+    ui::TextControl progressCaption;     // 分组框3
+    std::vector<CheckItem> columnList;   // 选择列表框1
+    std::vector<std::string> fieldList;  // 选择列表框2
     int selectedField = -1;
     bool startEnabled = true;
     bool progressVisible = true;
@@ -69,9 +69,15 @@ public:
     // from column A, as many as the used range is wide) into the column list, all checked.
     void readColumnTitles();
 
-    enum class Outcome { NotRun, Imported, ConnectionFailed, NoSheet1, RosterTableUnavailable };
+    // RosterNotWritten: the rows were read but the roster table could not be written back; its changes
+    // are dropped and the success message is not shown.
+    enum class Outcome { NotRun, Imported, ConnectionFailed, NoSheet1, RosterTableUnavailable, RosterNotWritten };
     // How the last run ended, and the number of rows it imported (shown in its message).
     Outcome outcome() const { return m_outcome; }
+    // The same as the import command hands it on: done when imported; refused (with the message the
+    // window showed) when nothing was imported; failed, naming the roster table and its own reason,
+    // when that table could not be opened or written. Failures are shown by the command, not here.
+    core::Outcome commandOutcome() const;
     int importedRows() const { return m_importedRows; }
     // Why the workbook last read could not be read (the reader's message, UTF-8); empty when it was
     // read, or when none has been read yet.
@@ -94,6 +100,8 @@ private:
     Outcome m_outcome = Outcome::NotRun;
     std::unique_ptr<StampedWorkbook> m_read;
     std::string m_workbookError;
+    std::string m_shownMessage;  // GBK: what the last run told the user when it imported nothing
+    std::string m_rosterError;   // UTF-8: why the roster table would not open or be written
 };
 
 }  // namespace quorvel::import

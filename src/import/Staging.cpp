@@ -1,5 +1,7 @@
 #include "import/Staging.h"
 
+#include "core/Paths.h"
+#include "division/DivisionSteps.h"
 #include "division/ReportSort.h"
 #include "import/RosterCheck.h"
 #include "platform/pinyin/Pinyin.h"
@@ -46,75 +48,116 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
     }
 }
 
-void writeStagingList(core::CommandContext& context, bool emptyFirst) {
+namespace {
+
+// Writes the boys (sorted before) and then the girls of the staging list into the staged roster
+// table, emptied first, in one write-back: a disk that fills leaves the earlier staging whole, never
+// half a roster.
+core::Outcome writeStaging(core::CommandContext& context, const std::vector<ui::ReportList::Row>& boys) {
     auto& store = context.store;
-    if (!store.open(context.paths.staged())) {
-        return;
+    const auto& table = context.paths.staged();
+    const auto failed = [&](const char* doing) {
+        return core::Outcome::failed(
+            {table,
+             text::gbk(doing),
+             text::gbk("学生已导入名册，但没有写入分班名册，各列表仍是上一次的结果。"),
+             store.lastError().empty() ? core::utf8FromPath(table) + ": failed" : store.lastError(),
+             {}});
+    };
+    if (!store.open(table)) {
+        return failed("打开分班名册表");
     }
-    if (!emptyFirst || store.empty()) {
-        static const std::string kFields[6] = {text::gbk("学号"),       text::gbk("姓名"),       text::gbk("性别"),
-                                               text::gbk("指标分数一"), text::gbk("指标分数二"), text::gbk("总分")};
-        const auto& staging = context.window.stagingList;
-        for (int row = 0; row < staging.rowCount(); ++row) {
+    if (!store.empty()) {
+        store.close();
+        return failed("清空分班名册表");
+    }
+    static const std::string kFields[6] = {text::gbk("学号"),       text::gbk("姓名"),       text::gbk("性别"),
+                                           text::gbk("指标分数一"), text::gbk("指标分数二"), text::gbk("总分")};
+    const auto append = [&](const auto& cellText, int rows) {
+        for (int row = 0; row < rows; ++row) {
             store.addBlank();
             for (int column = 0; column < 3; ++column) {
-                store.write(kFields[column], staging.cellText(row, column));
+                store.write(kFields[column], cellText(row, column));
             }
             for (int column = 3; column < 6; ++column) {
-                store.write(kFields[column], text::toNumber(staging.cellText(row, column)));
+                store.write(kFields[column], text::toNumber(cellText(row, column)));
             }
         }
-    }
+    };
+    append(
+        [&](int row, int column) -> const std::string& {
+            return boys[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        },
+        static_cast<int>(boys.size()));
+    const auto& girls = context.window.stagingList;
+    append([&](int row, int column) -> const std::string& { return girls.cellText(row, column); }, girls.rowCount());
     store.close();
+    if (!store.lastError().empty()) {
+        return failed("写入分班名册表");
+    }
+    return core::Outcome::done();
 }
 
-void reloadStagingList(core::CommandContext& context) {
-    auto& store = context.store;
-    auto& staging = context.window.stagingList;
-    const bool opened = store.open(context.paths.staged());
-    staging.deleteAllRows();
-    if (!opened) {
-        return;
-    }
-    store.goToFirst();
-    context.desktop.showWaitCursor();
-    context.desktop.pumpEvents();
-    for (int row = 0; !store.afterLast(); ++row) {
-        staging.insertRow(row);
-        for (int field = 1; field <= 7; ++field) {
-            staging.setCellText(row, field - 1, tables::fieldText(store.read(field)));
+std::vector<ui::ReportList::Row> sixColumns(const ui::ReportList& list) {
+    std::vector<ui::ReportList::Row> rows(static_cast<std::size_t>(list.rowCount()));
+    for (int row = 0; row < list.rowCount(); ++row) {
+        for (int column = 0; column < 6; ++column) {
+            rows[static_cast<std::size_t>(row)].push_back(list.cellText(row, column));
         }
-        store.skip();
     }
-    store.close();
+    return rows;
 }
 
-void runImportCommand(core::CommandContext& context) {
+}  // namespace
+
+core::Outcome reloadStagingList(core::CommandContext& context) {
+    return division::reloadListFromTable(context, context.window.stagingList, context.paths.staged(), false);
+}
+
+core::Outcome runImportCommand(core::CommandContext& context) {
     auto& store = context.store;
     auto& window = context.window;
-    const bool emptied = openForStep(store, context.paths.roster()) && store.empty();
-    if (emptied) {
+    const auto& roster = context.paths.roster();
+    const std::string nothingImported = text::gbk("没有导入任何记录，各列表保持不变。");
+    if (!openForStep(store, roster)) {
+        return core::Outcome::failed({roster, text::gbk("打开学生名册表"), nothingImported, store.lastError(), {}});
+    }
+    if (!store.empty()) {
         store.close();
-        if (context.importWindow) {
-            context.importWindow->runModal(context);
-        }
+        return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}});
+    }
+    store.close();
+    if (!store.lastError().empty()) {
+        return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}});
+    }
+    core::Outcome imported = context.importWindow ? context.importWindow->runModal(context) : core::Outcome::done();
+    if (imported.isFailed()) {
+        return imported;
+    }
+
+    collectGroup(context, text::gbk("男"));
+    const std::vector<ui::ReportList::Row> boys = sixColumns(window.stagingList);
+    collectGroup(context, text::gbk("女"));
+    const core::Outcome staged = writeStaging(context, boys);
+    // The staging list shows what the staged roster table holds, written or not.
+    const core::Outcome reloaded = reloadStagingList(context);
+    if (!staged.isDone()) {
+        return staged;  // the earlier staging and division stay, lists and tables alike
     }
     window.divisionList.deleteAllRows();
     window.classList.deleteAllRows();
     window.summaryBox.setText({});
     window.adjustments.clear();
-
-    collectGroup(context, text::gbk("男"));
-    writeStagingList(context, true);
-    collectGroup(context, text::gbk("女"));
-    writeStagingList(context, false);
-    reloadStagingList(context);
+    if (!reloaded.isDone()) {
+        return reloaded;
+    }
 
     // The staging drops students and zeroes scores without a word; say so before anyone divides.
     const std::string findings = rosterCheckMessage(checkRoster(store, context.paths));
     if (!findings.empty()) {
         context.desktop.messageBox(findings, rosterCheckTitle(), ui::MessageButtons::Ok);
     }
+    return imported;
 }
 
 }  // namespace quorvel::import

@@ -16,13 +16,18 @@ bool passesGenderTest(const std::string& genderText, const std::string& gender);
 // Collects the roster records of one gender into the staging list and sorts them by total, highest
 // first.
 void collectGroup(core::CommandContext& context, const std::string& gender);
-// Writes the staging list into the staged roster table; emptying it first when asked.
-void writeStagingList(core::CommandContext& context, bool emptyFirst);
-// Shows the staged roster table in the staging list.
-void reloadStagingList(core::CommandContext& context);
+// Shows the staged roster table in the staging list (failed, the list empty, when it cannot be opened).
+core::Outcome reloadStagingList(core::CommandContext& context);
 
-// The import command: empties the roster table, runs the import window, stages the roster, and tells
-// the user (one message titled "提示") of students the staging left out and of other doubtful cells.
-void runImportCommand(core::CommandContext& context);
+// The import command: empties the roster table, runs the import window, stages the roster (boys and
+// girls in one write-back of the staged roster table), and tells the user (one message titled "提示")
+// of students the staging left out and of other doubtful cells.
+//
+// The import window's outcome is the command's when the staging was written: refused when it closed
+// without importing (the staging then shows the emptied roster, as before). Failed when the roster
+// table cannot be emptied (nothing else happens), when the import window failed (no staging), or when
+// the staged roster table cannot be written: it then keeps the earlier staging, the lists keep the
+// earlier division, and the roster check does not run, so no write failure reads as students' data.
+core::Outcome runImportCommand(core::CommandContext& context);
 
 }  // namespace quorvel::import

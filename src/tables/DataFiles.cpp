@@ -1,7 +1,9 @@
 #include "tables/DataFiles.h"
 
+#include <string_view>
 #include <system_error>
 
+#include "platform/files/LeftoverFiles.h"
 #include "tables/TableFile.h"
 
 #ifdef _WIN32
@@ -12,6 +14,12 @@
 #endif
 
 namespace quorvel::tables {
+namespace {
+
+// What every table file's name ends in; the table store's temporary files add ".PID.N.tmp" to it.
+constexpr std::string_view kTableFileSuffix = ".edb";
+
+}  // namespace
 
 std::filesystem::path DataPaths::division() const { return directory / "fenban.edb"; }
 std::filesystem::path DataPaths::roster() const { return directory / "xinxi.edb"; }
@@ -23,6 +31,7 @@ std::filesystem::path DataPaths::templateWorkbook() const {
 DataFilesReport createMissingDataFiles(const DataPaths& paths, const std::function<std::string()>& templateImage,
                                        std::optional<DiskSpace> space) {
     DataFilesReport report;
+    report.removedLeftovers = files::removeLeftoverTemporaries(paths.directory, kTableFileSuffix);
     DiskSpace* budget = space ? &*space : nullptr;
     auto create = [&](const std::filesystem::path& path, const std::function<std::string()>& image) {
         std::error_code code;

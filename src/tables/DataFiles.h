@@ -23,11 +23,15 @@ struct DataPaths {
 };
 
 struct DataFilesReport {
-    std::vector<std::filesystem::path> created;  // in the order they were written
-    std::vector<std::string> failures;           // one message per file that could not be written (UTF-8)
+    std::vector<std::filesystem::path> removedLeftovers;  // temporary files of a killed run, removed
+    std::vector<std::filesystem::path> created;           // in the order they were written
+    std::vector<std::string> failures;                    // one message per file that could not be written (UTF-8)
 };
 
-// Writes each missing file, in the order division, roster, staged, template workbook: a table as its
+// The data folder at start-up (the window's and the batch command line's). First removes the temporary
+// files that a killed run of the table store left in the folder ("fenban.edb.4711.3.tmp": a table's
+// name, a process id, a serial) and that no running process holds; no other file is touched. Then
+// writes each missing file, in the order division, roster, staged, template workbook: a table as its
 // built-in empty table, the workbook as templateImage(), which is called only when the workbook is
 // missing. Whatever already exists under a path (a file, even an empty or damaged one, a folder, a
 // link) is never read, tested or replaced. A file that cannot be written is skipped and the next one

@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "text/Convert.h"
 #include "text/Gb18030.h"
 
 #ifdef _WIN32
@@ -39,21 +40,6 @@ bool storeI32(std::string& record, std::size_t at, std::int32_t value) {
     const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
                            static_cast<char>((bits >> 16) & 0xFF), static_cast<char>((bits >> 24) & 0xFF)};
     return storeBytes(record, at, bytes, sizeof bytes);
-}
-
-// Toward zero; the 32-bit limits where the number lies beyond them; NaN has no sound value and is 0.
-std::int32_t truncateToInt32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double whole = std::trunc(value);
-    if (whole >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (whole <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(whole);
 }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -399,7 +385,7 @@ bool writeField(std::string& record, const FieldDef& field, const WriteValue& va
     if (number == nullptr) {
         return false;
     }
-    return storeI32(record, at, truncateToInt32(*number));
+    return storeI32(record, at, text::truncateToInt32(*number));
 }
 
 FieldValue readField(const std::string& record, const FieldDef& field) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "text/Gb18030.h"
+
 namespace quorvel::text {
 namespace {
 
@@ -60,12 +62,14 @@ std::size_t numberLength(std::string_view s, std::size_t start) {
 std::string fullWidthToAscii(std::string_view gbk) {
     std::string out;
     out.reserve(gbk.size());
-    for (std::size_t i = 0; i < gbk.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(gbk[i]);
-        if (lead < 0x80 || i + 1 >= gbk.size()) {
-            out.push_back(gbk[i]);
+    for (std::size_t i = 0; i < gbk.size();) {
+        const std::size_t length = characterLength(gbk, i);
+        if (length != 2) {
+            out.append(gbk.substr(i, length));
+            i += length;
             continue;
         }
+        const auto lead = static_cast<unsigned char>(gbk[i]);
         const auto trail = static_cast<unsigned char>(gbk[i + 1]);
         if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
             out.push_back(static_cast<char>(trail - 0x80));
@@ -79,7 +83,7 @@ std::string fullWidthToAscii(std::string_view gbk) {
             out.push_back(gbk[i]);
             out.push_back(gbk[i + 1]);
         }
-        ++i;
+        i += 2;
     }
     return out;
 }
@@ -130,7 +134,21 @@ std::int32_t toInteger(std::string_view gbk) {
         value = -value;
     }
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t truncateToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    const double whole = std::trunc(value);
+    if (whole >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (whole <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(whole);
 }
 
 std::string fromNumber(double value) {

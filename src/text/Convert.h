@@ -22,6 +22,10 @@ bool startsWithNumber(std::string_view gbk);
 // digits up to the first other character); 0 when there is none. Saturates at the 32-bit limits.
 std::int32_t toInteger(std::string_view gbk);
 
+// What a 32-bit integer field keeps of a number: toward zero, the 32-bit limits where the number lies
+// beyond them, 0 for NaN (which has no sound value).
+std::int32_t truncateToInt32(double value);
+
 // Number-to-text for reals: at most 13 significant digits, fixed notation unless the decimal exponent
 // is below −4 or at least 13, trailing zeros and a trailing decimal point dropped (85.5, 90, 0.29).
 std::string fromNumber(double value);

@@ -189,24 +189,6 @@ Decoded decodeUtf8(std::string_view s, std::size_t pos) {
     return {cp, length};
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> utf8ToGb18030(std::string_view utf8) {
@@ -259,12 +241,51 @@ std::string gbk(std::string_view utf8Literal) {
     return out;
 }
 
-std::size_t characterLength(std::string_view bytes, std::size_t pos) { return decodeGb18030(bytes, pos).length; }
+std::size_t characterLength(std::string_view bytes, std::size_t pos) {
+    if (pos >= bytes.size()) {
+        return 0;
+    }
+    const auto isLead = [](unsigned b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isDigit = [](unsigned b) { return b >= 0x30 && b <= 0x39; };
+    if (!isLead(byteAt(bytes, pos)) || pos + 1 >= bytes.size()) {
+        return 1;
+    }
+    const unsigned second = byteAt(bytes, pos + 1);
+    if ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFE)) {
+        return 2;
+    }
+    if (isDigit(second) && pos + 3 < bytes.size() && isLead(byteAt(bytes, pos + 2)) &&
+        isDigit(byteAt(bytes, pos + 3))) {
+        return 4;
+    }
+    return 1;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        cp = kReplacement;
+    }
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 
 std::string_view cutToWidth(std::string_view bytes, std::size_t maxBytes) {
     std::size_t end = 0;
     while (end < bytes.size()) {
-        const std::size_t length = std::max<std::size_t>(characterLength(bytes, end), 1);
+        const std::size_t length = characterLength(bytes, end);
         if (end + length > maxBytes) {
             break;
         }

@@ -28,12 +28,22 @@ std::string gb18030ToUtf8Lossy(std::string_view bytes);
 // bad byte becomes the code of U+FFFD so the fault shows. Usable during static initialisation.
 std::string gbk(std::string_view utf8Literal);
 
-// Length in bytes (1, 2 or 4) of the character that starts at bytes[pos], or 0 when no complete
-// valid character starts there.
+// Where the character that starts at bytes[pos] ends: its length in bytes by the byte structure of
+// GBK/GB18030, whether or not the codec assigns it a code point. Every walk over GBK text steps with it,
+// so that a trail byte that looks like ASCII ("]", "A", ",") is never read as a character of its own.
+//   4  a lead 81–FE, a digit 30–39, a lead 81–FE, a digit 30–39 (a four-byte GB18030 code)
+//   2  a lead 81–FE and a trail 40–7E or 80–FE
+//   1  anything else: ASCII, 80, FF, a lead whose next byte fits neither form, and a lead at the end of
+//      the text or a four-byte code cut short there (its bytes then follow one by one)
+//   0  only when pos is at or past the end of the text
 std::size_t characterLength(std::string_view bytes, std::size_t pos);
 
-// The longest prefix of `bytes` of at most maxBytes bytes that ends on a character boundary, so a
-// double-byte or four-byte character is never cut in half. Invalid bytes count as one-byte characters.
+// The longest prefix of `bytes` of at most maxBytes bytes that ends on a character boundary (as
+// characterLength frames them), so a double-byte or four-byte character is never cut in half.
 std::string_view cutToWidth(std::string_view bytes, std::size_t maxBytes);
+
+// Appends the UTF-8 form of one code point. A surrogate or a value above U+10FFFF, which UTF-8 cannot
+// hold, is appended as U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace quorvel::text

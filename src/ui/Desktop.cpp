@@ -6,4 +6,11 @@ namespace quorvel::ui {
 
 std::string defaultMessageTitle() { return text::gbk("信息："); }
 
+std::string classCountPrompt() { return text::gbk("请输入要分的班级数量（整数）"); }
+
+std::optional<BalancedChoice> Desktop::balancedDivisionDialog(BalancedDialogModel&) {
+    const std::string prompt = classCountPrompt();
+    return BalancedChoice{inputBox(prompt, prompt, "2", true), std::nullopt};
+}
+
 }  // namespace quorvel::ui

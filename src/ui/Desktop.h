@@ -7,15 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "ui/BalancedDialog.h"
+
 namespace quorvel::ui {
 
 enum class MessageButtons { Ok, OkCancel };
 
 struct FileDialogRequest {
-    bool save = false;            // save dialog; otherwise open
-    std::string filter;           // "description|pattern|description|pattern…", e.g. "*.xls|*.xls"
-    std::string defaultExtension; // ".xls", appended when the chosen name has no extension
-    std::string fileName;         // proposed name
+    bool save = false;             // save dialog; otherwise open
+    std::string filter;            // "description|pattern|description|pattern…", e.g. "*.xls|*.xls"
+    std::string defaultExtension;  // ".xls", appended when the chosen name has no extension
+    std::string fileName;          // proposed name
 };
 
 class Desktop {
@@ -34,6 +36,10 @@ public:
     // Lets pending window messages be handled in the middle of a long loop.
     virtual void pumpEvents() = 0;
     virtual void sleepMs(int milliseconds) = 0;
+    // The balanced division's dialog over `model`; nullopt when the user cancels (nothing is saved and
+    // nothing divided). A desktop without that dialog asks only the class count, through the input box
+    // in integer mode as the plain division does, and always goes on, as the input box always has.
+    virtual std::optional<BalancedChoice> balancedDivisionDialog(BalancedDialogModel& model);
 };
 
 // The default title of a message box: "信息：".

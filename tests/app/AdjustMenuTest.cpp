@@ -57,7 +57,7 @@ struct DividedProgram {
         core::CommandContext withScript{context.window,       scripted, context.store, context.paths,
                                         context.overrideFile, nullptr,  false};
         scripted.inputAnswers = {"3"};
-        division::runDivisionCommand(withScript);
+        EXPECT_TRUE(division::runDivisionCommand(withScript).isDone());
         application.window().show();
         QApplication::processEvents();
     }

@@ -443,13 +443,14 @@ TEST(MainWindow, aResizeBackToTheDesignedSizeRestoresTheDesign) {
 
 // A command that lets events through, as the sort, the staging and the export do.
 std::function<void(core::CommandContext&)> g_whilePumping;
-void pumpingCommand(core::CommandContext& context) {
+core::Outcome pumpingCommand(core::CommandContext& context) {
     if (g_whilePumping) {
         g_whilePumping(context);
     }
     context.desktop.pumpEvents();
+    return core::Outcome::done();
 }
-void idleCommand(core::CommandContext&) {}
+core::Outcome idleCommand(core::CommandContext&) { return core::Outcome::done(); }
 
 TEST(MainWindow, aClickDuringARunningCommandIsRefused) {
     Program program;

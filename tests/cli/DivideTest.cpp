@@ -22,6 +22,7 @@ const std::string kImported200 = "导入成功！共导入记录：200条。\n";
 // A data directory, an override file that names nobody, and runs of divide against both.
 class Office {
 public:
+    Office() { writeFile(overrides, "; nobody\n"); }
     CliRun divide(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(),
                          {"divide", "--data-dir", data().string(), "--overrides", overrides.string()});
@@ -343,6 +344,22 @@ INSTANTIATE_TEST_SUITE_P(EachTable, UnopenableTable, ::testing::Values("xinxi.ed
                          [](const auto& row) {
                              return std::string(row.param).substr(0, std::string(row.param).find('.'));
                          });
+
+TEST(Divide, aClassCountAboveTenThousandIsOneLineBeforeAnyTableIsTouched) {
+    Office office;
+    ASSERT_EQ(office.divide({}).status, 0);  // a division to keep
+    const std::string before = fileBytes(office.data() / "xinxi.edb") + fileBytes(office.data() / "banji.edb") +
+                               fileBytes(office.data() / "fenban.edb");
+    const CliRun refused = office.divide({"--classes", "10001"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(lines(refused.err).size(), 1u) << refused.err;
+    EXPECT_NE(refused.err.find("10000"), std::string::npos) << refused.err;
+    EXPECT_EQ(fileBytes(office.data() / "xinxi.edb") + fileBytes(office.data() / "banji.edb") +
+                  fileBytes(office.data() / "fenban.edb"),
+              before);
+    EXPECT_EQ(office.divide({"--classes", "10000"}).status, 0);
+}
 
 TEST(Divide, cellsWithTabsOrLineBreaksStayOnTheirLine) {
     Office office;

@@ -59,6 +59,7 @@ protected:
 };
 
 TEST_F(Process, standardOutputIsExactlyWhatRunCommandLineWritesInUtf8WithLf) {
+    writeFile(dir.path() / "none.ini", "");
     const std::vector<std::string> arguments = {"divide",        "--classes",   "4",
                                                 "--view",        "3",           "--data-dir",
                                                 data().string(), "--overrides", (dir.path() / "none.ini").string()};

@@ -20,7 +20,7 @@ using quorvel::testing::TestSession;
 // The import dialog with a user who chooses the workbook and presses start.
 class DialogUser : public core::ImportWindowHost {
 public:
-    void runModal(core::CommandContext& context) override {
+    core::Outcome runModal(core::CommandContext& context) override {
         import::ImportWindow model(context);
         model.created();
         if (!model.destroyed) {
@@ -28,6 +28,7 @@ public:
             model.runImport();
         }
         shown = true;
+        return model.commandOutcome();
     }
     bool shown = false;
 };
@@ -45,12 +46,12 @@ WindowRun throughTheWindow(const fs::path& roster, const fs::path& overrides, co
     session.context.overrideFile = overrides;
     session.context.animate = true;  // as on screen; the scripted desktop does not sleep
     session.desktop.fileAnswers.push_back(roster);
-    import::runImportCommand(session.context);
+    EXPECT_TRUE(import::runImportCommand(session.context).isDone());
     EXPECT_TRUE(dialog.shown);
     session.desktop.inputAnswers.push_back(classes);
-    division::runDivisionCommand(session.context);
+    EXPECT_TRUE(division::runDivisionCommand(session.context).isDone());
     session.desktop.inputAnswers.push_back(viewClass);
-    exporting::runClassChoiceCommand(session.context);
+    EXPECT_TRUE(exporting::runClassChoiceCommand(session.context).isDone());
 
     const auto& window = session.window;
     WindowRun run;
@@ -65,7 +66,7 @@ WindowRun throughTheWindow(const fs::path& roster, const fs::path& overrides, co
 struct RosterCase {
     const char* name;
     std::function<fs::path(const fs::path& folder)> write;
-    std::string overrides;  // INI text; empty for no file
+    std::string overrides;  // INI text; empty for a file without rules
     std::string classes, viewClass;
     bool messagesAlike = true;  // false where the roster check speaks: the command line words it per line
 };
@@ -77,9 +78,7 @@ TEST_P(SameAsTheWindow, rowForRowAndByteForByte) {
     TempDir dir;
     const fs::path roster = c.write(dir.path());
     const fs::path overrides = dir.path() / "h.ini";
-    if (!c.overrides.empty()) {
-        writeFile(overrides, c.overrides);
-    }
+    writeFile(overrides, c.overrides);  // empty: a file without rules
 
     const WindowRun window = throughTheWindow(roster, overrides, c.classes, c.viewClass);
     const CliRun cli = runCli({"divide", roster.string(), "--classes", c.classes, "--view", c.viewClass, "--overrides",

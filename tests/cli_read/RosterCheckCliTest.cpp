@@ -52,6 +52,7 @@ public:
     }
 
     CliRun divide(const fs::path& roster, std::vector<std::string> options = {}) {
+        std::ofstream(m_dir.path() / "none.ini", std::ios::binary).flush();  // a rules file without rules
         std::vector<std::string> arguments = {"divide",        roster.string(), "--data-dir",
                                               data().string(), "--overrides",   (m_dir.path() / "none.ini").string()};
         arguments.insert(arguments.end(), options.begin(), options.end());

@@ -31,8 +31,7 @@ std::vector<Student> eightStudents() {
 // The division table's 班级 column, in table order.
 std::vector<std::string> tableClasses(TestSession& session) {
     std::vector<StudentCells> records;
-    std::string message;
-    EXPECT_TRUE(readDivisionRecords(session.context, records, message));
+    EXPECT_TRUE(readDivisionRecords(session.context, records).isDone());
     std::vector<std::string> classes;
     for (const auto& cells : records) {
         classes.push_back(cells[6]);
@@ -58,8 +57,7 @@ std::string freshSummary(TestSession& session, bool balanced) {
 
 std::int32_t recordOf(TestSession& session, const std::string& number) {
     std::vector<StudentCells> records;
-    std::string message;
-    readDivisionRecords(session.context, records, message);
+    EXPECT_TRUE(readDivisionRecords(session.context, records).isDone());
     const auto found = recordsWithNumber(records, text::gbk(number));
     EXPECT_EQ(found.size(), 1u) << number;
     return found.empty() ? -1 : found.front();
@@ -70,7 +68,7 @@ struct Divided {
     explicit Divided(int classes = 4) {
         session.stage(eightStudents());
         session.desktop.inputAnswers = {std::to_string(classes)};
-        runDivisionCommand(session.context);
+        EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     }
 };
 
@@ -138,9 +136,10 @@ TEST(Adjustment, theClassBoundIsTheDivisionsClassCountOnBothSides) {
     auto& s = d.session;
     const std::string before = s.window.summaryBox.text();
     for (const std::int32_t refused : {0, 5, -1}) {
-        const AdjustResult result = moveStudents(s.context, {recordOf(s, "001")}, refused);
-        EXPECT_EQ(result.kind, AdjustResult::Kind::Refused) << refused;
-        EXPECT_EQ(utf8(result.message), "您输入的班级数字超出了分班范围！");
+        const core::Outcome result = moveStudents(s.context, {recordOf(s, "001")}, refused);
+        EXPECT_TRUE(result.isRefused()) << refused;
+        EXPECT_EQ(utf8(result.shownMessage()), "您输入的班级数字超出了分班范围！");
+        EXPECT_EQ(utf8(s.desktop.messages.back().text), "您输入的班级数字超出了分班范围！") << "and says so";
     }
     EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "2", "3", "4", "1", "2", "3", "4"}));
     EXPECT_EQ(s.window.summaryBox.text(), before);
@@ -152,32 +151,32 @@ TEST(Adjustment, theClassBoundIsTheDivisionsClassCountOnBothSides) {
 TEST(Adjustment, changesThatChangeNothingAreRefusedAndKeepNoHistory) {
     Divided d;
     auto& s = d.session;
-    EXPECT_EQ(utf8(moveStudents(s.context, {recordOf(s, "002")}, 2).message), "该学生已在2班。");
-    EXPECT_EQ(utf8(moveStudents(s.context, {}, 2).message), "请先在列表中选中要调整的学生。");
-    EXPECT_EQ(utf8(swapStudents(s.context, recordOf(s, "001"), recordOf(s, "005")).message),
+    EXPECT_EQ(utf8(moveStudents(s.context, {recordOf(s, "002")}, 2).shownMessage()), "该学生已在2班。");
+    EXPECT_EQ(utf8(moveStudents(s.context, {}, 2).shownMessage()), "请先在列表中选中要调整的学生。");
+    EXPECT_EQ(utf8(swapStudents(s.context, recordOf(s, "001"), recordOf(s, "005")).shownMessage()),
               "这两名学生同在1班，交换不会改变分班。");
-    EXPECT_EQ(swapStudents(s.context, 0, 99).kind, AdjustResult::Kind::Refused) << "no such record";
+    EXPECT_TRUE(swapStudents(s.context, 0, 99).isRefused()) << "no such record";
     EXPECT_FALSE(s.window.adjustments.canUndo());
 }
 
 TEST(Adjustment, nothingCanBeAdjustedBeforeADivisionOrAfterAnImport) {
     TestSession session;
     session.stage(eightStudents());
-    EXPECT_EQ(utf8(moveStudents(session.context, {0}, 1).message), "请先分班，再调整学生。");
+    EXPECT_EQ(utf8(moveStudents(session.context, {0}, 1).shownMessage()), "请先分班，再调整学生。");
 
     session.desktop.inputAnswers = {"2"};
-    runDivisionCommand(session.context);
+    ASSERT_TRUE(runDivisionCommand(session.context).isDone());
     ASSERT_TRUE(moveStudents(session.context, {0}, 2).isDone());
     EXPECT_TRUE(session.window.adjustments.canUndo());
 
     // A new division starts afresh: its own table, nothing to take back.
     session.desktop.inputAnswers = {"2"};
-    runDivisionCommand(session.context);
+    ASSERT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_FALSE(session.window.adjustments.canUndo());
     EXPECT_EQ(tableClasses(session).front(), "1");
 
-    import::runImportCommand(session.context);
-    EXPECT_EQ(moveStudents(session.context, {0}, 2).kind, AdjustResult::Kind::Refused);
+    EXPECT_TRUE(import::runImportCommand(session.context).isDone());
+    EXPECT_TRUE(moveStudents(session.context, {0}, 2).isRefused());
 }
 
 TEST(Adjustment, aTableWrittenByAnotherProgramIsNotOverwritten) {
@@ -188,8 +187,7 @@ TEST(Adjustment, aTableWrittenByAnotherProgramIsNotOverwritten) {
     ASSERT_TRUE(s.store.open(s.context.paths.division()));
     s.store.write(7, 3.0);
     s.store.close();
-    const AdjustResult undone = undoAdjustment(s.context);
-    EXPECT_EQ(undone.kind, AdjustResult::Kind::Refused);
+    EXPECT_TRUE(undoAdjustment(s.context).isRefused());
     EXPECT_EQ(tableClasses(s).front(), "3");
     EXPECT_TRUE(s.window.adjustments.canUndo()) << "the change stays where it was";
 }
@@ -199,9 +197,10 @@ TEST(Adjustment, aTableThatCannotBeWrittenFailsAndTheListsKeepTheDivision) {
     auto& s = d.session;
     const std::string before = s.window.summaryBox.text();
     s.store.setDiskSpace(tables::DiskSpace{0});
-    const AdjustResult result = moveStudents(s.context, {recordOf(s, "001")}, 2);
-    EXPECT_EQ(result.kind, AdjustResult::Kind::Failed);
-    EXPECT_NE(utf8(result.message).find("fenban.edb"), std::string::npos);
+    const core::Outcome result = moveStudents(s.context, {recordOf(s, "001")}, 2);
+    ASSERT_TRUE(result.isFailed());
+    EXPECT_EQ(utf8(core::failureMessage(result.failure())),
+              "无法写入分班表“fenban.edb”，因为磁盘已满。\n分班没有改动，列表中仍是改动前的分班。");
     s.store.setDiskSpace(std::nullopt);
     EXPECT_EQ(tableClasses(s).front(), "1");
     EXPECT_EQ(s.window.summaryBox.text(), before);
@@ -232,7 +231,7 @@ TEST(Adjustment, afterABalancedDivisionTheBalanceLineFollowsAndTheRuleLinesStay)
     // A keep-together group naming a 学号 nobody has gives a rule line that the adjustments keep.
     session.writeOverrides("[together]\r\ng=001,999\r\n");
     session.desktop.inputAnswers = {"2"};
-    runBalancedDivisionCommand(session.context);
+    ASSERT_TRUE(runBalancedDivisionCommand(session.context).isDone());
     const std::string divided = session.window.summaryBox.text();
     const std::string ruleLines = session.window.adjustments.trailingLines();
     ASSERT_FALSE(ruleLines.empty());
@@ -251,7 +250,10 @@ TEST(Adjustment, theClassOnViewIsReloadedThroughTheFrontEndsRoutine) {
     auto& s = d.session;
     s.window.classNumberBox.setText("2");
     int reloads = 0;
-    const ClassListReload reload = [&](core::CommandContext&) { ++reloads; };
+    const ClassListReload reload = [&](core::CommandContext&) {
+        ++reloads;
+        return core::Outcome::done();
+    };
     ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "002")}, 3, reload).isDone());
     ASSERT_TRUE(undoAdjustment(s.context, reload).isDone());
     EXPECT_EQ(reloads, 2);
@@ -294,7 +296,7 @@ TEST(AdjustMenu, entriesAreOnOnlyWhenTheyCanDoSomething) {
     EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false})) << "no division";
 
     session.desktop.inputAnswers = {"4"};
-    runDivisionCommand(session.context);
+    ASSERT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false})) << "no selection";
     list.setSelectedRows({0, 1});
     EXPECT_EQ(enabledEntries(session.window, list), (On{true, true, true, true, false, false}));

@@ -44,7 +44,7 @@ TEST(BalancedDivisionCommand, dividesLikeTheDivisionCommandAndEndsTheSummaryWith
     TestSession session;
     session.stage(eightStudents());
     session.desktop.inputAnswers = {"2"};
-    runBalancedDivisionCommand(session.context);
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isDone());
 
     ASSERT_EQ(session.desktop.prompts.size(), 1u);
     EXPECT_EQ(utf8(session.desktop.prompts[0].prompt), "请输入要分的班级数量（整数）");
@@ -80,7 +80,7 @@ TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceL
                   "[together]\r\np=B1 B3\r\n"
                   "[apart]\r\nk=G1,G2，G3\r\nz=B9\r\n"));
     session.desktop.inputAnswers = {"2"};
-    runBalancedDivisionCommand(session.context);
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isDone());
 
     const auto classes = column(session.window.divisionList, 6);
     EXPECT_EQ(classes[1], "1") << "the lock of key a";
@@ -96,7 +96,7 @@ TEST(BalancedDivisionCommand, cancelKeepsTheRequestedClassCountAsTheDivisionComm
     TestSession session;
     session.stage(eightStudents());
     session.desktop.inputAnswers = {std::nullopt};
-    runBalancedDivisionCommand(session.context);
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isDone());
     EXPECT_EQ(utf8(session.window.classCountBox.text()), "0");
     EXPECT_EQ(session.window.classCount, 2);
     EXPECT_EQ(lines(session.window.summaryBox.text()).size(), 3u);
@@ -107,7 +107,7 @@ TEST(BalancedDivisionCommand, theDivisionCommandIgnoresTheGroupSections) {
     session.stage(eightStudents());
     session.writeOverrides("[together]\r\np=B1 B2 B3 B4\r\n[apart]\r\nk=B1,B3\r\n");
     session.desktop.inputAnswers = {"2"};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6),
               (std::vector<std::string>{"1", "2", "1", "2", "1", "2", "1", "2"}));
     EXPECT_EQ(lines(session.window.summaryBox.text()).size(), 2u) << "no balance line for the plain method";

@@ -39,7 +39,7 @@ TEST(DivisionCommand, dealsRowsOutInAPlainCycleAndShowsTheDivision) {
     TestSession session;
     session.stage(students(10));
     session.desktop.inputAnswers = {"4"};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
 
     EXPECT_EQ(column(session.window.divisionList, 6),
               (std::vector<std::string>{"1", "2", "3", "4", "1", "2", "3", "4", "1", "2"}));
@@ -68,7 +68,7 @@ TEST_P(ClassCountTest, classCountIsAtLeastTwoWhileTheBoxShowsTheInput) {
     TestSession session;
     session.stage(students(5));
     session.desktop.inputAnswers = {GetParam().answer};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(utf8(session.window.classCountBox.text()), GetParam().boxShows);
     EXPECT_EQ(session.window.classCount, GetParam().classCount);
     EXPECT_EQ(lines(session.window.summaryBox.text()).size(), static_cast<std::size_t>(GetParam().classCount));
@@ -86,8 +86,8 @@ TEST(DivisionCommand, cancelKeepsTheRequestedClassCountOfTheLastConfirmedPrompt)
     TestSession session;
     session.stage(students(6));
     session.desktop.inputAnswers = {"3", std::nullopt};
-    runDivisionCommand(session.context);
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(utf8(session.window.classCountBox.text()), "3");
     EXPECT_EQ(session.window.classCount, 3);
 }
@@ -97,13 +97,13 @@ TEST(DivisionCommand, overrideKeysAssignTheirStudentsAndLeaveTheCycleOfTheOthers
     session.stage(students(8));
     session.writeOverrides(
         "[zd]\r\n"
-        "c = S5\r\nc1=3\r\n"          // row 4 (cycle 1) goes to class 3
-        "a=S7\r\na1=3班\r\n"           // leading integer of "3班"
-        "d=S7\r\nd1=1\r\n"            // same 学号 as a: the earlier letter wins
-        "e=\"S2 \"\r\ne1=4\r\n"       // trailing blank inside quotes: no exact match
-        "f=S8\r\nf1=x\r\n");          // no digits: class 0
+        "c = S5\r\nc1=3\r\n"     // row 4 (cycle 1) goes to class 3
+        "a=S7\r\na1=3班\r\n"     // leading integer of "3班"
+        "d=S7\r\nd1=1\r\n"       // same 学号 as a: the earlier letter wins
+        "e=\"S2 \"\r\ne1=4\r\n"  // trailing blank inside quotes: no exact match
+        "f=S8\r\nf1=x\r\n");     // no digits: class 0
     session.desktop.inputAnswers = {"2"};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6),
               (std::vector<std::string>{"1", "2", "1", "2", "3", "2", "3", "0"}));
 }
@@ -114,7 +114,7 @@ TEST(DivisionCommand, studentsWithoutANumberKeepTheirCycleClassWhenNoKeyNamesThe
     session.stage({{"", "甲", "男", "1", "1", "2"}, {"", "乙", "女", "1", "1", "2"}});
     session.writeOverrides("[zd]\r\na1=7\r\n");
     session.desktop.inputAnswers = {"2"};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6), (std::vector<std::string>{"1", "2"}));
 }
 
@@ -132,15 +132,15 @@ TEST(DivisionCommand, overrideFileChangedDuringTheDivisionAffectsTheRowsThatFoll
         }
     } overrides;
     session.window.classCountBox.setText("2");
-    assignClasses(session.context, overrides);
-    reloadDivisionList(session.context);
+    EXPECT_TRUE(assignClasses(session.context, overrides).isDone());
+    EXPECT_TRUE(reloadDivisionList(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6), (std::vector<std::string>{"1", "2", "9"}));
 }
 
 TEST(DivisionCommand, anEmptyStagingListLeavesTheDivisionTableAndListEmpty) {
     TestSession session;
     session.desktop.inputAnswers = {"3"};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(session.window.divisionList.rowCount(), 0);
     const auto summary = lines(session.window.summaryBox.text());
     ASSERT_EQ(summary.size(), 3u);
@@ -149,15 +149,17 @@ TEST(DivisionCommand, anEmptyStagingListLeavesTheDivisionTableAndListEmpty) {
               "       共0人");
 }
 
-TEST(DivisionCommand, aDamagedDivisionTableFinishesTheCommandAndTouchesNoOtherTable) {
+TEST(DivisionCommand, aDamagedDivisionTableFailsNamingItAndTouchesNoOtherTable) {
     TestSession session;
     session.stage(students(4));
     session.fillRoster(students(3));
     std::ofstream(session.context.paths.division(), std::ios::binary | std::ios::trunc) << "garbage";
     session.store.open(session.context.paths.roster());  // left open and current, as the import window does
     session.desktop.inputAnswers = {"2"};
-    runDivisionCommand(session.context);
-    EXPECT_EQ(utf8(session.window.statusLine.text()), "分班完毕！");
+    const core::Outcome outcome = runDivisionCommand(session.context);
+    ASSERT_TRUE(outcome.isFailed());
+    EXPECT_EQ(outcome.failure().file, session.context.paths.division());
+    EXPECT_NE(utf8(session.window.statusLine.text()), "分班完毕！");
     EXPECT_EQ(session.window.divisionList.rowCount(), 0);
     EXPECT_EQ(session.store.recordCount(), 3) << "the roster table must not be emptied or filled";
 }
@@ -188,7 +190,7 @@ TEST(ClassSummary, summaryReadsTheDivisionTableOfEveryClass) {
                    {"4", "d", "其他", "1", "1", "2"},
                    {"5", "e", "女", "80", "90", "170"}});
     session.desktop.inputAnswers = {"2"};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     const auto summary = lines(session.window.summaryBox.text());
     ASSERT_EQ(summary.size(), 2u);
     // Class 1: rows 0, 2, 4 with totals 180, 171, 170 → 173.666… shows as 173.66.

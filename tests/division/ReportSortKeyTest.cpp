@@ -128,6 +128,17 @@ INSTANTIATE_TEST_SUITE_P(, TextSortKey,
                                                      "\xD5\xC5\x81"
                                                      "aB"},
                                            UpperCase{"leadByteAtTheEnd", "a\x81", "A\x81"},
+                                           // 80 and FF lead no character in GBK: the letter after is one
+                                           UpperCase{"byte80IsNoLead",
+                                                     "\x80"
+                                                     "a",
+                                                     "\x80"
+                                                     "A"},
+                                           UpperCase{"byteFFIsNoLead",
+                                                     "\xFF"
+                                                     "a",
+                                                     "\xFF"
+                                                     "A"},
                                            UpperCase{"stopsAtZeroByte", std::string("ab\0cd", 5), "AB"},
                                            UpperCase{"empty", "", ""}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -35,16 +35,30 @@ std::vector<Student> students(int count) {
 void divide(TestSession& session, int count, std::optional<std::string> answer) {
     session.stage(students(count));
     session.desktop.inputAnswers = {std::move(answer)};
-    division::runDivisionCommand(session.context);
+    EXPECT_TRUE(division::runDivisionCommand(session.context).isDone());
     session.desktop.prompts.clear();
     session.desktop.messages.clear();
 }
 
-// Chooses a class at the class choice prompt (nullopt cancels).
-void choose(TestSession& session, std::optional<std::string> answer) {
+// Chooses a class at the class choice prompt (nullopt cancels), expecting the command to end so.
+// A refusal carries the message it showed; a failure names the division table.
+void choose(TestSession& session, std::optional<std::string> answer,
+            core::Outcome::Kind expected = core::Outcome::Kind::Done) {
     session.desktop.inputAnswers = {std::move(answer)};
-    runClassChoiceCommand(session.context);
+    const std::size_t messagesBefore = session.desktop.messages.size();
+    const core::Outcome outcome = runClassChoiceCommand(session.context);
+    EXPECT_EQ(outcome.kind(), expected);
+    if (outcome.isRefused() && !outcome.shownMessage().empty()) {
+        ASSERT_EQ(session.desktop.messages.size(), messagesBefore + 1);
+        EXPECT_EQ(outcome.shownMessage(), session.desktop.messages.back().text);
+    }
+    if (outcome.isFailed()) {
+        EXPECT_EQ(outcome.failure().file, session.context.paths.division());
+        EXPECT_EQ(session.desktop.messages.size(), messagesBefore) << "a failure is shown by the runner, once";
+    }
 }
+constexpr auto kRefused = core::Outcome::Kind::Refused;
+constexpr auto kFailed = core::Outcome::Kind::Failed;
 
 std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,7 +78,7 @@ void expectRefused(const TestSession& session) {
 
 TEST(ClassChoice, promptAsksForAnIntegerWithTwoProposed) {
     TestSession session;
-    choose(session, "1");
+    choose(session, "1", kRefused);
     ASSERT_EQ(session.desktop.prompts.size(), 1u);
     const auto& prompt = session.desktop.prompts[0];
     EXPECT_EQ(utf8(prompt.prompt), "请输入要查看的班级（整数）");
@@ -92,7 +106,7 @@ TEST_P(RefusedChoice, showsTheMessageAndEmptiesTheBoxAndTheList) {
         ASSERT_GT(session.window.classList.rowCount(), 0);
         session.desktop.messages.clear();
     }
-    choose(session, c.answer);
+    choose(session, c.answer, kRefused);
     expectRefused(session);
 }
 
@@ -118,7 +132,7 @@ TEST(ClassChoice, aDivisionLeftOnDiskByAnEarlierRunIsNotViewableBeforeThisRunDiv
         window, earlier.desktop, earlier.store, earlier.context.paths, earlier.context.overrideFile, nullptr, false};
     EXPECT_EQ(utf8(window.classHeading.text()), "查看( )班信息");
     earlier.desktop.inputAnswers = {"1"};
-    runClassChoiceCommand(context);
+    EXPECT_TRUE(runClassChoiceCommand(context).isRefused());
     ASSERT_EQ(earlier.desktop.messages.size(), 1u);
     EXPECT_EQ(utf8(earlier.desktop.messages[0].text), kOutOfRange);
     EXPECT_EQ(window.classList.rowCount(), 0);
@@ -171,7 +185,7 @@ TEST(ClassView, fiveStudentsShowHighestTotalFirstAndEqualTotalsInReverseTableOrd
                    {"008", "卯", "女", "1", "1", "2"},
                    {"009", "戊", "男", "80", "80", "160"}});
     session.desktop.inputAnswers = {"2"};
-    division::runDivisionCommand(session.context);
+    EXPECT_TRUE(division::runDivisionCommand(session.context).isDone());
     const int pumpsBefore = session.desktop.pumps;
 
     choose(session, "1");
@@ -209,7 +223,7 @@ TEST(ClassView, theHeadingFollowsTheClassNumberBoxFromStartToRefusal) {
     choose(session, "2");
     EXPECT_EQ(utf8(session.window.classHeading.text()), "查看(2)班信息");
     EXPECT_EQ(session.window.classList.rowCount(), 2);
-    choose(session, "7");
+    choose(session, "7", kRefused);
     expectRefused(session);
 }
 
@@ -233,7 +247,7 @@ TEST(ClassView, aDamagedDivisionTableLeavesTheClassListEmptyAndTouchesNoOtherTab
     std::ofstream(session.context.paths.division(), std::ios::binary | std::ios::trunc) << "garbage";
     session.store.open(session.context.paths.roster());  // open and current, as the import window leaves it
 
-    choose(session, "1");
+    choose(session, "1", kFailed);
     EXPECT_TRUE(session.desktop.messages.empty());
     EXPECT_EQ(session.window.classList.rowCount(), 0);
     EXPECT_TRUE(session.store.isCurrent(session.context.paths.roster()));
@@ -249,7 +263,7 @@ TEST(ClassView, aMissingDivisionTableLeavesTheClassListEmpty) {
     divide(session, 6, "2");
     choose(session, "1");
     std::filesystem::remove(session.context.paths.division());
-    choose(session, "2");
+    choose(session, "2", kFailed);
     EXPECT_TRUE(session.desktop.messages.empty());
     EXPECT_EQ(session.window.classList.rowCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(session.context.paths.division())) << "a view never creates the table";
@@ -263,7 +277,7 @@ TEST(ClassView, aChoiceMadeWhileTheClassListIsBeingSortedLeavesTheSortedRowsAlon
     session.desktop.onPump = [&] {
         if (!nested) {
             nested = true;
-            choose(session, "2");
+            choose(session, "2", kRefused);
         }
     };
     choose(session, "1");

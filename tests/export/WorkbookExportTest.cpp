@@ -123,7 +123,7 @@ TEST(ListWorkbook, aListWithoutRowsGivesAnEmptyFirstSheetWithoutTitles) {
 
 struct ProposalCase {
     const char* name;
-    void (*command)(core::CommandContext&);
+    core::Outcome (*command)(core::CommandContext&);
     const char* classNumberBox;
     const char* proposed;
 };
@@ -133,7 +133,7 @@ class SaveDialogRequest : public ::testing::TestWithParam<ProposalCase> {};
 TEST_P(SaveDialogRequest, asksToSaveAnXlsUnderTheProposedName) {
     TestSession session;
     session.window.classNumberBox.setText(text::gbk(GetParam().classNumberBox));
-    GetParam().command(session.context);
+    EXPECT_TRUE(GetParam().command(session.context).isRefused()) << "no file chosen";
     ASSERT_EQ(session.desktop.fileRequests.size(), 1u);
     const auto& request = session.desktop.fileRequests[0];
     EXPECT_TRUE(request.save);
@@ -153,7 +153,7 @@ TEST(WorkbookExport, cancellingTheDialogDoesNothing) {
     fill(session.window.divisionList, kRows);
     session.window.statusLine.setText(text::gbk("分班完毕！"));
     const auto before = listing(session.dir.path());
-    runDivisionExportCommand(session.context);  // no answer scripted: cancelled
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isRefused());  // no answer scripted: cancelled
     EXPECT_EQ(session.desktop.fileRequests.size(), 1u);
     EXPECT_EQ(utf8(session.window.statusLine.text()), "分班完毕！");
     EXPECT_TRUE(session.desktop.messages.empty());
@@ -171,7 +171,7 @@ TEST_P(SavedWorkbook, holdsTheListAsTextAndTheStatusLineTellsTheProgress) {
     session.desktop.fileAnswers = {target};
     std::vector<std::string> statusWhilePumping;
     session.desktop.onPump = [&] { statusWhilePumping.push_back(utf8(session.window.statusLine.text())); };
-    runClassExportCommand(session.context);
+    EXPECT_TRUE(runClassExportCommand(session.context).isDone());
 
     ASSERT_FALSE(statusWhilePumping.empty()) << "the export lets events through while it runs";
     EXPECT_EQ(statusWhilePumping.front(), kExporting);
@@ -191,7 +191,7 @@ TEST(WorkbookExport, anEmptyListSavesAnEmptyFirstSheet) {
     TestSession session;
     const auto target = session.dir.path() / "empty.xls";
     session.desktop.fileAnswers = {target};
-    runClassExportCommand(session.context);
+    EXPECT_TRUE(runClassExportCommand(session.context).isDone());
     EXPECT_EQ(utf8(session.window.statusLine.text()), kExported);
     EXPECT_TRUE(readSheet1(target).empty());
 }
@@ -202,7 +202,7 @@ TEST(WorkbookExport, anExistingFileIsReplacedWithoutAQuestion) {
     const auto target = session.dir.path() / "all.xls";
     std::ofstream(target, std::ios::binary) << "old content";
     session.desktop.fileAnswers = {target};
-    runDivisionExportCommand(session.context);
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isDone());
     EXPECT_EQ(utf8(session.window.statusLine.text()), kExported);
     EXPECT_EQ(readSheet1(target).size(), kRows.size() + 1);
 }
@@ -236,7 +236,9 @@ TEST_P(FailedExport, namesTheFileAndTheReasonAndLeavesEverythingAsItWas) {
     const auto before = listing(session.dir.path());
     const std::string statusBefore = session.window.statusLine.text();
     session.desktop.fileAnswers = {target};
-    runDivisionExportCommand(session.context);
+    const core::Outcome outcome = core::runCommand(session.context, &runDivisionExportCommand);
+    ASSERT_TRUE(outcome.isFailed());
+    EXPECT_EQ(outcome.failure().file, target);
 
     ASSERT_EQ(session.desktop.messages.size(), 1u);
     const std::string message = utf8(session.desktop.messages[0].text);
@@ -269,7 +271,7 @@ TEST(WorkbookExport, aListTooLongForXlsSavesAsTheSuggestedXlsx) {
     fill(session.window.divisionList, rows);
     const auto target = session.dir.path() / "all.xlsx";
     session.desktop.fileAnswers = {target};
-    runDivisionExportCommand(session.context);
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isDone());
     EXPECT_TRUE(session.desktop.messages.empty());
     EXPECT_EQ(utf8(session.window.statusLine.text()), kExported);
     const auto sheet = readSheet1(target);
@@ -282,8 +284,8 @@ TEST(WorkbookExport, aSecondExportStartedFromTheEventPumpIsRefused) {
     fill(session.window.divisionList, kRows);
     const auto target = session.dir.path() / "first.xls";
     session.desktop.fileAnswers = {target, session.dir.path() / "second.xls"};
-    session.desktop.onPump = [&] { runClassExportCommand(session.context); };
-    runDivisionExportCommand(session.context);
+    session.desktop.onPump = [&] { EXPECT_TRUE(runClassExportCommand(session.context).isRefused()); };
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isDone());
     EXPECT_EQ(session.desktop.fileRequests.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(session.dir.path() / "second.xls"));
     EXPECT_EQ(readSheet1(target).size(), kRows.size() + 1);
@@ -293,12 +295,13 @@ TEST(WorkbookExport, aSecondExportStartedFromTheEventPumpIsRefused) {
 // The import window as the import command runs it, choosing `workbook` and starting the import.
 struct ImportOf : core::ImportWindowHost {
     explicit ImportOf(testing::ScriptedDesktop& d, std::filesystem::path w) : desktop(d), workbook(std::move(w)) {}
-    void runModal(core::CommandContext& context) override {
+    core::Outcome runModal(core::CommandContext& context) override {
         import::ImportWindow window(context);
         window.created();
         desktop.fileAnswers.push_back(workbook);
         window.chooseWorkbook();
         window.runImport();
+        return window.commandOutcome();
     }
     testing::ScriptedDesktop& desktop;
     std::filesystem::path workbook;
@@ -325,15 +328,15 @@ TEST(WorkbookExport, theTemplatesDivisionReadsBackInXlrdAsTextCells) {
     std::ofstream(roster, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
     ImportOf importer(session.desktop, roster);
     session.context.importWindow = &importer;
-    import::runImportCommand(session.context);
+    EXPECT_TRUE(import::runImportCommand(session.context).isDone());
     session.desktop.inputAnswers = {"4"};
-    division::runDivisionCommand(session.context);
+    EXPECT_TRUE(division::runDivisionCommand(session.context).isDone());
     const auto& list = session.window.divisionList;
     ASSERT_EQ(list.rowCount(), 200);
 
     const auto target = session.dir.path() / core::pathFromUtf8("全部班级.xls");
     session.desktop.fileAnswers = {target};
-    runDivisionExportCommand(session.context);
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isDone());
     ASSERT_EQ(utf8(session.window.statusLine.text()), kExported);
 
     const auto dump = session.dir.path() / "dump.txt";

@@ -25,7 +25,7 @@ using testing::utf8;
 class RosterWindow : public core::ImportWindowHost {
 public:
     explicit RosterWindow(std::vector<Student> students) : m_students(std::move(students)) {}
-    void runModal(core::CommandContext& context) override {
+    core::Outcome runModal(core::CommandContext& context) override {
         context.store.open(context.paths.roster());
         for (const auto& s : m_students) {
             context.store.addBlank();
@@ -34,6 +34,7 @@ public:
                 context.store.write(field, text::gbk(cells[field - 1]));
             }
         }
+        return core::Outcome::done();
     }
 
 private:
@@ -44,7 +45,7 @@ private:
 std::vector<std::string> checkMessages(TestSession& session, const std::vector<Student>& roster) {
     RosterWindow window(roster);
     session.context.importWindow = &window;
-    runImportCommand(session.context);
+    EXPECT_TRUE(runImportCommand(session.context).isDone());
     std::vector<std::string> texts;
     for (const auto& message : session.desktop.messages) {
         EXPECT_EQ(utf8(message.title), "提示");
@@ -243,18 +244,19 @@ TEST(RosterCheck, theTemplateRosterGivesNoMessage) {
 
     struct TemplateWindow : core::ImportWindowHost {
         std::filesystem::path path;
-        void runModal(core::CommandContext& context) override {
+        core::Outcome runModal(core::CommandContext& context) override {
             ImportWindow window(context);
             window.created();
             window.workbookPathBox.setText(core::gbkFromPath(path));
             window.readColumnTitles();
             window.selectAll();
             window.runImport();
+            return window.commandOutcome();
         }
     } host;
     host.path = workbookPath;
     session.context.importWindow = &host;
-    runImportCommand(session.context);
+    EXPECT_TRUE(runImportCommand(session.context).isDone());
     ASSERT_EQ(session.desktop.messages.size(), 1u);
     EXPECT_EQ(utf8(session.desktop.messages[0].title), "导入成功");
     EXPECT_EQ(session.window.stagingList.rowCount(), 200);

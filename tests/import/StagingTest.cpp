@@ -18,7 +18,7 @@ using testing::utf8;
 class FillingWindow : public core::ImportWindowHost {
 public:
     explicit FillingWindow(std::vector<Student> students) : m_students(std::move(students)) {}
-    void runModal(core::CommandContext& context) override {
+    core::Outcome runModal(core::CommandContext& context) override {
         ++runs;
         context.store.open(context.paths.roster());
         for (const auto& s : m_students) {
@@ -28,6 +28,7 @@ public:
                 context.store.write(field, text::gbk(cells[field - 1]));
             }
         }
+        return core::Outcome::done();
     }
     int runs = 0;
 
@@ -38,7 +39,7 @@ private:
 std::vector<std::string> stagedTotals(TestSession& session, const std::vector<Student>& roster) {
     FillingWindow window(roster);
     session.context.importWindow = &window;
-    runImportCommand(session.context);
+    EXPECT_TRUE(runImportCommand(session.context).isDone());
     return column(session.window.stagingList, 5);
 }
 
@@ -84,8 +85,8 @@ TEST(Staging, aRosterOfOneGenderStagesEveryStudentOnce) {
 
 TEST(Staging, importingTwiceGivesTheSameStagingList) {
     TestSession session;
-    const std::vector<Student> roster = {{"1", "a", "男", "1", "1", "90"}, {"2", "b", "男", "1", "1", "90"},
-                                         {"3", "c", "女", "1", "1", "95"}};
+    const std::vector<Student> roster = {
+        {"1", "a", "男", "1", "1", "90"}, {"2", "b", "男", "1", "1", "90"}, {"3", "c", "女", "1", "1", "95"}};
     const auto first = stagedTotals(session, roster);
     const auto firstNumbers = column(session.window.stagingList, 0);
     const auto second = stagedTotals(session, roster);
@@ -102,7 +103,7 @@ TEST(Staging, leavingTheImportWindowWithoutImportingEmptiesEverything) {
     session.window.summaryBox.setText("x");
     FillingWindow nothing({});
     session.context.importWindow = &nothing;
-    runImportCommand(session.context);
+    EXPECT_TRUE(runImportCommand(session.context).isDone());
     EXPECT_EQ(nothing.runs, 1);
     EXPECT_EQ(session.window.stagingList.rowCount(), 0);
     EXPECT_EQ(session.window.divisionList.rowCount(), 0);

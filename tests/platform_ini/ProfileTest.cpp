@@ -118,6 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"gbkTrailByteExact", "[zd]\n\x81\x41=1\n", "zd", "\x81\x41", "1"},
         Case{"lastBracketEndsSectionName", "[a]b]\nk=1\n", "a]b", "k", "1"},
         Case{"trailByteIsNoBracket", "[zd]\nk=0\n[x\x81]\nk=1\n", "x\x81", "k", ""},
+        // 80 leads no GBK character: the "]" or the letter after it is a character of its own.
+        Case{"bracketAfterByte80", "[x\x80]\nk=1\n", "x\x80", "k", "1"},
+        Case{"letterAfterByte80Folded",
+             "[zd]\n\x80"
+             "A=1\n",
+             "zd",
+             "\x80"
+             "a",
+             "1"},
+        Case{"bracketAfterFourByteCharacter", "[x\x81\x30\x81\x30]\nk=1\n", "x\x81\x30\x81\x30", "k", "1"},
         Case{"sectionLineWithoutBracket", "[zd]\n[oops\nk=1\n", "zd", "k", "1"},
         // Repeats, comments, lines without "=".
         Case{"duplicateKeyFirstWins", "[zd]\na=1\na=2\n", "zd", "a", "1"},

@@ -32,6 +32,10 @@ public:
     int sleptMs = 0;
     int waitCursors = 0;
     std::function<void()> onPump;  // runs inside the event pump, as another handler would
+    // Answers the balanced division's dialog as a user would (edits, then model.accept or cancel);
+    // unset, the dialog is answered as a desktop without it answers: the input box for the class count.
+    std::function<std::optional<ui::BalancedChoice>(ui::BalancedDialogModel&)> onBalancedDialog;
+    int balancedDialogs = 0;
 
     std::optional<std::string> inputBox(std::string_view prompt, std::string_view title, std::string_view initial,
                                         bool integerMode) override {
@@ -55,6 +59,10 @@ public:
         auto answer = fileAnswers.front();
         fileAnswers.pop_front();
         return answer;
+    }
+    std::optional<ui::BalancedChoice> balancedDivisionDialog(ui::BalancedDialogModel& model) override {
+        ++balancedDialogs;
+        return onBalancedDialog ? onBalancedDialog(model) : ui::Desktop::balancedDivisionDialog(model);
     }
     void showWaitCursor() override { ++waitCursors; }
     void pumpEvents() override {

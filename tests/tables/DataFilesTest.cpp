@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -123,6 +125,29 @@ TEST_F(DataFilesTest, emptyWorkbookImageIsNotWritten) {
     EXPECT_EQ(report.created.size(), 3u);
     EXPECT_EQ(report.failures.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(m_paths.templateWorkbook()));
+}
+
+TEST_F(DataFilesTest, startUpRemovesAKilledRunsTableTemporariesAndNothingElse) {
+    createMissingDataFiles(m_paths, workbook());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    writeFile(m_dir / ("fenban.edb." + ended + ".1.tmp"), "killed run");
+    writeFile(m_dir / ("banji.edb." + ended + ".2.tmp"), "killed run");
+    writeFile(m_dir / ("xinxi.edb." + alive + ".3.tmp"), "running");
+    writeFile(m_dir / ("notes.txt." + ended + ".1.tmp"), "someone else's");
+
+    const DataFilesReport report = createMissingDataFiles(m_paths, workbook());
+    EXPECT_EQ(report.removedLeftovers.size(), 2u);
+    EXPECT_TRUE(report.created.empty());
+    EXPECT_EQ(filesIn(m_dir.path()),
+              (std::vector<std::string>{"banji.edb", "fenban.edb", "notes.txt." + ended + ".1.tmp", "xinxi.edb",
+                                        "xinxi.edb." + alive + ".3.tmp",
+                                        displayPath(m_paths.templateWorkbook().filename())}));
 }
 
 TEST(ProgramDirectory, isTheFolderOfTheRunningExecutable) {

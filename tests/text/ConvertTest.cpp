@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -31,6 +32,37 @@ TEST(FullWidthToAscii, replacesTheListedFormsAndKeepsEverythingElse) {
     EXPECT_EQ(hex(fullWidthToAscii("\xA3\xA0")), "A3 A0");
     EXPECT_EQ(hex(fullWidthToAscii(gbk("䌹😀"))), hex(gbk("䌹😀")));
     EXPECT_EQ(hex(fullWidthToAscii("1\xA3")), "31 A3");
+    // A byte that leads no character stands alone, so the full-width form after it is still replaced.
+    EXPECT_EQ(hex(fullWidthToAscii("\x80\xA3\xB1")), "80 31");
+    EXPECT_EQ(hex(fullWidthToAscii("\xC4\x20\xA3\xB1")), "C4 20 31");
+}
+
+// ---- Number to 32-bit field ------------------------------------------------------------------------
+
+TEST(TruncateToInt32, goesTowardZeroAndStopsAtTheLimits) {
+    constexpr double kMax = 2147483647.0;
+    constexpr double kMin = -2147483648.0;
+    const std::pair<double, std::int32_t> cases[] = {
+        {0.0, 0},
+        {-0.0, 0},
+        {85.9, 85},
+        {-85.9, -85},
+        {kMax - 1, 2147483646},
+        {kMax, 2147483647},
+        {kMax + 0.5, 2147483647},
+        {kMax + 1, 2147483647},
+        {kMin + 1, -2147483647},
+        {kMin, std::numeric_limits<std::int32_t>::min()},
+        {kMin - 0.5, std::numeric_limits<std::int32_t>::min()},
+        {kMin - 1, std::numeric_limits<std::int32_t>::min()},
+        {1e300, 2147483647},
+        {kInfinity, 2147483647},
+        {-kInfinity, std::numeric_limits<std::int32_t>::min()},
+        {std::nan(""), 0},
+    };
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(truncateToInt32(value), expected) << value;
+    }
 }
 
 // ---- Text to number --------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/Gb18030.h"
@@ -180,7 +182,8 @@ struct InvalidCase {
     const char* name;
     friend void PrintTo(const InvalidCase& row, std::ostream* os) { *os << row.name; }
     std::string_view bytes;
-    std::size_t badAt;       // where characterLength reports 0
+    std::size_t badAt;       // where the bad sequence starts
+    std::size_t framedAs;    // characterLength there: the byte structure, whether or not a code is assigned
     std::string_view lossy;  // gb18030ToUtf8Lossy of it
 };
 
@@ -189,35 +192,115 @@ class InvalidGb18030 : public testing::TestWithParam<InvalidCase> {};
 TEST_P(InvalidGb18030, isRejectedAsAWholeAndShownAsReplacement) {
     const InvalidCase& c = GetParam();
     EXPECT_FALSE(gb18030ToUtf8(c.bytes).has_value()) << hex(c.bytes);
-    EXPECT_EQ(characterLength(c.bytes, c.badAt), 0u) << hex(c.bytes);
+    EXPECT_EQ(characterLength(c.bytes, c.badAt), c.framedAs) << hex(c.bytes);
     EXPECT_EQ(gb18030ToUtf8Lossy(c.bytes), c.lossy) << hex(c.bytes);
 }
 
 const InvalidCase kInvalid[] = {
-    {"loneLeadAtEnd", "\xC4", 0, "\uFFFD"},
-    {"loneLeadAfterACharacter", "\xC4\xD0\xC4", 2, "男\uFFFD"},
-    {"trailBelowRange", "\xC4\x20", 0, "\uFFFD "},
-    {"trail7F", "\xC4\x7F", 0, "\uFFFD\x7F"},
-    {"trailFF", "\xC4\xFF", 0, "\uFFFD\uFFFD"},
-    {"nulAsTrail", "\xC4\0"sv, 0, "\uFFFD\0"sv},
-    {"single80", "a\x80z", 1, "a\uFFFDz"},
-    {"singleFF", "\xFF", 0, "\uFFFD"},
-    {"fourByteCutAfterTwo", "\x82\x32", 0, "\uFFFD2"},
-    {"fourByteCutAfterThree", "\x82\x32\xF8", 0, "\uFFFD2\uFFFD"},
-    {"fourByteBadThird", "\x82\x32\x20\x39", 0, "\uFFFD2 9"},
-    {"fourByteBadFourth", "\x82\x32\xF8\x3A", 0, "\uFFFD2\uFFFD:"},
-    {"justAfterTheBmpCodes", "\x84\x31\xA5\x30", 0, "\uFFFD1\uFFFD0"},
-    {"lastCodeBeforeSupplementary", "\x8F\x39\xFE\x39", 0, "\uFFFD9\uFFFD9"},
-    {"justAfterU10FFFF", "\xE3\x32\x9A\x36", 0, "\uFFFD2\uFFFD6"},
-    {"userDefinedFourByte", "\xFE\x39\xFE\x39", 0, "\uFFFD9\uFFFD9"},
+    {"loneLeadAtEnd", "\xC4", 0, 1, "\uFFFD"},
+    {"loneLeadAfterACharacter", "\xC4\xD0\xC4", 2, 1, "男\uFFFD"},
+    {"trailBelowRange", "\xC4\x20", 0, 1, "\uFFFD "},
+    {"trail7F", "\xC4\x7F", 0, 1, "\uFFFD\x7F"},
+    {"trailFF", "\xC4\xFF", 0, 1, "\uFFFD\uFFFD"},
+    {"nulAsTrail", "\xC4\0"sv, 0, 1, "\uFFFD\0"sv},
+    {"single80", "a\x80z", 1, 1, "a\uFFFDz"},
+    {"singleFF", "\xFF", 0, 1, "\uFFFD"},
+    {"fourByteCutAfterTwo", "\x82\x32", 0, 1, "\uFFFD2"},
+    {"fourByteCutAfterThree", "\x82\x32\xF8", 0, 1, "\uFFFD2\uFFFD"},
+    {"fourByteBadThird", "\x82\x32\x20\x39", 0, 1, "\uFFFD2 9"},
+    {"fourByteBadFourth", "\x82\x32\xF8\x3A", 0, 1, "\uFFFD2\uFFFD:"},
+    // Well-formed four-byte codes that GB18030 leaves unassigned are still one character long.
+    {"justAfterTheBmpCodes", "\x84\x31\xA5\x30", 0, 4, "\uFFFD1\uFFFD0"},
+    {"lastCodeBeforeSupplementary", "\x8F\x39\xFE\x39", 0, 4, "\uFFFD9\uFFFD9"},
+    {"justAfterU10FFFF", "\xE3\x32\x9A\x36", 0, 4, "\uFFFD2\uFFFD6"},
+    {"userDefinedFourByte", "\xFE\x39\xFE\x39", 0, 4, "\uFFFD9\uFFFD9"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gb18030, InvalidGb18030, testing::ValuesIn(kInvalid), test::RowName());
 
 TEST(Gb18030, characterLengthOutsideTheTextIsZero) {
     EXPECT_EQ(characterLength("", 0), 0u);
+    EXPECT_EQ(characterLength("ab", 1), 1u);  // the last byte
     EXPECT_EQ(characterLength("ab", 2), 0u);
     EXPECT_EQ(characterLength("ab", 99), 0u);
+}
+
+// ---- characterLength at the edges of every byte range ----------------------------------------------
+
+struct FrameCase {
+    const char* name;
+    friend void PrintTo(const FrameCase& row, std::ostream* os) { *os << row.name; }
+    std::string_view bytes;
+    std::size_t length;  // characterLength(bytes, 0)
+};
+
+class CharacterFrame : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(CharacterFrame, endsWhereTheByteStructureSays) {
+    EXPECT_EQ(characterLength(GetParam().bytes, 0), GetParam().length) << hex(GetParam().bytes);
+}
+
+const FrameCase kFrames[] = {
+    {"asciiLast7F", "\x7F\x40", 1},
+    {"byte80IsNoLead", "\x80\x40", 1},
+    {"firstLead81", "\x81\x40", 2},
+    {"lastLeadFE", "\xFE\xFE", 2},
+    {"byteFFIsNoLead", "\xFF\x40", 1},
+    {"trailBelow40", "\xC4\x3F", 1},
+    {"firstTrail40", "\xC4\x40", 2},
+    {"trail5DLooksLikeBracket", "\xC4\x5D", 2},
+    {"lastLowTrail7E", "\xC4\x7E", 2},
+    {"gap7F", "\xC4\x7F", 1},
+    {"firstHighTrail80", "\xC4\x80", 2},
+    {"lastTrailFE", "\xC4\xFE", 2},
+    {"secondBelowDigits", "\x81\x2F\x81\x30", 1},
+    {"fourByteLowestDigits", "\x81\x30\x81\x30", 4},
+    {"fourByteHighestDigits", "\x81\x39\xFE\x39", 4},
+    {"secondAboveDigits", "\x81\x3A\x81\x30", 1},
+    {"thirdIs80", "\x81\x30\x80\x30", 1},
+    {"thirdIsFF", "\x81\x30\xFF\x30", 1},
+    {"fourthBelowDigits", "\x81\x30\x81\x2F", 1},
+    {"fourthAboveDigits", "\x81\x30\x81\x3A", 1},
+    {"fourByteFollowedByMore", "\x94\x39\xFC\x36\xC4\xD0", 4},
+    {"truncatedAfterOne", "\x94", 1},
+    {"truncatedAfterTwo", "\x94\x39", 1},
+    {"truncatedAfterThree", "\x94\x39\xFC", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gb18030, CharacterFrame, testing::ValuesIn(kFrames), test::RowName());
+
+TEST(Gb18030, aTruncatedFourByteTailIsWalkedByteByByte) {
+    const std::string_view bytes = "\xC4\xD0\x94\x39\xFC";
+    std::vector<std::size_t> lengths;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += lengths.back()) {
+        lengths.push_back(characterLength(bytes, pos));
+    }
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{2, 1, 1, 1}));
+}
+
+// ---- appendUtf8 ------------------------------------------------------------------------------------
+
+TEST(Gb18030, appendUtf8WritesEachLengthAtItsLimitsAndReplacesWhatUtf8CannotHold) {
+    const std::pair<char32_t, std::string_view> cases[] = {
+        {0x00, "\0"sv},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xD7FF, "\xED\x9F\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},  // surrogates: U+FFFD
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0xE000, "\xEE\x80\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0x110000, "\xEF\xBF\xBD"},  // beyond Unicode: U+FFFD
+    };
+    for (const auto& [codePoint, utf8] : cases) {
+        std::string out = "x";
+        appendUtf8(out, codePoint);
+        EXPECT_EQ(hex(out), hex("x" + std::string(utf8))) << std::hex << static_cast<std::uint32_t>(codePoint);
+    }
 }
 
 struct InvalidUtf8Case {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ini/LineSyntax.h"
 #include "text/Gb18030.h"
 
 #ifndef _WIN32
@@ -15,71 +16,10 @@
 namespace quorvel::ini {
 namespace {
 
-bool isBlank(char c) {
-    // The C library's spaces, and ^Z, the DOS end-of-file mark that old editors leave behind.
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\x1A';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-std::string_view upToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
-
-// Whether the byte starts a two-byte GBK character (or the first half of a four-byte one); blanks and
-// the marks "[", "]", "=" and ";" are below 0x80, so they are never such a byte.
-bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) != 0xFF; }
-
-// ASCII letters folded to lower case, stepping over double-byte characters, whose trail byte may look
-// like a letter (0x41–0x5A) and must keep its value.
-std::string fold(std::string_view name) {
-    std::string folded(name);
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        if (isLead(folded[i])) {
-            ++i;
-        } else if (folded[i] >= 'A' && folded[i] <= 'Z') {
-            folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-        }
-    }
-    return folded;
-}
-
-// Position of the last "]" that is a character of its own, or npos.
-std::size_t lastClosingBracket(std::string_view line) {
-    std::size_t found = std::string_view::npos;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (isLead(line[i])) {
-            ++i;
-        } else if (line[i] == ']') {
-            found = i;
-        }
-    }
-    return found;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using syntax::fold;
+using syntax::lastClosingBracket;
+using syntax::trim;
+using syntax::upToNul;
 
 // UTF-16 to UTF-8; an unpaired surrogate or a trailing odd byte becomes "?".
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
@@ -96,7 +36,7 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
             const char16_t low = unit(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+                text::appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
@@ -104,7 +44,7 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDFFF) {
             out += '?';
         } else {
-            appendUtf8(out, u);
+            text::appendUtf8(out, u);
         }
     }
     if (i < bytes.size()) {

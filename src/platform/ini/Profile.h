@@ -1,6 +1,7 @@
 #pragma once
 // Reading one key of an INI file the way Windows' profile-string reading does it
-// (GetPrivateProfileStringA with the empty text as default). The file is never written.
+// (GetPrivateProfileStringA with the empty text as default). Reading never writes the file; the rules
+// dialog rewrites its sections through ProfileWriter.h, which keeps to the syntax described here.
 //
 // What a read returns:
 // - the empty text for an absent or unreadable file, a directory or other non-regular file, an absent
@@ -106,7 +107,8 @@ private:
 // One read of one key, without keeping anything.
 std::string readProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key);
 
-// The override file of the class assignment, a fixed Windows path.
+// The legacy override file of the class assignment, a fixed Windows path (core/RulesFile.h says when
+// it is used).
 inline constexpr std::string_view kOverrideFile = "d:\\se\\h.ini";
 
 // A Windows path as this platform names it. On Windows the path as it stands; elsewhere a drive path

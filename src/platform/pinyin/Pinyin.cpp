@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "text/Gb18030.h"
+
 namespace quorvel::pinyin {
 namespace {
 
@@ -91,27 +93,6 @@ bool alike(const Syllable& a, const Syllable& b) {
     return a.initialClass == b.initialClass && a.finalClass == b.finalClass;
 }
 
-bool isTrail(unsigned char byte) { return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE); }
-
-bool isLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
-
-bool isDigit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
-
-// Length of the character at bytes[pos]: the GBK byte structure, whatever the codec assigns.
-std::size_t characterLength(std::string_view bytes, std::size_t pos) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (!isLead(at(pos)) || pos + 1 >= bytes.size()) {
-        return 1;
-    }
-    if (isTrail(at(pos + 1))) {
-        return 2;
-    }
-    if (isDigit(at(pos + 1)) && pos + 3 < bytes.size() && isLead(at(pos + 2)) && isDigit(at(pos + 3))) {
-        return 4;
-    }
-    return 1;
-}
-
 // Whether two two-byte characters share a reading, fuzzily or exactly.
 bool shareReading(std::string_view a, std::string_view b, bool fuzzy) {
     const auto& all = syllables();
@@ -152,8 +133,8 @@ bool soundsLike(std::string_view pattern, std::string_view text) {
     }
     std::size_t pos = 0;
     while (pos < pattern.size()) {
-        const std::size_t length = characterLength(pattern, pos);
-        if (characterLength(text, pos) != length) {
+        const std::size_t length = text::characterLength(pattern, pos);
+        if (text::characterLength(text, pos) != length) {
             return false;
         }
         const std::string_view p = pattern.substr(pos, length);
@@ -169,7 +150,7 @@ bool soundsLike(std::string_view pattern, std::string_view text) {
 std::vector<CharacterReadings> textReadings(std::string_view gbk) {
     std::vector<CharacterReadings> result;
     for (std::size_t pos = 0; pos < gbk.size();) {
-        const std::size_t length = characterLength(gbk, pos);
+        const std::size_t length = text::characterLength(gbk, pos);
         CharacterReadings character{gbk.substr(pos, length), {}};
         if (length == 2) {
             character.readings =
@@ -185,8 +166,8 @@ bool readsSame(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
-        const std::size_t la = characterLength(a, i);
-        const std::size_t lb = characterLength(b, j);
+        const std::size_t la = text::characterLength(a, i);
+        const std::size_t lb = text::characterLength(b, j);
         const std::string_view ca = a.substr(i, la);
         const std::string_view cb = b.substr(j, lb);
         if (ca != cb && (la != 2 || lb != 2 || !shareReading(ca, cb, false))) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/workbookreader/WorkbookReader.h"
+#include "text/Gb18030.h"
 
 namespace quorvel::workbook::detail {
 
@@ -59,7 +60,7 @@ std::optional<DateTime> dateTimeFromIso(std::string_view text);
 std::optional<std::string_view> errorName(std::uint8_t code);
 
 // UTF-8 helpers: encode one code point (an invalid one becomes U+FFFD); strict validation.
-void appendUtf8(std::string& out, char32_t codePoint);
+using text::appendUtf8;
 bool isValidUtf8(std::string_view bytes);
 
 ReadResult readXls(std::string_view bytes, std::string_view fileName, const ReadLimits& limits);

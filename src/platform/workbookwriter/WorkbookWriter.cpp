@@ -144,7 +144,7 @@ WriteResult saveWorkbook(const OutWorkbook& book, const fs::path& target) {
             checked.path = target;
             return checked;
         }
-        return replaceFile(target, [&](const fs::path& temp, int) { return writeXlsx(book, temp); });
+        return replaceFile(target, [&](const fs::path& temp) { return writeXlsx(book, temp); });
     }
     WriteResult result;
     const std::optional<std::string> bytes = xlsBytes(book, result);

@@ -1,0 +1,48 @@
+#pragma once
+// The balanced division's dialog "均衡分班": the class count, the draw number and the rules in three
+// pages over a ui::BalancedDialogModel, which checks and saves them. The dialog only shows and collects
+// texts; 确定 closes it only when the model has saved.
+
+#include <QDialog>
+#include <optional>
+
+#include "ui/BalancedDialog.h"
+
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace quorvel::app {
+
+class BalancedDivisionDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BalancedDivisionDialog(ui::BalancedDialogModel& model, QWidget* parent = nullptr);
+
+    // Filled when the dialog was accepted.
+    const std::optional<ui::BalancedChoice>& choice() const { return m_choice; }
+
+    // The text the 姓名 column shows for a lock's 学号 or a group's 学号 list; unknown 学号 are marked.
+    static QString marked(const std::vector<std::pair<std::string, std::optional<std::string>>>& members);
+    static QString notInRoster();
+
+public slots:
+    void accept() override;
+
+private:
+    QWidget* lockPage(const ui::RulesPages& pages);
+    QWidget* groupPage(const char* name, const std::vector<ui::GroupRow>& rows);
+    void refreshNames(QTableWidget* table, int row);
+    ui::RulesPages collect() const;
+
+    ui::BalancedDialogModel& m_model;
+    QLineEdit* m_classCount = nullptr;
+    QLineEdit* m_drawNumber = nullptr;
+    QTableWidget* m_locks = nullptr;
+    QTableWidget* m_together = nullptr;
+    QTableWidget* m_apart = nullptr;
+    QLabel* m_problem = nullptr;
+    std::optional<ui::BalancedChoice> m_choice;
+};
+
+}  // namespace quorvel::app

@@ -1,0 +1,133 @@
+#include "division/DivisionSteps.h"
+
+#include "core/Paths.h"
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+#include "ui/BalancedDialog.h"
+
+namespace quorvel::division {
+namespace {
+
+// What the user is left with when the division table was not rewritten.
+std::string earlierDivisionStays() { return text::gbk("没有分班，列表中仍是上一次的分班结果。"); }
+
+core::Outcome tableFailed(const std::filesystem::path& table, const char* doing, std::string leftAs,
+                          const std::string& reason) {
+    return core::Outcome::failed({table,
+                                  text::gbk(doing),
+                                  std::move(leftAs),
+                                  reason.empty() ? core::utf8FromPath(table) + ": failed" : reason,
+                                  {}});
+}
+
+}  // namespace
+
+std::string classCountRefusal(std::int32_t count) {
+    return text::gbk("班级数量不能超过") + text::fromInteger(kMaxClassCount) + text::gbk("个，您输入的是") +
+           text::fromInteger(count) + text::gbk("。没有分班，列表保持不变。");
+}
+
+core::Outcome takeClassCount(core::CommandContext& context, const std::optional<std::string>& typed) {
+    auto& window = context.window;
+    if (typed) {
+        const std::int32_t count = text::toInteger(*typed);
+        if (count > kMaxClassCount) {
+            const std::string refusal = classCountRefusal(count);
+            context.desktop.messageBox(refusal, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+            return core::Outcome::refused(refusal);
+        }
+        window.requestedClassCount = count;
+    }
+    window.classCountBox.setText(text::fromInteger(window.requestedClassCount));
+    window.statusLine.setText(text::gbk("正在分班，请稍后......"));
+    return core::Outcome::done();
+}
+
+core::Outcome askClassCount(core::CommandContext& context) {
+    const std::string prompt = ui::classCountPrompt();
+    return takeClassCount(context, context.desktop.inputBox(prompt, prompt, "2", true));
+}
+
+core::Outcome writeDivisionTable(core::CommandContext& context, const std::function<std::int32_t(int row)>& classOf) {
+    auto& store = context.store;
+    const auto& table = context.paths.division();
+    if (!store.open(table)) {
+        // Never empty or fill whatever other table happens to be current.
+        return tableFailed(table, "打开分班表", earlierDivisionStays(), store.lastError());
+    }
+    if (!store.empty()) {
+        store.close();
+        return tableFailed(table, "清空分班表", earlierDivisionStays(), store.lastError());
+    }
+    const ui::ReportList& staging = context.window.stagingList;
+    const int rows = staging.rowCount();
+    for (int i = 0; i < rows; ++i) {
+        store.addBlank();
+        store.write(1, staging.cellText(i, 0));
+        store.write(2, staging.cellText(i, 1));
+        store.write(3, staging.cellText(i, 2));
+        store.write(4, text::toNumber(staging.cellText(i, 3)));
+        store.write(5, text::toNumber(staging.cellText(i, 4)));
+        store.write(6, text::toNumber(staging.cellText(i, 5)));
+        store.write(7, static_cast<double>(classOf(i)));
+        store.skip();
+    }
+    store.close();
+    if (!store.lastError().empty()) {
+        return tableFailed(table, "写入分班表", earlierDivisionStays(), store.lastError());
+    }
+    return core::Outcome::done();
+}
+
+core::Outcome reloadListFromTable(core::CommandContext& context, ui::ReportList& list,
+                                  const std::filesystem::path& table, bool withBookmarks) {
+    auto& store = context.store;
+    const bool opened = store.open(table);
+    list.deleteAllRows();
+    if (!opened) {
+        return tableFailed(table, "读取", {}, store.lastError());
+    }
+    store.goToFirst();
+    context.desktop.showWaitCursor();
+    context.desktop.pumpEvents();
+    for (int row = 0; !store.afterLast(); ++row) {
+        if (withBookmarks) {
+            list.insertRow(row, store.bookmark());
+        } else {
+            list.insertRow(row);
+        }
+        for (int field = 1; field <= 7; ++field) {
+            list.setCellText(row, field - 1, tables::fieldText(store.read(field)));
+        }
+        store.skip();
+    }
+    store.close();
+    return core::Outcome::done();
+}
+
+core::Outcome showDivision(core::CommandContext& context,
+                           const std::function<void(const std::vector<ClassSums>&)>& moreLines) {
+    auto& window = context.window;
+    auto& store = context.store;
+    window.summaryBox.setText({});
+    // A sort of the division list under way (reached through the event pump) keeps its rows.
+    if (!window.divisionList.isBusy()) {
+        if (auto reloaded = reloadListFromTable(context, window.divisionList, context.paths.division(), true);
+            !reloaded.isDone()) {
+            return reloaded;
+        }
+    }
+    if (!store.open(context.paths.division())) {
+        return tableFailed(context.paths.division(), "读取分班表", {}, store.lastError());
+    }
+    const std::vector<ClassSums> sums = classSums(store, window.classCount);
+    appendSummaryLines(window.summaryBox, sums);
+    if (moreLines) {
+        moreLines(sums);
+    }
+    store.close();
+    window.statusLine.setText(text::gbk("分班完毕！"));
+    return core::Outcome::done();
+}
+
+}  // namespace quorvel::division

@@ -1,0 +1,67 @@
+#pragma once
+// What the balanced division asks before it divides: the class count, an optional draw number and the
+// division rules of the rules file, in three pages — 指定班级 (学号 → 班级), 同班 (groups that share a
+// class) and 分开 (groups whose members go to different classes). The front end (the Qt dialog, a
+// scripted test user) shows and edits the texts; the model behind this interface checks and saves
+// them. Every text is GBK.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorvel::ui {
+
+// The slots of section zd: keys a…v hold a 学号, a1…v1 its class.
+inline constexpr std::size_t kMaxLocks = 22;
+
+struct LockRow {
+    std::string number;     // 学号
+    std::string classText;  // 班级, as typed
+};
+
+struct GroupRow {
+    std::string key;      // the group's key in the file; empty for a group the user added
+    std::string numbers;  // 学号 separated by commas or blanks, as typed
+};
+
+struct RulesPages {
+    std::vector<LockRow> locks;
+    std::vector<GroupRow> together;
+    std::vector<GroupRow> apart;
+};
+
+struct BalancedChoice {
+    // As typed at the class-count prompt; nullopt keeps the requested class count (the input box's cancel).
+    std::optional<std::string> classCount;
+    std::optional<std::uint64_t> drawNumber;
+};
+
+class BalancedDialogModel {
+public:
+    virtual ~BalancedDialogModel() = default;
+
+    // The rules file, for display.
+    virtual std::string filePath() const = 0;
+    // The pages as the rules file holds them now.
+    virtual RulesPages pages() const = 0;
+    // The 姓名 of the 学号 in the current roster (the staging list); nullopt when no student has it.
+    virtual std::optional<std::string> nameOf(std::string_view number) const = 0;
+    // Each 学号 of a group text, with its 姓名 or nullopt when it is not in the roster.
+    virtual std::vector<std::pair<std::string, std::optional<std::string>>> groupMembers(
+        std::string_view numbers) const = 0;
+    // A fresh draw number from the system's random source, as its text.
+    virtual std::string drawNumber() = 0;
+    // 确定: checks everything and saves the pages. Empty on success, with `choice` filled; otherwise
+    // the first problem, one line naming the page and the row, and nothing is saved.
+    virtual std::string accept(std::string_view classCount, std::string_view drawNumber, const RulesPages& pages,
+                               BalancedChoice& choice) = 0;
+};
+
+// The class-count prompt of both divisions: "请输入要分的班级数量（整数）".
+std::string classCountPrompt();
+
+}  // namespace quorvel::ui
