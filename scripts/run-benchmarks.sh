@@ -11,6 +11,8 @@
 # The table gives the median wall time with its range, the median CPU time (user + system) and the
 # largest peak resident memory. Targets: 2,000 students under 0.2 s, 100,000 under 3 s, every run
 # under 200 MB. On a shared machine quote the medians, and read CPU time where wall time is noisy.
+# Last, read and divide on small rosters whose formatted blanks reach the sheet's last cell (written
+# by tests/platform_workbookreader/writers/formatted_blanks.py): each under 1 s.
 #
 # Exit status: 0 when everything ran (a missed target is reported, not an error), 1 when a benchmark
 # or a division failed, 2 usage.
@@ -110,5 +112,44 @@ for roster_size in 200:xls 2000:xls 20000:xls 100000:xlsx; do
     fi
     printf '%-9s %-5s %-22s %-10s %-9s %-9s %s\n' "$students" "$kind" "$wall ($low-$high)" "$cpu" "$peakMb" \
         "${limit:+< ${limit} s}" "$verdict"
+done
+
+# Sheets formatted to their last cell by other writers (openpyxl to XFD1048576, xlwt to row 65,536):
+# the used range ends at the data, so read and divide take as long as three students do.
+echo
+echo "== quorvel-cli on rosters with formatted blanks to the sheet's last cell ($runs runs each)"
+blanks=$(dirname "$0")/../tests/platform_workbookreader/writers/formatted_blanks.py
+printf '\n%-6s %-7s %-10s %-9s %s\n' kind command "wall s" target verdict
+for kind in xlsx xls; do
+    roster=$work/blanks.$kind
+    code=0
+    /usr/bin/python3 "$blanks" "$kind" "$roster" >/dev/null 2>&1 || code=$?
+    if [ "$code" != 0 ]; then
+        echo "(.$kind skipped: its writer is not installed)"
+        continue
+    fi
+    for verb in read divide; do
+        if [ "$verb" = read ]; then
+            command=("$cli" read "$roster")
+        else
+            command=("$cli" divide "$roster" --data-dir "$work/data-blanks-$kind")
+        fi
+        : >"$work/walls"
+        for ((run = 0; run < runs; run++)); do
+            if ! /usr/bin/time -f '%e' -o "$work/time" "${command[@]}" >"$work/out" 2>"$work/err"; then
+                echo "!! quorvel-cli $verb failed on the formatted .$kind:" >&2
+                cat "$work/err" >&2
+                status=1
+                break
+            fi
+            cat "$work/time" >>"$work/walls"
+        done
+        wall=$(median <"$work/walls")
+        verdict=ok
+        if awk -v w="$wall" 'BEGIN { exit !(w >= 1) }'; then
+            verdict=MISSED
+        fi
+        printf '%-6s %-7s %-10s %-9s %s\n' "$kind" "$verb" "$wall" "< 1 s" "$verdict"
+    done
 done
 exit "$status"

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/ColumnChoiceDialog.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TextBinding.h"
 
@@ -52,11 +53,15 @@ ImportDialog::ImportDialog(import::ImportWindow& model, QWidget* parent) : QDial
     setFixedSize(488, 141);
     build();
     m_model.changed = [this] { refresh(); };
+    m_model.askForColumns = [this](const import::ColumnQuestion& question) {
+        return ColumnChoiceDialog::ask(question, this);
+    };
 }
 
 ImportDialog::~ImportDialog() {
     // The model may outlive its window; it must not call into a dead one.
     m_model.changed = nullptr;
+    m_model.askForColumns = nullptr;
 }
 
 void ImportDialog::build() {
@@ -77,6 +82,10 @@ void ImportDialog::build() {
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
+    // Segmented, not smooth: the bar fills in separate blocks, whatever the style draws by itself.
+    m_progress->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #8c8c8c; background: #ffffff; }"
+                       "QProgressBar::chunk { background: #2f9e44; width: 8px; margin: 1px; }"));
     m_model.progressCaption.addListener([group = QPointer<QGroupBox>(m_progressGroup)](const std::string& caption) {
         if (group) {
             group->setTitle(qt::fromGbk(caption));
@@ -130,9 +139,19 @@ void ImportDialog::refresh() {
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
     }
-    m_fields->clear();
-    for (const auto& name : m_model.fieldList) {
-        new QListWidgetItem(qt::fromGbk(name), m_fields);
+    // A check list box: every field has its box, unchecked. The checks mean nothing to the import,
+    // so they are kept as long as the names stay the same.
+    bool sameFields = m_fields->count() == static_cast<int>(m_model.fieldList.size());
+    for (int i = 0; sameFields && i < m_fields->count(); ++i) {
+        sameFields = m_fields->item(i)->text() == qt::fromGbk(m_model.fieldList[static_cast<std::size_t>(i)]);
+    }
+    if (!sameFields) {
+        m_fields->clear();
+        for (const auto& name : m_model.fieldList) {
+            auto* row = new QListWidgetItem(qt::fromGbk(name), m_fields);
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(Qt::Unchecked);
+        }
     }
     m_fields->setCurrentRow(-1);
     m_refreshing = false;

@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <system_error>
@@ -41,8 +42,10 @@ bool isPromptAnswer(const std::string& value) {
 class BatchImportHost : public core::ImportWindowHost {
 public:
     // `read`: the roster as read before the import command ran, used while the file is unchanged.
-    BatchImportHost(std::filesystem::path roster, std::optional<import::StampedWorkbook> read)
-        : m_roster(std::move(roster)), m_read(std::move(read)) {}
+    // `mapping`: the columns chosen for fields the titles do not name, resolved against this roster.
+    BatchImportHost(std::filesystem::path roster, std::optional<import::StampedWorkbook> read,
+                    import::ColumnMapping mapping)
+        : m_roster(std::move(roster)), m_read(std::move(read)), m_mapping(mapping) {}
 
     core::Outcome runModal(core::CommandContext& context) override {
         import::ImportWindow window(context);
@@ -54,6 +57,7 @@ public:
         window.workbookPathBox.setText(core::gbkFromPath(m_roster));
         window.readColumnTitles();
         window.selectAll();
+        window.columnMapping = m_mapping;
         if (!window.workbookError().empty()) {
             // No titles to import by: leave as a user would, and keep the reader's reason for the
             // one line the command line owes its user (the window would only say 连接失败).
@@ -70,6 +74,7 @@ public:
 private:
     std::filesystem::path m_roster;
     std::optional<import::StampedWorkbook> m_read;
+    import::ColumnMapping m_mapping;
 };
 
 std::string utf8(const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); }
@@ -298,7 +303,8 @@ int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::M
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
-           "                          [--method plain|balanced] [--move NUMBER=CLASS]...\n"
+           "                          [--method plain|balanced] [--column FIELD=TITLE]... [--total-from-scores]\n"
+           "                          [--move NUMBER=CLASS]...\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli rules [--overrides FILE]\n"
            "       quorvel-cli --help | --version\n";
@@ -334,7 +340,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
                                 argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
-                                argument == "--method" || argument == "--move";
+                                argument == "--method" || argument == "--column" || argument == "--move";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = "option " + argument + " needs a value";
@@ -349,7 +355,19 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                 parsed.error = "option --method takes plain or balanced, not '" + value + "'";
                 return parsed;
             }
-            if (argument == "--move") {
+            if (argument == "--column") {
+                const std::size_t equals = value.find('=');
+                const auto field = text::utf8ToGb18030(value.substr(0, std::min(equals, value.size())));
+                const auto title = text::utf8ToGb18030(equals == std::string::npos ? "" : value.substr(equals + 1));
+                if (equals == std::string::npos || !field || !title || !import::rosterFieldIndex(*field)) {
+                    parsed.error =
+                        "option --column takes FIELD=TITLE with FIELD one of 学号, 姓名, 性别, 指标分数一, "
+                        "指标分数二, 总分, not '" +
+                        value + "'";
+                    return parsed;
+                }
+                options.columns.columns.emplace_back(*field, *title);
+            } else if (argument == "--move") {
                 const std::size_t equals = value.rfind('=');
                 if (equals == std::string::npos || equals == 0 || !isPromptAnswer(value.substr(equals + 1))) {
                     parsed.error = "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '" + value + "'";
@@ -373,6 +391,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             }
         } else if (argument == "--strict") {
             options.strict = true;
+        } else if (argument == "--total-from-scores") {
+            options.columns.totalFromScores = true;
         } else if (argument == "--help" || argument == "-h") {
             parsed.command = ParsedArguments::Command::Help;
             return parsed;
@@ -463,6 +483,19 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         }
     }
 
+    // The chosen columns are checked against the titles the window will list, before anything is touched.
+    import::ColumnMapping mapping;
+    if (!options.columns.columns.empty() || options.columns.totalFromScores) {
+        const std::vector<std::string> titles = import::columnTitlesOf(
+            read ? read->result : workbook::readWorkbookBytes(workbook::rosterTemplateImage(), "template.xls"));
+        import::ResolvedMapping resolved = import::resolveColumnRequest(titles, options.columns);
+        if (!resolved.error.empty()) {
+            err << "quorvel-cli: " << oneLine(resolved.error) << '\n';
+            return kFailure;
+        }
+        mapping = resolved.mapping;
+    }
+
     std::error_code error;
     const core::DataFolderChoice choice = core::chooseDataFolder(programDirectory, options.dataDirectory);
     if (choice.folder.empty()) {
@@ -496,7 +529,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
 
     core::MainWindowState window;
     DivideDesktop desktop(err);
-    BatchImportHost importHost(*roster, std::move(read));
+    BatchImportHost importHost(*roster, std::move(read), mapping);
     core::CommandContext context{
         window, desktop, store, paths, options.overrideFile.value_or(core::defaultRulesFile()), &importHost, false};
 
@@ -514,7 +547,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     import::RosterFindings findings;
     findings.checked = true;
     if (imported.isDone() && (desktop.holdsAny() || options.strict)) {
-        findings = import::checkRoster(store, context.paths);
+        findings = import::checkRoster(store, context.paths, window.missingRosterColumns);
     }
     desktop.releaseHeld(imported.isDone() ? import::rosterCheckMessage(findings) : std::string());
     if (!imported.isDone()) {

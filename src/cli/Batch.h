@@ -3,7 +3,8 @@
 //
 //   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
 //                      [--view C] [--export FILE] [--export-class FILE] [--strict]
-//                      [--method plain|balanced] [--move NUMBER=CLASS]...
+//                      [--method plain|balanced] [--column FIELD=TITLE]... [--total-from-scores]
+//                      [--move NUMBER=CLASS]...
 //   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
 //   quorvel-cli rules [--overrides FILE]
 //   quorvel-cli --help | --version
@@ -21,7 +22,11 @@
 // touched. rules prints the rules in force, tab-separated UTF-8, one a line: "file", the path and
 // "absent" when there is no such file; then "lock", key, 学号, class for each slot of section zd the
 // division reaches; "together" and "apart", key and the 学号 joined by "," for each group.
-// Exit status: 0 success; 1 the roster cannot be read or has no sheet Sheet1, a class choice is
+// --column FIELD=TITLE reads the column titled TITLE into FIELD (one of the six roster fields), as
+// the window's dialog 选择对应列 does; --total-from-scores makes 总分 the sum of the two scores. Both
+// are checked against the roster's titles before anything is touched.
+// Exit status: 0 success; 1 the roster cannot be read or has no sheet Sheet1, a --column title the
+// roster does not have or a sum without both scores, a class choice is
 // refused, a table or export file cannot be written, --strict and the roster check found something
 // (or could not read the tables); 2 usage error.
 
@@ -33,6 +38,7 @@
 
 #include "cli/ReadCommand.h"
 #include "core/CommandContext.h"
+#include "import/ColumnMapping.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::batch {
@@ -51,6 +57,8 @@ struct DivideOptions {
     // plain: the division command (the cycle); balanced: the balanced division command, whose
     // summary block ends with the balance line and a line for each rule it could not meet.
     enum class Method { Plain, Balanced } method = Method::Plain;
+    // --column FIELD=TITLE, in the order given, and --total-from-scores (texts GBK).
+    import::ColumnRequest columns;
     // --move 学号=班级, in the order given: after the division, as the window's 调到…班 moves them
     // (every student with that 学号), before the view and the exports. 学号 in UTF-8.
     struct Move {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/AdjustmentHistory.h"
 #include "ui/ReportList.h"
@@ -31,6 +32,8 @@ struct MainWindowState {
     std::int32_t requestedClassCount = 0;
     // The class count of the last division: 0 before the first division of the run, else at least 2.
     std::int32_t classCount = 0;
+    // The roster fields (GBK names) that the last import filled from no column, for the roster check.
+    std::vector<std::string> missingRosterColumns;
 
     // The changes made by hand to the division on show.
     AdjustmentHistory adjustments;

@@ -96,6 +96,7 @@ void ImportWindow::notify() {
 }
 
 void ImportWindow::created() {
+    m_context.window.missingRosterColumns.clear();
     progressVisible = false;
     tablePathBox.setText(core::gbkFromPath(m_context.paths.roster()));
     notify();
@@ -137,20 +138,54 @@ void ImportWindow::chooseWorkbook() {
     // A cancelled dialog reads the titles of the path in the box once more.
     readColumnTitles();
     selectAll();
+    askForUnmatchedColumns();
 }
 
-void ImportWindow::readColumnTitles() {
-    columnList.clear();
-    const workbook::ReadResult& result = readWorkbook(core::pathFromGbk(workbookPathBox.text()));
+void ImportWindow::askForUnmatchedColumns() {
+    ColumnQuestion question{columnTitles(), {}};
+    question.fields = unmatchedFields(question.titles);
+    // A workbook that could not be read, or a sheet without a single title, has no columns to choose
+    // from: the run or the roster check will say so.
+    const bool untitled = std::all_of(question.titles.begin(), question.titles.end(),
+                                      [](const std::string& title) { return title.empty(); });
+    if (!askForColumns || question.fields.empty() || !m_workbookError.empty() || untitled) {
+        return;
+    }
+    if (auto chosen = askForColumns(question); chosen && mappingError(question.titles, *chosen).empty()) {
+        columnMapping = *chosen;
+    }
+    notify();
+}
+
+std::vector<std::string> ImportWindow::columnTitles() const {
+    std::vector<std::string> titles;
+    titles.reserve(columnList.size());
+    for (const CheckItem& item : columnList) {
+        titles.push_back(item.text);
+    }
+    return titles;
+}
+
+std::vector<std::string> columnTitlesOf(const workbook::ReadResult& result) {
     const workbook::Sheet* first =
         result.ok() && !result.workbook.sheets.empty() ? &result.workbook.sheets.front() : nullptr;
     // A workbook that cannot be read, or a blank first sheet, gives one item with the empty text:
     // the used range of a blank sheet is the single cell A1.
     const int columns = first && !first->isBlank() ? first->usedColumnCount() : 1;
-    for (int column = 1; column <= columns; ++column) {
+    std::vector<std::string> titles;
+    for (int column = 0; column < columns; ++column) {
         // Titles are read from row 1 counting from column A, whichever column the data start in.
-        const std::string title = first ? cellText(first->cell(0, column - 1)) : std::string();
-        columnList.push_back({title, column, false});
+        titles.push_back(first ? cellText(first->cell(0, column)) : std::string());
+    }
+    return titles;
+}
+
+void ImportWindow::readColumnTitles() {
+    columnList.clear();
+    columnMapping = {};
+    const std::vector<std::string> titles = columnTitlesOf(readWorkbook(core::pathFromGbk(workbookPathBox.text())));
+    for (std::size_t column = 0; column < titles.size(); ++column) {
+        columnList.push_back({titles[column], static_cast<std::int32_t>(column + 1), false});
     }
     notify();
 }
@@ -218,17 +253,31 @@ void ImportWindow::runImport() {
         imported = true;
         m_outcome = Outcome::Imported;
         // The first row holds the column names; every later row up to the last used one is a record,
-        // empty rows in between included. Column k of the result is the sheet's k-th column.
+        // empty rows in between included. Column k of the result is the sheet's k-th column. A column
+        // whose title names no field writes nothing, so it is not read at all: a sheet thousands of
+        // columns wide costs no more per row than its columns that reach the table.
+        std::vector<std::string> fields;
+        for (int field = 1; field <= store.fieldCount(); ++field) {
+            fields.push_back(store.fieldName(field));
+        }
+        std::vector<int> written;
+        for (std::size_t k = 0; k < columnList.size(); ++k) {
+            if (columnList[k].checked && std::find(fields.begin(), fields.end(), columnList[k].text) != fields.end()) {
+                written.push_back(static_cast<int>(k));
+            }
+        }
+        const bool mapped = !columnMapping.empty();
         for (int row = 1; row < sheet->rowCount(); ++row) {
             store.addBlank();
-            for (std::size_t k = 0; k < columnList.size(); ++k) {
-                const CheckItem& item = columnList[k];
-                if (item.checked) {
-                    store.write(item.text, cellText(sheet->cell(row, static_cast<int>(k))));
-                }
+            for (const int k : written) {
+                store.write(columnList[static_cast<std::size_t>(k)].text, cellText(sheet->cell(row, k)));
+            }
+            if (mapped) {
+                writeMappedFields(store, *sheet, row, columnMapping);
             }
             ++m_importedRows;
         }
+        m_context.window.missingRosterColumns = missingFields(columnTitles(), columnMapping);
         // The roster must be on the disk before its success is told.
         if (!store.flush()) {
             imported = false;

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/CommandContext.h"
+#include "import/ColumnMapping.h"
 #include "platform/workbookreader/WorkbookReader.h"
 #include "ui/TextControl.h"
 
@@ -28,6 +30,16 @@ struct StampedWorkbook {
     bool isCurrentFor(const std::filesystem::path& file) const;
 };
 StampedWorkbook readStampedWorkbook(const std::filesystem::path& path);
+
+// The titles the window lists for a workbook as read (GBK): row 1 of the first sheet from column A,
+// as many cells as the used range is wide; one empty title for a blank sheet or a failed read.
+std::vector<std::string> columnTitlesOf(const workbook::ReadResult& result);
+
+// What the window asks when the first row names no column for some of the six fields.
+struct ColumnQuestion {
+    std::vector<std::string> titles;  // the column list's texts, GBK, by position
+    std::vector<int> fields;          // the unmatched fields (RosterField), in field order
+};
 
 struct CheckItem {
     std::string text;  // GBK
@@ -51,8 +63,16 @@ public:
     int progressPosition = 0;  // range 0 to 100
     bool destroyed = false;
 
+    // Where each field the titles do not name is read from; empty unless chosen. A new workbook
+    // choice resets it.
+    ColumnMapping columnMapping;
+
     // Called after a handler changed the lists or the state above, so a view can follow.
     std::function<void()> changed;
+    // Asked after a workbook is chosen whose first row names no column for one or more of the six
+    // fields (the dialog 选择对应列): the chosen mapping, or nullopt when the user cancels. Not set:
+    // nothing is asked, and those fields stay empty.
+    std::function<std::optional<ColumnMapping>(const ColumnQuestion&)> askForColumns;
 
     // Handlers.
     void created();
@@ -66,8 +86,11 @@ public:
     // The start button: copies the checked columns of the sheet Sheet1 into the roster table.
     void runImport();
     // Reads the column titles of the workbook in the workbook path box (row 1 of the first sheet,
-    // from column A, as many as the used range is wide) into the column list, all checked.
+    // from column A, as many as the used range is wide) into the column list, unchecked; the mapping
+    // is reset.
     void readColumnTitles();
+    // The column list's texts, by position.
+    std::vector<std::string> columnTitles() const;
 
     // RosterNotWritten: the rows were read but the roster table could not be written back; its changes
     // are dropped and the success message is not shown.
@@ -94,6 +117,8 @@ private:
 
     void notify();
     void setProgress(int position);
+    // After a workbook choice: asks for the columns of the fields the titles do not name.
+    void askForUnmatchedColumns();
 
     core::CommandContext& m_context;
     int m_importedRows = 0;

@@ -101,6 +101,20 @@ std::string findingText(const RosterFinding& finding) {
     return line;
 }
 
+// "缺少列：指标分数一，该项全部按0分计": the field and what its absence does to every student.
+std::string missingColumnText(const std::string& field) {
+    const auto& names = fieldNames();
+    const char* consequence = "该项全部为空";
+    if (field == names[kGender]) {
+        consequence = "所有学生都不会分到任何班级";
+    } else if (field == names[kNumber]) {
+        consequence = "该项全部为空，无法按学号手动分班";
+    } else if (field == names[kFirstScore] || field == names[kFirstScore + 1] || field == names[kFirstScore + 2]) {
+        consequence = "该项全部按0分计";
+    }
+    return text::gbk("缺少列：") + field + text::gbk("，") + text::gbk(consequence);
+}
+
 struct KindWords {
     FindingKind kind;
     const char* label;    // leads each line on standard error
@@ -132,7 +146,8 @@ int RosterFindings::studentCount(FindingKind kind) const {
     return count;
 }
 
-RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths) {
+RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths,
+                           const std::vector<std::string>& missingColumns) {
     RosterFindings result;
     const auto roster = readTable(store, paths.roster(), result.error);
     if (!roster) {
@@ -216,6 +231,9 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         }
     }
 
+    for (const std::string& field : missingColumns) {
+        result.findings.push_back({FindingKind::MissingColumn, 0, {}, {}, {{field, {}}}});
+    }
     for (auto* group : {&leftOut, &scores, &duplicates, &emptyNumbers}) {
         for (auto& finding : *group) {
             result.findings.push_back(std::move(finding));
@@ -230,9 +248,19 @@ std::string rosterCheckMessage(const RosterFindings& findings) {
     if (!findings.any()) {
         return {};
     }
-    std::string message = text::gbk("名册共") + text::fromInteger(findings.students) + text::gbk("名学生，其中") +
-                          text::fromInteger(findings.studentCount(FindingKind::LeftOut)) +
-                          text::gbk("名不会分到任何班级。") + "\n";
+    // Missing columns first, one line each: they explain the findings that follow.
+    std::string message;
+    for (const RosterFinding& finding : findings.findings) {
+        if (finding.kind == FindingKind::MissingColumn) {
+            message += missingColumnText(finding.cells.front().field) + text::gbk("。") + "\n";
+        }
+    }
+    if (!message.empty()) {
+        message += "\n";
+    }
+    message += text::gbk("名册共") + text::fromInteger(findings.students) + text::gbk("名学生，其中") +
+               text::fromInteger(findings.studentCount(FindingKind::LeftOut)) + text::gbk("名不会分到任何班级。") +
+               "\n";
     for (const KindWords& words : kKinds) {
         const int count = findings.findingCount(words.kind);
         if (count == 0) {
@@ -257,6 +285,9 @@ std::string rosterCheckMessage(const RosterFindings& findings) {
 std::vector<std::string> rosterFindingLines(const RosterFindings& findings) {
     std::vector<std::string> lines;
     for (const RosterFinding& finding : findings.findings) {
+        if (finding.kind == FindingKind::MissingColumn) {
+            lines.push_back(missingColumnText(finding.cells.front().field));
+        }
         for (const KindWords& words : kKinds) {
             if (words.kind == finding.kind) {
                 lines.push_back(text::gbk(words.label) + text::gbk("：") + findingText(finding));

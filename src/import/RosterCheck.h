@@ -15,6 +15,10 @@
 //   override for it takes whichever comes first;
 // - EmptyNumber: staged students whose 学号 is empty or only blanks, whom no override can name.
 //
+// Before all of these, MissingColumn: a field of the six that the import filled from no column (the
+// first row names none and no column was chosen for it), one finding per field, named in `cells`.
+// The tables cannot tell a missing column from an empty one, so the import says which were missing.
+//
 // A left-out student is reported as left out only: its scores and 学号 reach no class anyway. A
 // roster record whose six fields are all empty (a blank row of the sheet) is no student and is
 // neither counted nor reported.
@@ -30,7 +34,7 @@
 
 namespace quorvel::import {
 
-enum class FindingKind { LeftOut, ScoreNotANumber, DuplicateNumber, EmptyNumber };
+enum class FindingKind { MissingColumn, LeftOut, ScoreNotANumber, DuplicateNumber, EmptyNumber };
 
 // A cell that a finding is about: the field's name and the text as the roster table holds it.
 struct FindingCell {
@@ -45,7 +49,8 @@ struct RosterFinding {
     int record = 0;                  // roster record position from 1; the first of them for a shared 学号
     std::string number;              // 学号
     std::vector<std::string> names;  // 姓名: one, or each student sharing the 学号, in roster order
-    std::vector<FindingCell> cells;  // LeftOut: 性别; ScoreNotANumber: each such score; others none
+    std::vector<FindingCell> cells;  // LeftOut: 性别; ScoreNotANumber: each such score; MissingColumn: the
+                                     // field, with the empty text; others none
 };
 
 struct RosterFindings {
@@ -62,7 +67,10 @@ struct RosterFindings {
     int studentCount(FindingKind kind) const;
 };
 
-RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths);
+// missingColumns: the names (GBK) of the fields the last import found no column for, as the import
+// window reports them; each becomes a MissingColumn finding.
+RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths,
+                           const std::vector<std::string>& missingColumns = {});
 
 // The message box: title "提示", and the text that says how many students will not be divided and
 // lists the findings by kind, at most kMaxLinesPerKind lines each. Empty when there is nothing to say.
@@ -70,8 +78,8 @@ inline constexpr int kMaxLinesPerKind = 20;
 std::string rosterCheckTitle();
 std::string rosterCheckMessage(const RosterFindings& findings);
 
-// One line per finding, in the message's words, each led by its kind ("学号重复：…"), none left
-// out: for standard error.
+// One line per finding, in the message's words, each led by its kind ("学号重复：…", "缺少列：总分，…"),
+// none left out: for standard error.
 std::vector<std::string> rosterFindingLines(const RosterFindings& findings);
 
 }  // namespace quorvel::import

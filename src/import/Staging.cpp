@@ -153,7 +153,7 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     }
 
     // The staging drops students and zeroes scores without a word; say so before anyone divides.
-    const std::string findings = rosterCheckMessage(checkRoster(store, context.paths));
+    const std::string findings = rosterCheckMessage(checkRoster(store, context.paths, window.missingRosterColumns));
     if (!findings.empty()) {
         context.desktop.messageBox(findings, rosterCheckTitle(), ui::MessageButtons::Ok);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,8 +12,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <fstream>
+#include <functional>
 
+#include "app/ColumnChoiceDialog.h"
 #include "app/ImportDialog.h"
 #include "core/Paths.h"
 #include "import/ImportWindow.h"
@@ -250,6 +255,110 @@ TEST(ImportDialog, theExitButtonAndClosingTheWindowEndItWithoutImporting) {
         EXPECT_EQ(open.model.outcome(), import::ImportWindow::Outcome::NotRun);
         EXPECT_TRUE(open.session.store.isCurrent(open.session.context.paths.roster()));
     }
+}
+
+TEST(ImportDialog, theFieldListShowsCheckBoxesAndTheProgressBarSegments) {
+    OpenDialog open;
+    open.create();
+    auto* fields = open.control<QListWidget>("选择列表框2");
+    ASSERT_EQ(fields->count(), 7);
+    for (int i = 0; i < fields->count(); ++i) {
+        EXPECT_TRUE(fields->item(i)->flags() & Qt::ItemIsUserCheckable) << i;
+        EXPECT_EQ(fields->item(i)->checkState(), Qt::Unchecked) << i;
+    }
+    // A check set by hand survives the window's next change of state.
+    fields->item(2)->setCheckState(Qt::Checked);
+    open.model.selectAll();
+    EXPECT_EQ(fields->item(2)->checkState(), Qt::Checked);
+
+    // Segmented: the bar's chunks have a width and a gap between them.
+    const QString style = open.control<QProgressBar>("进度条1")->styleSheet();
+    EXPECT_TRUE(style.contains(u("::chunk"))) << style.toStdString();
+    EXPECT_TRUE(style.contains(u("width:"))) << style.toStdString();
+    EXPECT_TRUE(style.contains(u("margin:"))) << style.toStdString();
+}
+
+// Chooses `roster` through the window's button; `onDialog` runs on the column dialog if one opens.
+// Returns whether one opened.
+bool chooseAndAnswer(OpenDialog& open, const std::filesystem::path& roster,
+                     const std::function<void(ColumnChoiceDialog*)>& onDialog) {
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<ColumnChoiceDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            onDialog(dialog);
+        }
+    });
+    open.session.desktop.fileAnswers = {roster};
+    open.control<QPushButton>("选择1")->click();
+    QApplication::processEvents();  // a timer that found no dialog still fires
+    return opened;
+}
+
+std::filesystem::path writeRoster(const std::filesystem::path& path, const std::vector<const char*>& titles) {
+    workbook::OutSheet sheet{"Sheet1", {{}, {}}};
+    for (const char* title : titles) {
+        sheet.rows[0].push_back(workbook::OutCell::ofText(title));
+        sheet.rows[1].push_back(workbook::OutCell::ofNumber(1));
+    }
+    workbook::OutWorkbook book;
+    book.sheets = {sheet};
+    EXPECT_TRUE(workbook::saveWorkbook(book, path).ok());
+    return path;
+}
+
+TEST(ImportDialog, subjectTitlesOpenTheColumnDialogAndItsChoiceReachesTheModel) {
+    OpenDialog open;
+    open.create();
+    open.dialog.show();
+    const auto roster =
+        writeRoster(open.session.dir.path() / "subjects.xlsx", {"学号", "姓名", "性别", "语文", "数学"});
+    const bool opened = chooseAndAnswer(open, roster, [](ColumnChoiceDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), u("选择对应列"));
+        auto* first = dialog->findChild<QComboBox*>(u("指标分数一"));
+        auto* second = dialog->findChild<QComboBox*>(u("指标分数二"));
+        auto* total = dialog->findChild<QComboBox*>(u("总分"));
+        ASSERT_TRUE(first && second && total);
+        EXPECT_EQ(dialog->findChild<QComboBox*>(u("学号")), nullptr) << "only the fields without a column";
+        ASSERT_EQ(first->count(), 6);  // （不导入） and the five titles
+        EXPECT_EQ(first->itemText(4), u("语文"));
+        ASSERT_EQ(total->count(), 7);
+        EXPECT_EQ(total->itemText(6), u("两项分数之和"));
+        auto* totalItems = qobject_cast<QStandardItemModel*>(total->model());
+        EXPECT_FALSE(totalItems->item(6)->isEnabled()) << "no scores chosen yet";
+        first->setCurrentIndex(4);
+        EXPECT_FALSE(totalItems->item(6)->isEnabled()) << "one score chosen";
+        second->setCurrentIndex(5);
+        EXPECT_TRUE(totalItems->item(6)->isEnabled());
+        total->setCurrentIndex(6);
+        second->setCurrentIndex(0);  // taking a score back takes the sum back too
+        EXPECT_EQ(total->currentIndex(), 0);
+        second->setCurrentIndex(5);
+        total->setCurrentIndex(6);
+        dialog->accept();
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(open.model.columnMapping.sources[import::kFirstScoreField], import::FieldSource::fromColumn(3));
+    EXPECT_EQ(open.model.columnMapping.sources[import::kSecondScoreField], import::FieldSource::fromColumn(4));
+    EXPECT_EQ(open.model.columnMapping.sources[import::kTotalField], import::FieldSource::sumOfScores());
+}
+
+TEST(ImportDialog, theTemplateNeverOpensTheColumnDialogAndCancellingMapsNothing) {
+    OpenDialog open;
+    open.create();
+    open.dialog.show();
+    const auto roster = open.session.dir.path() / "template.xls";
+    const std::string image = workbook::rosterTemplateImage();
+    std::ofstream(roster, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+    EXPECT_FALSE(chooseAndAnswer(open, roster, [](ColumnChoiceDialog* dialog) { dialog->reject(); }));
+
+    const auto subjects =
+        writeRoster(open.session.dir.path() / "subjects.xlsx", {"学号", "姓名", "性别", "语文", "数学", "总分"});
+    EXPECT_TRUE(chooseAndAnswer(open, subjects, [](ColumnChoiceDialog* dialog) {
+        dialog->findChild<QComboBox*>(u("指标分数一"))->setCurrentIndex(4);
+        dialog->reject();
+    }));
+    EXPECT_TRUE(open.model.columnMapping.empty());
 }
 
 TEST(ImportDialog, theBackgroundIsA1250By780PictureOf24Bits) {

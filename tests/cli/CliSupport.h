@@ -85,20 +85,26 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+inline const std::vector<std::string> kTemplateTitles = {"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分"};
+
 // A roster workbook laid out as the template: the six titles, then one student a row. Texts that
-// read as numbers are written as numbers, as a spreadsheet program keeps typed scores.
+// read as numbers are written as numbers, as a spreadsheet program keeps typed scores. With other
+// titles, as many columns as there are titles (a roster without 总分 has five).
 inline fs::path writeRoster(const fs::path& path, const std::vector<Student>& students,
-                            const std::string& sheetName = "Sheet1") {
+                            const std::string& sheetName = "Sheet1",
+                            const std::vector<std::string>& titleTexts = kTemplateTitles) {
     using workbook::OutCell;
     workbook::OutSheet sheet{sheetName, {}};
     std::vector<OutCell> titles;
-    for (const char* title : {"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分"}) {
+    for (const std::string& title : titleTexts) {
         titles.push_back(OutCell::ofText(title));
     }
     sheet.rows.push_back(std::move(titles));
     for (const Student& s : students) {
         std::vector<OutCell> row{OutCell::ofText(s.number), OutCell::ofText(s.name), OutCell::ofText(s.gender)};
-        for (const std::string* score : {&s.score1, &s.score2, &s.total}) {
+        const std::vector<const std::string*> scores = {&s.score1, &s.score2, &s.total};
+        for (std::size_t k = 0; k + 3 < titleTexts.size() && k < scores.size(); ++k) {
+            const std::string* score = scores[k];
             char* end = nullptr;
             const double value = std::strtod(score->c_str(), &end);
             const bool isNumber = !score->empty() && *end == '\0';

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "cli/CliSupport.h"
@@ -59,7 +60,10 @@ protected:
     fs::path named = dir.path() / "named";
     fs::path perUser = dataHome / "Quorvel";
 
-    void SetUp() override { fs::create_directories(program); }
+    void SetUp() override {
+        fs::create_directories(program);
+        std::ofstream(dir.path() / "none.ini");  // an empty rules file: no rules, whatever the user has
+    }
     void makeReadOnly(const fs::path& folder) {
         fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);

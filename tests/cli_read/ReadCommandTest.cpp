@@ -116,6 +116,43 @@ INSTANTIATE_TEST_SUITE_P(Writers, IndependentWriters,
                                            Writer{"writeexcel", "writeexcel.xls", "perl {w}/roster.pl {out}"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Formatted blanks to the sheet's last cell (XFD1048576, IV65535 and row 65,536, trailing CSV
+// commas): read prints the four rows of six cells that hold data, and divide imports three students.
+class FormattedBlanks : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FormattedBlanks, readAndDivideSeeOnlyTheRowsThatHoldData) {
+    TempDir dir;
+    const std::string format = GetParam();
+    const fs::path file = dir.path() / ("blanks." + format);
+    const char* source = std::getenv("QUORVEL_SOURCE_DIR");
+    const std::string writer = (source ? fs::path(source) / "tests" : fs::path(__FILE__).parent_path().parent_path()) /
+                               "platform_workbookreader/writers/formatted_blanks.py";
+    const int status =
+        std::system(("/usr/bin/python3 " + writer + " " + format + " " + file.string() + " >/dev/null 2>&1").c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 3 || code == 127) {
+        GTEST_SKIP() << "the writer for ." << format << " is not installed";
+    }
+    ASSERT_EQ(code, 0);
+
+    const CliRun read = cli({"read", file.string()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out,
+              "学号\t姓名\t性别\t指标分数一\t指标分数二\t总分\n"
+              "001\t张三\t男\t90\t85.5\t175.5\n"
+              "002\t李四\t女\t80\t70\t150\n"
+              "003\t王五\t男\t60\t65\t125\n");
+
+    const CliRun divide = cli({"divide", file.string(), "--data-dir", (dir.path() / "data").string(), "--overrides",
+                               (dir.path() / "none.ini").string()});
+    ASSERT_EQ(divide.status, 0) << divide.err;
+    EXPECT_EQ(divide.err, "导入成功！共导入记录：3条。\n");
+    EXPECT_EQ(lines(divide.out).size(), 4u + 1u + 2u) << divide.out;  // titles, 3 students, gap, 2 classes
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FormattedBlanks, ::testing::Values("xlsx", "xls", "csv"),
+                         [](const auto& row) { return std::string(row.param); });
+
 TEST(ReadCommand, theTemplateIs201LinesOfSixCellsNumbered001To200) {
     TempDir dir;
     const fs::path file = dir.path() / "template.xls";

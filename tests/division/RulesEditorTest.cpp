@@ -192,7 +192,7 @@ TEST(RulesEditor, theDialogsRulesReachBothDivisions) {
         EXPECT_EQ(utf8(model.accept("3", "", pages, choice)), "");
         return choice;
     };
-    runBalancedDivisionCommand(session.context);
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isDone());
     ASSERT_EQ(session.desktop.balancedDialogs, 1);
     EXPECT_EQ(session.window.classCount, 3);
     auto classes = column(session.window.divisionList, 6);
@@ -201,7 +201,7 @@ TEST(RulesEditor, theDialogsRulesReachBothDivisions) {
     EXPECT_EQ(classes[1], classes[2]) << "002 and 003 together";
 
     session.desktop.inputAnswers = {"3"};
-    runDivisionCommand(session.context);
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     classes = column(session.window.divisionList, 6);
     EXPECT_EQ(classes[0], "3");
 
@@ -209,7 +209,7 @@ TEST(RulesEditor, theDialogsRulesReachBothDivisions) {
     const std::string saved = contents(session.context.overrideFile);
     session.window.statusLine.setText("untouched");
     session.desktop.onBalancedDialog = [](ui::BalancedDialogModel&) { return std::nullopt; };
-    runBalancedDivisionCommand(session.context);
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isRefused());
     EXPECT_EQ(session.window.statusLine.text(), "untouched");
     EXPECT_EQ(contents(session.context.overrideFile), saved);
 }

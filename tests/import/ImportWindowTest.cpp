@@ -10,6 +10,7 @@
 #include "import/SheetConnection.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
 #include "support/TestSession.h"
+#include "tables/DataFiles.h"
 
 namespace quorvel::import {
 namespace {
@@ -188,6 +189,30 @@ TEST(ImportWindow, pathsHoldingOdbcSeparatorsImportCorrectly) {
     open.window.runImport();
     EXPECT_EQ(session.store.recordCount(), 200);
 }
+
+#ifndef _WIN32
+// A program folder unpacked from an archive made on a Chinese Windows keeps its GBK bytes, which are
+// no UTF-8: the roster table beside the program opens through the table-path box all the same, and
+// a roster in that folder imports.
+TEST(ImportWindow, aProgramFolderWhoseNameIsNotUtf8StillImports) {
+    TestSession session;
+    const std::filesystem::path folder = session.dir.path() / std::string("\xB7\xD6\xB0\xE0");  // 分班 in GBK
+    std::filesystem::create_directories(folder);
+    core::CommandContext context{session.window,   session.desktop, session.store, tables::DataPaths{folder},
+                                 folder / "h.ini", nullptr,         false};
+    tables::createMissingDataFiles(context.paths, [] { return workbook::rosterTemplateImage(); });
+    ImportWindow window(context);
+    window.created();
+    EXPECT_TRUE(session.store.isCurrent(context.paths.roster()));
+    session.desktop.fileAnswers.push_back(writeTemplate(folder / "roster.xls"));
+    window.chooseWorkbook();
+    ASSERT_EQ(window.columnList.size(), 6u);
+    window.runImport();
+    EXPECT_EQ(window.outcome(), ImportWindow::Outcome::Imported);
+    EXPECT_EQ(window.importedRows(), 200);
+    EXPECT_EQ(session.store.recordCount(), 200);
+}
+#endif
 
 struct AttributeCase {
     const char* connection;

@@ -108,7 +108,9 @@ TEST(Biff8Cells, everyKindOfCachedFormulaResult) {
     EXPECT_FALSE(sheet.cell(3, 0).boolean);
     EXPECT_EQ(sheet.cell(4, 0).type, Cell::Type::Error);
     EXPECT_EQ(sheet.cell(4, 0).text, "#DIV/0!");
-    expectText(sheet, 5, 0, "");   // an empty text result is a value, not a missing one
+    // An empty text result shows nothing, as a formatted blank does: no value (and no STRING record
+    // is taken for it).
+    EXPECT_EQ(sheet.cell(5, 0).type, Cell::Type::Empty);
     expectNumber(sheet, 6, 0, 1);  // the record after the STRING is not swallowed
 }
 
@@ -148,10 +150,11 @@ TEST(Biff8Cells, numberRecordsBooleansErrorsAndBlanks) {
     expectText(sheet, 3, 0, "王五");
     expectText(sheet, 3, 1, "富文本");
     EXPECT_EQ(sheet.cell(9, 7).type, Cell::Type::Empty);
-    EXPECT_EQ(sheet.rowCount(), 10);  // the blank at H10 counts, as in the application's used range
-    EXPECT_EQ(sheet.columnCount(), 8);
+    // The formatted blanks at H10 and in row 5 hold no value: the used range ends at D4.
+    EXPECT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.columnCount(), 4);
     EXPECT_EQ(sheet.firstUsedColumn(), 0);
-    EXPECT_EQ(sheet.usedColumnCount(), 8);
+    EXPECT_EQ(sheet.usedColumnCount(), 4);
 }
 
 TEST(Biff8Cells, usedRangeComesFromTheCellsNotFromAWrongDimensionsRecord) {

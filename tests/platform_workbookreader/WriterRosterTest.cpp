@@ -163,10 +163,10 @@ TEST_P(WriterRoster, typedValuesEqualTheExpectedTable) {
             expectCell(s, 2, 5, Cell::Type::Number, {}, 169.25);
             expectCell(s, 3, 5, Cell::Type::Error, "#DIV/0!");
             break;
-        case Formulas::EmptyText:  // xlwt stores "empty text" as every formula's result
-            expectCell(s, 1, 5, Cell::Type::Text, "");
-            expectCell(s, 1, 6, Cell::Type::Text, "");
-            expectCell(s, 3, 5, Cell::Type::Text, "");
+        case Formulas::EmptyText:  // xlwt stores "empty text" as every formula's result: no value
+            expectCell(s, 1, 5, Cell::Type::Empty);
+            expectCell(s, 1, 6, Cell::Type::Empty);
+            expectCell(s, 3, 5, Cell::Type::Empty);
             break;
         case Formulas::NotCached:  // openpyxl stores no results at all
             expectCell(s, 1, 5, Cell::Type::Empty);
@@ -350,6 +350,34 @@ TEST_P(WriterCsv, pythonsCsvModuleInUtf8AndGb18030) {
 INSTANTIATE_TEST_SUITE_P(Encodings, WriterCsv,
                          testing::Values(CsvWriter{"utf8", "csv-utf8"}, CsvWriter{"gb18030", "csv-gb18030"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Blanks that carry only a format, far beyond the data (to XFD1048576, to row 65,536, trailing empty
+// CSV fields): the sheet is still the six titles and three students, A1 to F4.
+class FormattedBlanks : public testing::TestWithParam<const char*> {};
+
+TEST_P(FormattedBlanks, doNotStretchTheUsedRange) {
+    const std::string format = GetParam();
+    const fs::path file = scratch() / ("formatted-blanks." + format);
+    const int code = run("/usr/bin/python3 " + writersDir() + "/formatted_blanks.py " + format + " " + file.string() +
+                         " >/dev/null");
+    if (code == 3 || code == 127) {
+        GTEST_SKIP() << "the writer for ." << format << " is not installed";
+    }
+    ASSERT_EQ(code, 0);
+    const ReadResult result = readWorkbook(file);
+    ASSERT_TRUE(result.ok()) << result.message;
+    const Sheet& s = result.workbook.sheets.at(0);
+    EXPECT_EQ(s.rowCount(), 4);
+    EXPECT_EQ(s.columnCount(), 6);
+    EXPECT_EQ(s.usedColumnCount(), 6);
+    EXPECT_EQ(s.cells().size(), 24u);
+    expectCell(s, 0, 5, Cell::Type::Text, "总分");
+    expectCell(s, 3, 1, Cell::Type::Text, "王五");
+    expectCell(s, 3, 5, Cell::Type::Number, {}, 125);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FormattedBlanks, testing::Values("xlsx", "xls", "csv"),
+                         [](const auto& row) { return std::string(row.param); });
 
 }  // namespace
 }  // namespace quorvel::workbook

@@ -146,11 +146,27 @@ TEST(Xlsx, quirksOfRealWritersReadAsTheApplicationReadsThem) {
     const Sheet& s = result.workbook.sheets[0];
     expectText(s, 0, 0, "trimmed");
     expectText(s, 0, 1, "  kept  ");
-    expectText(s, 0, 2, "");
+    EXPECT_EQ(s.cell(0, 2).type, Cell::Type::Empty);  // trimmed to nothing: no value
     expectText(s, 0, 3, "a b");
     EXPECT_EQ(s.cell(0, 4).type, Cell::Type::Empty);
     expectText(s, 0, 5, "in v");
     EXPECT_EQ(s.columnCount(), 6);
+}
+
+// Cells a writer adds for their format only: no value, so no part of the used range. The last
+// cell with a value (B2) ends the range at its row and column.
+TEST(Xlsx, cellsWithoutAValueLeaveTheUsedRangeAlone) {
+    const std::string rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>学号</t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\" s=\"1\"><is><t></t></is></c></row>"  // an empty inline string
+        "<row r=\"2\"><c r=\"B2\"><v>7</v></c><c r=\"D2\" s=\"1\"/><c r=\"E2\" t=\"str\"><f>\"\"</f><v></v></c></row>"
+        "<row r=\"3\" s=\"1\" customFormat=\"1\"/>"
+        "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\" t=\"n\"></c></row>";
+    const Sheet sheet = firstSheet(readWorkbookBytes(buildXlsx({{"Sheet1", rows}}), "blanks.xlsx"));
+    EXPECT_EQ(sheet.rowCount(), 2);
+    EXPECT_EQ(sheet.columnCount(), 2);
+    EXPECT_EQ(sheet.cells().size(), 2u);
+    EXPECT_EQ(sheet.cell(0, 2).type, Cell::Type::Empty);
 }
 
 TEST(Xlsx, aPartStoredTwiceIsDamagedSinceReadersDisagreeOnWhichCounts) {

@@ -716,14 +716,11 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 if (b.size() < 6) {
                     return shortRecord("BLANK", 6);
                 }
-                builder.touch(u16(b, 0), u16(b, 2));
-                break;
+                break;  // a format without a value: not part of the used range
             case kMulBlank:
                 if (b.size() < 8) {
                     return shortRecord("MULBLANK", 8);
                 }
-                builder.touch(u16(b, 0), u16(b, 2));
-                builder.touch(u16(b, 0), u16(b, 2) + static_cast<int>((b.size() - 6) / 2) - 1);
                 break;
             case kFormula:
             case kFormulaBiff3:

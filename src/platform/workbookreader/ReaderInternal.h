@@ -21,8 +21,9 @@ public:
     // Room for about `cells` cells, so that a large sheet is not copied while it grows. An estimate
     // from the input's size may be generous: pages never written cost no memory.
     void reserve(std::size_t cells) { m_cells.reserve(cells); }
+    // Adds a cell; one without a value (Empty, or the empty text) is dropped and leaves the used
+    // range as it is.
     void add(int row, int column, Cell cell);
-    void touch(int row, int column);  // a cell record without a value: counts toward the used range
     std::size_t size() const { return m_cells.size(); }
     Sheet finish();
 

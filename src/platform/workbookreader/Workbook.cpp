@@ -113,23 +113,23 @@ ReadResult failure(ReadError error, std::string message) {
     return result;
 }
 
-void SheetBuilder::touch(int row, int column) {
+void SheetBuilder::add(int row, int column, Cell cell) {
+    // A cell without a value, or with the empty text, is a writer's formatting (a whole column
+    // formatted down to the last row) or a formula with nothing to show: it is not kept and does not
+    // stretch the used range.
+    if (cell.type == Cell::Type::Empty || (cell.type == Cell::Type::Text && cell.text.empty())) {
+        return;
+    }
     if (m_lastRow < 0) {
         m_firstRow = m_lastRow = row;
         m_firstColumn = m_lastColumn = column;
-        return;
+    } else {
+        m_firstRow = std::min(m_firstRow, row);
+        m_lastRow = std::max(m_lastRow, row);
+        m_firstColumn = std::min(m_firstColumn, column);
+        m_lastColumn = std::max(m_lastColumn, column);
     }
-    m_firstRow = std::min(m_firstRow, row);
-    m_lastRow = std::max(m_lastRow, row);
-    m_firstColumn = std::min(m_firstColumn, column);
-    m_lastColumn = std::max(m_lastColumn, column);
-}
-
-void SheetBuilder::add(int row, int column, Cell cell) {
-    touch(row, column);
-    if (cell.type != Cell::Type::Empty) {
-        m_cells.push_back(Sheet::Entry{row, column, std::move(cell)});
-    }
+    m_cells.push_back(Sheet::Entry{row, column, std::move(cell)});
 }
 
 Sheet SheetBuilder::finish() {

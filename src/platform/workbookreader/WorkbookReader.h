@@ -41,10 +41,13 @@ struct Cell {
 
 // One worksheet. Rows and columns count from 0 (row 0 is the application's row 1, column 0 is A).
 //
-// The used range is what the spreadsheet application reports: from the first to the last row and
-// column that hold a cell record, with a value or only a format (a formatted blank counts, as it does
-// in the application). It comes from the cells actually present; a stored size (the .xls DIMENSIONS
-// record, the .xlsx <dimension>) is not trusted, since writers get it wrong.
+// The used range runs from the first to the last row and column that hold a value. A cell that only
+// carries a format (BLANK and MULBLANK records, an .xlsx <c> without a value), holds the empty text
+// (an empty inline string added for formatting, a formula whose result is "") or is a formula
+// without a stored result does not count: writers format whole columns down to the sheet's last row,
+// and a used range taken from those would be a million rows of nothing. The range comes from the
+// cells actually present; a stored size (the .xls DIMENSIONS record, the .xlsx <dimension>) is not
+// trusted, since writers get it wrong.
 class Sheet {
 public:
     struct Entry {
@@ -65,13 +68,13 @@ public:
     int firstUsedColumn() const { return isBlank() ? 0 : m_firstColumn; }
     int lastUsedColumn() const { return m_lastColumn; }   // -1 when blank
     int columnCount() const { return m_lastColumn + 1; }  // last used column + 1; 0 when blank
-    // Columns of the used range, as the application's UsedRange.Columns.Count: 0 when blank.
+    // Columns of the used range, from the first to the last that holds a value: 0 when blank.
     int usedColumnCount() const { return isBlank() ? 0 : m_lastColumn - m_firstColumn + 1; }
 
     // The cell at (row, column); an Empty cell for a position without a value, also outside the sheet.
     const Cell& cell(int row, int column) const;
 
-    // The cells that hold a value (formatted blanks are not kept), ordered by row, then column.
+    // The cells that hold a value (see above), ordered by row, then column.
     const std::vector<Entry>& cells() const { return m_cells; }
 
 private:

@@ -623,8 +623,7 @@ private:
         Cell cell;
         const bool text = m_type == "str" || m_type == "inlineStr";
         if ((!m_hasValue && !m_hasInline) || (!text && trimmed(m_value).empty())) {
-            m_builder.touch(m_cellRow, m_column);  // styled, or a formula without a stored result
-            return;
+            return;  // styled only, or a formula without a stored result: no value
         }
         if (m_type == "s") {
             const auto index = parseInteger(trimmed(m_value));
@@ -665,7 +664,6 @@ private:
         } else if (m_type == "n") {
             const std::string v = trimmed(m_value);
             if (v.empty()) {
-                m_builder.touch(m_cellRow, m_column);
                 return;
             }
             double number = 0;

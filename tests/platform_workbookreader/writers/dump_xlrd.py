@@ -20,6 +20,8 @@ for index in range(book.nsheets):
     for row in range(sheet.nrows):
         for column in range(sheet.ncols):
             cell = sheet.cell(row, column)
+            if cell.ctype == xlrd.XL_CELL_TEXT and cell.value == "":
+                continue  # the empty text (a formula's empty result) holds no value for the reader
             if cell.ctype == xlrd.XL_CELL_TEXT:
                 kind, value = "text", cell.value.encode("utf-8").hex()
             elif cell.ctype == xlrd.XL_CELL_NUMBER:
