@@ -15,6 +15,8 @@ using namespace testing;
 
 class Office {
 public:
+    Office() { std::ofstream(m_dir.path() / "no-overrides.ini") << "; no rules\n"; }
+
     CliRun divide(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"divide", "--data-dir", data().string(), "--overrides",
                                              (m_dir.path() / "no-overrides.ini").string()});
