@@ -1,5 +1,7 @@
 #include "division/AdjustCommands.h"
 
+#include <algorithm>
+
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -61,8 +63,8 @@ core::Outcome swapCommand(core::CommandContext& context, ui::ReportList& list, c
         const std::vector<std::int32_t> other = recordsWithNumber(records, *typed);
         if (other.size() != 1) {
             return refuse(context, other.empty() ? text::gbk("没有学号为") + *typed + text::gbk("的学生。")
-                                                       : text::gbk("学号") + *typed +
-                                                             text::gbk("不止一名学生，请在列表中选中两名学生再交换。"));
+                                                 : text::gbk("学号") + *typed +
+                                                       text::gbk("不止一名学生，请在列表中选中两名学生再交换。"));
         }
         pair.push_back(other.front());
     }
@@ -70,6 +72,22 @@ core::Outcome swapCommand(core::CommandContext& context, ui::ReportList& list, c
         return refuse(context, mismatch());
     }
     return swapStudents(context, pair[0], pair[1], reload);
+}
+
+core::Outcome lockCommand(core::CommandContext& context, ui::ReportList& list, bool lock,
+                          const ClassListReload& reload) {
+    std::vector<StudentCells> records;
+    if (!context.window.adjustments.active()) {
+        return lockStudents(context, {}, lock, reload);  // refused as no division
+    }
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
+    }
+    const std::vector<std::int32_t> chosen = recordsOfRows(records, list, list.selectedRows());
+    if (std::find(chosen.begin(), chosen.end(), -1) != chosen.end()) {
+        return refuse(context, mismatch());
+    }
+    return lockStudents(context, chosen, lock, reload);
 }
 
 }  // namespace
@@ -100,7 +118,7 @@ core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& li
             break;
         case AdjustCommand::Lock:
         case AdjustCommand::Unlock:
-            result = core::Outcome::refused();
+            result = lockCommand(context, list, command == AdjustCommand::Lock, reloadClassList);
             break;
         case AdjustCommand::Undo:
             result = undoAdjustment(context, reloadClassList);

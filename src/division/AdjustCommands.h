@@ -26,6 +26,6 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
 // A refusal is shown in a message box; a failure is handed on for core::runCommand to show. Nothing
 // is changed then.
 core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& list, AdjustCommand command,
-                              const ClassListReload& reloadClassList);
+                               const ClassListReload& reloadClassList);
 
 }  // namespace quorvel::division

@@ -12,14 +12,22 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::division {
+
+// In AdjustmentLocks.cpp.
+core::Outcome writeLockChanges(core::CommandContext& context, const std::vector<core::LockSlotChange>& changes,
+                               bool forward);
+
 namespace {
 
 constexpr int kClassField = 7;
 
 core::Outcome tableFailed(const core::CommandContext& context, const char* doing, const std::string& reason) {
     const auto& table = context.paths.division();
-    return core::Outcome::failed({table, text::gbk(doing), text::gbk("分班没有改动，列表中仍是改动前的分班。"),
-                                  reason.empty() ? core::utf8FromPath(table) + ": failed" : reason, {}});
+    return core::Outcome::failed({table,
+                                  text::gbk(doing),
+                                  text::gbk("分班没有改动，列表中仍是改动前的分班。"),
+                                  reason.empty() ? core::utf8FromPath(table) + ": failed" : reason,
+                                  {}});
 }
 
 // Says why the change is not made, and hands that on.
@@ -28,9 +36,7 @@ core::Outcome refuse(core::CommandContext& context, std::string message) {
     return core::Outcome::refused(std::move(message));
 }
 
-core::Outcome noDivision(core::CommandContext& context) {
-    return refuse(context, text::gbk("请先分班，再调整学生。"));
-}
+core::Outcome noDivision(core::CommandContext& context) { return refuse(context, text::gbk("请先分班，再调整学生。")); }
 
 core::Outcome tableChanged(core::CommandContext& context) {
     return refuse(context, text::gbk("分班表已不是窗口中显示的分班（可能被另一个程序改写），请重新分班。"));
@@ -67,6 +73,14 @@ core::Outcome writeMoves(core::CommandContext& context, const std::vector<core::
         return tableFailed(context, "写入分班表", store.lastError());
     }
     return core::Outcome::done();
+}
+
+// A change is moves or lock slots, never both.
+core::Outcome writeChange(core::CommandContext& context, const core::Adjustment& change, bool forward) {
+    if (!change.locks.empty()) {
+        return writeLockChanges(context, change.locks, forward);
+    }
+    return writeMoves(context, change.moves, forward);
 }
 
 std::int32_t classOf(const StudentCells& cells) { return text::toInteger(cells[kClassField - 1]); }
@@ -161,7 +175,7 @@ std::vector<std::int32_t> recordsWithNumber(const std::vector<StudentCells>& rec
 }
 
 core::Outcome moveStudents(core::CommandContext& context, const std::vector<std::int32_t>& chosen, std::int32_t toClass,
-                          const ClassListReload& reloadClassList) {
+                           const ClassListReload& reloadClassList) {
     std::vector<StudentCells> records;
     if (core::Outcome read = recordsForChange(context, records); !read.isDone()) {
         return read;
@@ -186,7 +200,7 @@ core::Outcome moveStudents(core::CommandContext& context, const std::vector<std:
     }
     if (change.moves.empty()) {
         return refuse(context, (chosen.size() == 1 ? text::gbk("该学生已在") : text::gbk("所选学生都已在")) +
-                                     classText(toClass) + text::gbk("。"));
+                                   classText(toClass) + text::gbk("。"));
     }
     change.description =
         change.moves.size() == 1
@@ -198,7 +212,7 @@ core::Outcome moveStudents(core::CommandContext& context, const std::vector<std:
 }
 
 core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
-                          const ClassListReload& reloadClassList) {
+                           const ClassListReload& reloadClassList) {
     std::vector<StudentCells> records;
     if (core::Outcome read = recordsForChange(context, records); !read.isDone()) {
         return read;
@@ -211,8 +225,7 @@ core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, st
     const std::int32_t classA = classOf(a);
     const std::int32_t classB = classOf(b);
     if (first == second || classA == classB) {
-        return refuse(context, text::gbk("这两名学生同在") + classText(classA) +
-                                     text::gbk("，交换不会改变分班。"));
+        return refuse(context, text::gbk("这两名学生同在") + classText(classA) + text::gbk("，交换不会改变分班。"));
     }
     core::Adjustment change;
     change.moves = {{first, classA, classB}, {second, classB, classA}};
@@ -227,7 +240,7 @@ core::Outcome undoAdjustment(core::CommandContext& context, const ClassListReloa
         return refuse(context, text::gbk("没有可以撤销的调整。"));
     }
     const core::Adjustment& change = history.nextUndo();
-    if (core::Outcome written = writeMoves(context, change.moves, false); !written.isDone()) {
+    if (core::Outcome written = writeChange(context, change, false); !written.isDone()) {
         return written;
     }
     const std::string status = text::gbk("已撤销：") + change.description;
@@ -241,7 +254,7 @@ core::Outcome redoAdjustment(core::CommandContext& context, const ClassListReloa
         return refuse(context, text::gbk("没有可以重做的调整。"));
     }
     const core::Adjustment& change = history.nextRedo();
-    if (core::Outcome written = writeMoves(context, change.moves, true); !written.isDone()) {
+    if (core::Outcome written = writeChange(context, change, true); !written.isDone()) {
         return written;
     }
     const std::string status = text::gbk("已重做：") + change.description;

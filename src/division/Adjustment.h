@@ -48,12 +48,21 @@ std::vector<std::int32_t> recordsOfRows(const std::vector<StudentCells>& records
 std::vector<std::int32_t> recordsWithNumber(const std::vector<StudentCells>& records, const std::string& number);
 
 // Moves the records to class `toClass`; those already there stay out of the change.
-core::Outcome moveStudents(core::CommandContext& context, const std::vector<std::int32_t>& records, std::int32_t toClass,
-                          const ClassListReload& reloadClassList = {});
+core::Outcome moveStudents(core::CommandContext& context, const std::vector<std::int32_t>& records,
+                           std::int32_t toClass, const ClassListReload& reloadClassList = {});
 
 // Swaps the classes of two records.
 core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
-                          const ClassListReload& reloadClassList = {});
+                           const ClassListReload& reloadClassList = {});
+
+// 固定在本班 (lock) / 取消固定 (unlock) for the records' 学号, in section zd of the rules file in force
+// (the context's override file): a lock puts the 学号 and the class the student is in now into the
+// slot that already names that 学号, else into the first free one of a…v; an unlock empties every slot
+// that names it. Only those keys change; every other line of the file stays. Refused: a student
+// without a 学号, a lock when all 22 slots are taken, nothing to change. A file that cannot be
+// written fails, naming it. The division table is not touched; 撤销 / 重做 step through these too.
+core::Outcome lockStudents(core::CommandContext& context, const std::vector<std::int32_t>& records, bool lock,
+                           const ClassListReload& reloadClassList = {});
 
 // Takes back the last change in force / makes the last change taken back again.
 core::Outcome undoAdjustment(core::CommandContext& context, const ClassListReload& reloadClassList = {});

@@ -9,6 +9,7 @@
 #include "division/ClassAssignment.h"
 #include "division/ClassSummary.h"
 #include "import/Staging.h"
+#include "platform/ini/Profile.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 
@@ -365,6 +366,99 @@ TEST(AdjustMenu, swapTakesTwoSelectedStudentsOrAsksForTheOthersNumber) {
     EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "2", "3", "4", "1", "2", "3", "4"}));
     ASSERT_TRUE(runAdjustCommand(s.context, list, AdjustCommand::Redo, {}).isDone());
     EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "3", "3", "4", "1", "2", "2", "4"}));
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A session whose rules file has a comment, another section and a lock of its own, divided in four.
+struct LockSession {
+    TestSession session;
+    explicit LockSession(const std::string& zd = "a=009\r\na1=2\r\n") {
+        session.stage(eightStudents());
+        session.writeOverrides("; the office's rules\r\n[zd]\r\n" + zd + "[other]\r\nx=1\r\n");
+        session.desktop.inputAnswers = {"4"};
+        EXPECT_TRUE(runDivisionCommand(session.context).isDone());
+    }
+    std::string zd(const std::string& key) {
+        return utf8(ini::readProfileString(session.context.overrideFile, "zd", key));
+    }
+};
+
+TEST(AdjustLocks, aLockTakesTheStudentsClassIntoZdKeepsTheRestOfTheFileAndHoldsInTheNextDivision) {
+    LockSession l;
+    auto& s = l.session;
+    // 006 is in class 2 by the cycle; moved to 3 and locked there.
+    ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "006")}, 3).isDone());
+    ASSERT_TRUE(lockStudents(s.context, {recordOf(s, "006")}, true).isDone());
+    EXPECT_EQ(l.zd("b"), "006");
+    EXPECT_EQ(l.zd("b1"), "3");
+    EXPECT_EQ(l.zd("a"), "009") << "the slot in use stays";
+    const std::string file = fileText(s.context.overrideFile);
+    EXPECT_NE(file.find("; the office's rules"), std::string::npos);
+    EXPECT_NE(file.find("[other]\r\nx=1"), std::string::npos);
+    EXPECT_EQ(utf8(s.window.statusLine.text()), "已将学号006（己）固定在本班");
+
+    // Locking again where the student already is changes nothing.
+    EXPECT_EQ(utf8(lockStudents(s.context, {recordOf(s, "006")}, true).shownMessage()), "所选学生已固定在本班。");
+
+    s.desktop.inputAnswers = {"4"};
+    ASSERT_TRUE(runDivisionCommand(s.context).isDone());
+    EXPECT_EQ(tableClasses(s)[5], "3") << "the next division honours the lock";
+
+    ASSERT_TRUE(lockStudents(s.context, {recordOf(s, "006")}, false).isDone());
+    EXPECT_EQ(l.zd("b"), "");
+    EXPECT_EQ(fileText(s.context.overrideFile).find("b1"), std::string::npos) << "both keys of the slot go";
+    EXPECT_EQ(utf8(lockStudents(s.context, {recordOf(s, "006")}, false).shownMessage()),
+              "所选学生没有固定在任何班级。");
+}
+
+TEST(AdjustLocks, undoAndRedoTakeALockBackAndSetItAgain) {
+    LockSession l;
+    auto& s = l.session;
+    const std::string before = fileText(s.context.overrideFile);
+    ASSERT_TRUE(lockStudents(s.context, {recordOf(s, "001"), recordOf(s, "004")}, true).isDone());
+    EXPECT_EQ(l.zd("b"), "001");
+    EXPECT_EQ(l.zd("c"), "004");
+    EXPECT_EQ(l.zd("c1"), "4");
+    ASSERT_TRUE(undoAdjustment(s.context).isDone());
+    EXPECT_EQ(fileText(s.context.overrideFile), before);
+    ASSERT_TRUE(redoAdjustment(s.context).isDone());
+    EXPECT_EQ(l.zd("c"), "004");
+    EXPECT_EQ(l.zd("c1"), "4");
+}
+
+TEST(AdjustLocks, aFullZdIsRefusedWithAClearMessageAndTheFileStaysAsItWas) {
+    // Slots a…u taken: the last free one, v, takes one lock; then none is left.
+    std::string zd;
+    for (char key = 'a'; key <= 'u'; ++key) {
+        zd += std::string(1, key) + "=X" + std::string(1, key) + "\r\n" + std::string(1, key) + "1=1\r\n";
+    }
+    LockSession l(zd);
+    auto& s = l.session;
+    ASSERT_TRUE(lockStudents(s.context, {recordOf(s, "002")}, true).isDone());
+    EXPECT_EQ(l.zd("v"), "002");
+    const std::string full = fileText(s.context.overrideFile);
+    const core::Outcome refused = lockStudents(s.context, {recordOf(s, "003")}, true);
+    ASSERT_TRUE(refused.isRefused());
+    EXPECT_EQ(utf8(refused.shownMessage()),
+              "固定的学生已满22个（规则文件zd节的a到v都已使用），无法再固定。请先取消固定其他学生。");
+    EXPECT_EQ(utf8(s.desktop.messages.back().text), utf8(refused.shownMessage()));
+    EXPECT_EQ(fileText(s.context.overrideFile), full);
+    // A student who already has a slot can still be locked to another class when all are taken.
+    ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "002")}, 1).isDone());
+    EXPECT_TRUE(lockStudents(s.context, {recordOf(s, "002")}, true).isDone());
+    EXPECT_EQ(l.zd("v1"), "1");
+}
+
+TEST(AdjustLocks, aStudentWithoutANumberCannotBeLocked) {
+    TestSession session;
+    session.stage({{"", "甲", "男", "1", "1", "2"}, {"002", "乙", "女", "1", "1", "2"}});
+    session.desktop.inputAnswers = {"2"};
+    ASSERT_TRUE(runDivisionCommand(session.context).isDone());
+    EXPECT_EQ(utf8(lockStudents(session.context, {0}, true).shownMessage()), "学号为空的学生不能固定。");
 }
 
 }  // namespace
