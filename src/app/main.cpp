@@ -4,14 +4,16 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/Translations.h"
 #include "core/DataFolder.h"
 #include "core/RulesFile.h"
 #include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
-    const quorvel::core::DataFolderChoice data =
-        quorvel::core::chooseDataFolder(quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr), std::nullopt);
+    const auto programDirectory = quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr);
+    quorvel::app::installQtTranslations(qtApplication, programDirectory);
+    const quorvel::core::DataFolderChoice data = quorvel::core::chooseDataFolder(programDirectory, std::nullopt);
     const std::string failure = data.folder.empty() ? data.error : quorvel::core::createDataFolder(data.folder);
     if (!failure.empty()) {
         // Without a folder for the tables no command could work; say so rather than open an empty shell.

@@ -14,6 +14,7 @@
 #include "division/ClassAssignment.h"
 #include "division/DivisionSteps.h"
 #include "division/RulesEditor.h"
+#include "export/ClassExports.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
@@ -304,7 +305,7 @@ std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
            "                          [--method plain|balanced] [--column FIELD=TITLE]... [--total-from-scores]\n"
-           "                          [--move NUMBER=CLASS]...\n"
+           "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli rules [--overrides FILE]\n"
            "       quorvel-cli --help | --version\n";
@@ -340,7 +341,8 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
                                 argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
-                                argument == "--method" || argument == "--column" || argument == "--move";
+                                argument == "--method" || argument == "--column" ||
+                                argument == "--export-classes" || argument == "--pdf" || argument == "--move";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = "option " + argument + " needs a value";
@@ -386,6 +388,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                 options.dataDirectory = core::pathFromUtf8(value);
             } else if (argument == "--export") {
                 options.exportFile = core::pathFromUtf8(value);
+            } else if (argument == "--export-classes") {
+                options.exportClassesFile = core::pathFromUtf8(value);
+            } else if (argument == "--pdf") {
+                options.pdfFile = core::pathFromUtf8(value);
             } else {
                 options.exportClassFile = core::pathFromUtf8(value);
             }
@@ -607,11 +613,32 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
             }
         }
     }
+    // The class lists: their folders are checked with the others, before anything is written.
+    const std::pair<const std::optional<std::filesystem::path>*, exporting::ExportFormat> classOutputs[] = {
+        {&options.exportClassesFile, exporting::ExportFormat::ClassWorkbook},
+        {&options.pdfFile, exporting::ExportFormat::ClassListPdf}};
+    for (const auto& [file, format] : classOutputs) {
+        if (*file) {
+            if (const workbook::WriteResult refused = checkExport({}, **file, false); !refused.ok()) {
+                err << oneLine(workbook::describe(refused)) << '\n';
+                return kFailure;
+            }
+        }
+    }
     for (const auto& [file, book] : exports) {
         const workbook::WriteResult result = workbook::saveWorkbook(book, file);
         if (!result.ok()) {
             err << oneLine(workbook::describe(result)) << '\n';
             return kFailure;
+        }
+    }
+
+    for (const auto& [file, format] : classOutputs) {
+        if (*file) {
+            if (const std::string failed = exporting::exportClassLists(context, format, **file); !failed.empty()) {
+                err << oneLine(utf8(failed)) << '\n';
+                return kFailure;
+            }
         }
     }
 

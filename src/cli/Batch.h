@@ -4,7 +4,7 @@
 //   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
 //                      [--view C] [--export FILE] [--export-class FILE] [--strict]
 //                      [--method plain|balanced] [--column FIELD=TITLE]... [--total-from-scores]
-//                      [--move NUMBER=CLASS]...
+//                      [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...
 //   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
 //   quorvel-cli rules [--overrides FILE]
 //   quorvel-cli --help | --version
@@ -13,6 +13,8 @@
 // line, the summary lines; with --view, an empty line and the class list in the same form. Inside a
 // cell a tab, CR and LF are written as \t, \r and \n and a backslash as \\, so a row is one line
 // (as quorvel-cli read writes cells). --export-class needs --view, which fills the class list.
+// --export-classes writes the per-class workbook (always .xlsx) and --pdf the printable class lists,
+// both of every class of the division, as the window's export does (export/ClassExports.h).
 // Messages the window would show in a message box go to standard error in the same words, except the roster
 // check's: its findings go there one a line (see import/RosterCheck.h), and the division goes on;
 // with --strict a roster with findings stops before the division, the import done as the window
@@ -53,6 +55,8 @@ struct DivideOptions {
     std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::filesystem::path> exportFile;
     std::optional<std::filesystem::path> exportClassFile;
+    std::optional<std::filesystem::path> exportClassesFile;  // the per-class workbook
+    std::optional<std::filesystem::path> pdfFile;            // the printable class lists
     bool strict = false;  // stop before the division when the roster check finds anything
     // plain: the division command (the cycle); balanced: the balanced division command, whose
     // summary block ends with the balance line and a line for each rule it could not meet.

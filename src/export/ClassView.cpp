@@ -27,12 +27,8 @@ core::Outcome runClassChoiceCommand(core::CommandContext& context) {
     return core::Outcome::refused(refusal);
 }
 
-core::Outcome runViewCommand(core::CommandContext& context) {
+core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list, double classNumber) {
     auto& store = context.store;
-    auto& list = context.window.classList;
-    if (list.isBusy()) {
-        return core::Outcome::refused();  // a sort of the class list is under way (reached through the event pump)
-    }
     const bool opened = store.open(context.paths.division());
     list.deleteAllRows();
     if (!opened) {
@@ -40,8 +36,7 @@ core::Outcome runViewCommand(core::CommandContext& context) {
         return core::Outcome::failed(
             {context.paths.division(), text::gbk("读取分班表"), text::gbk("班级列表已清空。"), store.lastError(), {}});
     }
-    const double wanted = text::toNumber(context.window.classNumberBox.text());
-    const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - wanted) <= 1e-7; };
+    const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - classNumber) <= 1e-7; };
     store.goToFirst();
     for (int row = 0; store.find(inClass); ++row) {
         list.insertRow(row);
@@ -57,6 +52,14 @@ core::Outcome runViewCommand(core::CommandContext& context) {
                              context.desktop);
     }
     return core::Outcome::done();
+}
+
+core::Outcome runViewCommand(core::CommandContext& context) {
+    auto& list = context.window.classList;
+    if (list.isBusy()) {
+        return core::Outcome::refused();  // a sort of the class list is under way (reached through the event pump)
+    }
+    return loadClassList(context, list, text::toNumber(context.window.classNumberBox.text()));
 }
 
 }  // namespace quorvel::exporting

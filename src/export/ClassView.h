@@ -4,6 +4,7 @@
 // division table, highest total first.
 
 #include "core/CommandContext.h"
+#include "ui/ReportList.h"
 
 namespace quorvel::exporting {
 
@@ -12,5 +13,10 @@ core::Outcome runClassChoiceCommand(core::CommandContext& context);
 // Failed when the division table cannot be opened (the class list is left empty then); refused,
 // doing nothing, while a sort of the class list is under way.
 core::Outcome runViewCommand(core::CommandContext& context);
+
+// What the view command does for the class in the class-number box, for any class and any list: empties
+// `list`, fills it with the division table's records of that class and sorts it, highest total first.
+// The list stays empty when the division table cannot be opened.
+core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list, double classNumber);
 
 }  // namespace quorvel::exporting

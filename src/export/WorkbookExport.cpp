@@ -1,5 +1,6 @@
 #include "export/WorkbookExport.h"
 
+#include "export/ClassExports.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
@@ -47,25 +48,37 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
     }
     ui::FileDialogRequest request;
     request.save = true;
-    request.filter = text::gbk("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx");
+    request.filter = exportDialogFilter();
     request.defaultExtension = ".xls";
     request.fileName = proposedName;
-    const auto target = context.desktop.fileDialog(request);
-    if (!target) {
+    const auto choice = context.desktop.chooseFile(request);
+    if (!choice) {
         return core::Outcome::refused();
     }
+    const ExportTarget target = exportTargetFor(*choice);
     exporting = true;
     auto& status = context.window.statusLine;
     const std::string before = status.text();
     status.setText(text::gbk("正在导出，请稍后......."));
     context.desktop.pumpEvents();
-    const workbook::WriteResult result = exportList(list, *target);
+    if (target.format != ExportFormat::List) {
+        std::string failure = exportClassLists(context, target.format, target.path);  // GBK
+        exporting = false;
+        if (!failure.empty()) {
+            status.setText(before);
+            const std::string reason = text::gb18030ToUtf8Lossy(failure);
+            return core::Outcome::failed({target.path, text::gbk("保存"), {}, reason, std::move(failure)});
+        }
+        status.setText(text::gbk("导出完毕！"));
+        return core::Outcome::done();
+    }
+    const workbook::WriteResult result = exportList(list, target.path);
     exporting = false;
     if (!result.ok()) {
         status.setText(before);
         const std::string described = workbook::describe(result);
         return core::Outcome::failed(
-            {*target, text::gbk("保存"), {}, described, text::utf8ToGb18030(described).value_or(std::string())});
+            {target.path, text::gbk("保存"), {}, described, text::utf8ToGb18030(described).value_or(std::string())});
     }
     status.setText(text::gbk("导出完毕！"));
     return core::Outcome::done();

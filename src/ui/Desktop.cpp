@@ -13,4 +13,11 @@ std::optional<BalancedChoice> Desktop::balancedDivisionDialog(BalancedDialogMode
     return BalancedChoice{inputBox(prompt, prompt, "2", true), std::nullopt};
 }
 
+std::optional<FileChoice> Desktop::chooseFile(const FileDialogRequest& request) {
+    if (auto path = fileDialog(request)) {
+        return FileChoice{std::move(*path), -1};
+    }
+    return std::nullopt;
+}
+
 }  // namespace quorvel::ui

@@ -20,6 +20,14 @@ struct FileDialogRequest {
     std::string fileName;          // proposed name
 };
 
+// What the user chose in a file dialog: the full path, and which entry of the request's filter was
+// selected when the dialog closed (0 for the first "description|pattern" pair), -1 when the desktop
+// cannot tell.
+struct FileChoice {
+    std::filesystem::path path;
+    int filterIndex = -1;
+};
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -32,6 +40,9 @@ public:
     virtual bool messageBox(std::string_view text, std::string_view title, MessageButtons buttons) = 0;
     // Open or save dialog; the chosen full path, or nullopt when cancelled.
     virtual std::optional<std::filesystem::path> fileDialog(const FileDialogRequest& request) = 0;
+    // The same dialog, also telling which filter entry was chosen. A desktop that cannot tell answers
+    // with fileDialog's path and filterIndex -1.
+    virtual std::optional<FileChoice> chooseFile(const FileDialogRequest& request);
     virtual void showWaitCursor() = 0;
     // Lets pending window messages be handled in the middle of a long loop.
     virtual void pumpEvents() = 0;

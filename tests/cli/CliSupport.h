@@ -85,6 +85,14 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// An empty rules file in `folder`, for --overrides: no rules, whatever rules file the user running the
+// tests has of their own.
+inline std::string noRulesFile(const fs::path& folder) {
+    const fs::path path = folder / "none.ini";
+    writeFile(path, "");
+    return path.string();
+}
+
 inline const std::vector<std::string> kTemplateTitles = {"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分"};
 
 // A roster workbook laid out as the template: the six titles, then one student a row. Texts that

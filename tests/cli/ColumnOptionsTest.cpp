@@ -35,7 +35,7 @@ class Office {
 public:
     CliRun divide(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"divide", "--data-dir", data().string(), "--overrides",
-                                             (m_dir.path() / "none.ini").string(), "--classes", "3"});
+                                             noRulesFile(m_dir.path()), "--classes", "3"});
         return runCli(arguments, m_dir.path() / "program");
     }
     fs::path data() const { return m_dir.path() / "data"; }

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
 
 #include "cli/CliSupport.h"
@@ -62,7 +61,7 @@ protected:
 
     void SetUp() override {
         fs::create_directories(program);
-        std::ofstream(dir.path() / "none.ini");  // an empty rules file: no rules, whatever the user has
+        noRulesFile(dir.path());
     }
     void makeReadOnly(const fs::path& folder) {
         fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

@@ -143,6 +143,7 @@ TEST_P(FormattedBlanks, readAndDivideSeeOnlyTheRowsThatHoldData) {
               "002\t李四\t女\t80\t70\t150\n"
               "003\t王五\t男\t60\t65\t125\n");
 
+    std::ofstream(dir.path() / "none.ini").flush();  // a rules file without rules
     const CliRun divide = cli({"divide", file.string(), "--data-dir", (dir.path() / "data").string(), "--overrides",
                                (dir.path() / "none.ini").string()});
     ASSERT_EQ(divide.status, 0) << divide.err;

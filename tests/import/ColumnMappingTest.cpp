@@ -219,7 +219,7 @@ struct AskingWindow : core::ImportWindowHost {
     std::function<std::optional<ColumnMapping>(const ColumnQuestion&)> answer;
     std::vector<ColumnQuestion> questions;
 
-    void runModal(core::CommandContext& context) override {
+    core::Outcome runModal(core::CommandContext& context) override {
         ImportWindow window(context);
         window.created();
         window.askForColumns = [this](const ColumnQuestion& question) {
@@ -228,6 +228,7 @@ struct AskingWindow : core::ImportWindowHost {
         };
         window.chooseWorkbook();
         window.runImport();
+        return window.commandOutcome();
     }
 };
 
@@ -247,7 +248,7 @@ Imported importWith(const std::vector<std::string>& titles, const std::vector<st
     session.desktop.fileAnswers.push_back(host.workbook);
     host.answer = std::move(answer);
     session.context.importWindow = &host;
-    runImportCommand(session.context);
+    EXPECT_TRUE(runImportCommand(session.context).isDone());
 
     Imported result;
     result.questions = host.questions;

@@ -25,6 +25,8 @@ public:
 
     std::deque<std::optional<std::string>> inputAnswers;  // nullopt cancels; none left cancels
     std::deque<std::optional<std::filesystem::path>> fileAnswers;
+    // The filter entry chosen with each file answer, taken by chooseFile; none left: -1 (cannot tell).
+    std::deque<int> filterAnswers;
     std::vector<Prompt> prompts;
     std::vector<Message> messages;
     std::vector<ui::FileDialogRequest> fileRequests;
@@ -63,6 +65,18 @@ public:
     std::optional<ui::BalancedChoice> balancedDivisionDialog(ui::BalancedDialogModel& model) override {
         ++balancedDialogs;
         return onBalancedDialog ? onBalancedDialog(model) : ui::Desktop::balancedDivisionDialog(model);
+    }
+    std::optional<ui::FileChoice> chooseFile(const ui::FileDialogRequest& request) override {
+        auto path = fileDialog(request);
+        int filter = -1;
+        if (!filterAnswers.empty()) {
+            filter = filterAnswers.front();
+            filterAnswers.pop_front();
+        }
+        if (!path) {
+            return std::nullopt;
+        }
+        return ui::FileChoice{std::move(*path), filter};
     }
     void showWaitCursor() override { ++waitCursors; }
     void pumpEvents() override {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,25 +61,62 @@ QString qtFileFilter(const QString& filter) {
     return entries.join(";;");
 }
 
+QString filterSuffix(const QString& qtFilterEntry) {
+    const qsizetype open = qtFilterEntry.lastIndexOf('(');
+    const QString patterns = qtFilterEntry.mid(open + 1).chopped(qtFilterEntry.endsWith(')') ? 1 : 0);
+    const QString first = patterns.section(' ', 0, 0, QString::SectionSkipEmpty);
+    const qsizetype dot = first.lastIndexOf('.');
+    if (dot < 0 || first.mid(dot + 1).contains('*')) {
+        return {};
+    }
+    return first.mid(dot + 1).toLower();
+}
+
 std::optional<std::filesystem::path> QtDesktop::fileDialog(const ui::FileDialogRequest& request) {
+    if (auto choice = chooseFile(request)) {
+        return std::move(choice->path);
+    }
+    return std::nullopt;
+}
+
+std::optional<ui::FileChoice> QtDesktop::chooseFile(const ui::FileDialogRequest& request) {
     QFileDialog dialog(m_parent);
+#ifndef Q_OS_WIN
+    // Qt's own dialog, which speaks the program's language through Qt's translations; a desktop's
+    // native one would follow the system's language instead.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(qtFileFilter(fromGbk(request.filter)));
+    const QStringList filters = qtFileFilter(fromGbk(request.filter)).split(";;", Qt::SkipEmptyParts);
+    dialog.setNameFilters(filters);
     // The program's own dialogs never ask before replacing; the export replaces atomically.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     QString suffix = fromGbk(request.defaultExtension);
     if (suffix.startsWith('.')) {
         suffix.remove(0, 1);
     }
-    dialog.setDefaultSuffix(suffix);
+    if (!request.save) {
+        dialog.setDefaultSuffix(suffix);
+    }
     if (!request.fileName.empty()) {
         dialog.selectFile(fromGbk(request.fileName));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return std::filesystem::path(dialog.selectedFiles().first().toStdU16String());
+    const int filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    QString chosen = dialog.selectedFiles().first();
+    // Saving, a name typed without an extension takes the chosen entry's (the request's when the entry
+    // has none): Qt's own default suffix would not follow the entry.
+    if (request.save && QFileInfo(chosen).suffix().isEmpty()) {
+        const QString entrySuffix = filterIndex >= 0 ? filterSuffix(filters[filterIndex]) : QString();
+        const QString appended = entrySuffix.isEmpty() ? suffix : entrySuffix;
+        if (!appended.isEmpty()) {
+            chosen += '.' + appended;
+        }
+    }
+    return ui::FileChoice{std::filesystem::path(chosen.toStdU16String()), filterIndex};
 }
 
 void QtDesktop::showWaitCursor() {

@@ -17,6 +17,7 @@ public:
                                         bool integerMode) override;
     bool messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) override;
     std::optional<std::filesystem::path> fileDialog(const ui::FileDialogRequest& request) override;
+    std::optional<ui::FileChoice> chooseFile(const ui::FileDialogRequest& request) override;
     void showWaitCursor() override;
     void pumpEvents() override;
     void sleepMs(int milliseconds) override;
@@ -31,5 +32,9 @@ private:
 
 // "desc|pattern|desc|pattern" → "desc (pattern);;desc (pattern)".
 QString qtFileFilter(const QString& filter);
+
+// The extension a save dialog appends for a Qt filter entry: the first pattern's, in lower case
+// ("EXCEL文件 (*.XLS)" → "xls"); empty for a pattern without one ("*").
+QString filterSuffix(const QString& qtFilterEntry);
 
 }  // namespace quorvel::qt

@@ -648,7 +648,7 @@ std::string biff8Stream(const OutWorkbook& book) {
     const std::uint32_t* sstRef = sst.refs.data();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         patchU32(out, sheetPositionFields[i], static_cast<std::uint32_t>(out.size()));
-        putSheet(out, *sheets[i], i == 0, book.cellsAsText, sstRef);
+        putSheet(out, *sheets[i], i == 0, sheetCellsAsText(book, i), sstRef);
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "platform/workbookwriter/Validate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ WriteResult failure(WriteError error, const OutSheet& sheet) {
 }
 
 }  // namespace
+
+bool sheetCellsAsText(const OutWorkbook& book, std::size_t index) {
+    return book.cellsAsText &&
+           std::find(book.generalSheets.begin(), book.generalSheets.end(), index) == book.generalSheets.end();
+}
 
 std::vector<const OutSheet*> sheetsToWrite(const OutWorkbook& book) {
     static const OutSheet kDefault{"Sheet1", {}};

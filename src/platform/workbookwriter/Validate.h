@@ -16,6 +16,9 @@ WriteResult checkWorkbook(const OutWorkbook& book, std::size_t maxRows, std::siz
 // The sheets to write: the workbook's own, or one empty "Sheet1" when it has none.
 std::vector<const OutSheet*> sheetsToWrite(const OutWorkbook& book);
 
+// Whether the cells of sheets[index] get the text format.
+bool sheetCellsAsText(const OutWorkbook& book, std::size_t index);
+
 // What a cell becomes in the file.
 enum class CellOutput { None, Text, Number, Blank };
 

@@ -38,12 +38,37 @@ struct OutSheet {
     std::vector<std::vector<OutCell>> rows;
 };
 
+// A native chart of an .xlsx workbook (.xls files are written without charts): one series per listed
+// column over the rows firstRow…lastRow of its sheet, the categories from categoryColumn of the same
+// rows. Rows and columns count from 0, as OutSheet::rows does.
+struct OutChart {
+    enum class Kind { Column, StackedColumn };
+    struct Series {
+        std::string name;  // UTF-8
+        std::size_t column = 0;
+    };
+    Kind kind = Kind::Column;
+    std::size_t sheet = 0;  // index into OutWorkbook::sheets; the chart is placed there and reads its data there
+    std::size_t anchorRow = 0;
+    std::size_t anchorColumn = 0;
+    std::size_t categoryColumn = 0;
+    std::size_t firstRow = 0;
+    std::size_t lastRow = 0;
+    std::vector<Series> series;
+    std::string title;       // UTF-8
+    std::string valueTitle;  // the value axis, UTF-8
+};
+
 struct OutWorkbook {
     // In tab order. A workbook without sheets is written with one empty sheet named "Sheet1".
     std::vector<OutSheet> sheets;
     // Every written cell gets the number format "@" (text), so a spreadsheet program keeps what the user
     // types there as text too. An empty text is then written as a blank cell that carries the format.
     bool cellsAsText = false;
+    // Indices into sheets of those whose cells keep the general format although cellsAsText is set
+    // (figures a chart reads).
+    std::vector<std::size_t> generalSheets;
+    std::vector<OutChart> charts;
 };
 
 // Format limits. A BIFF8 sheet cannot hold more rows or columns than this at all; Excel also refuses

@@ -111,6 +111,39 @@ std::string checkPackage(const std::filesystem::path& file, const std::vector<Sh
     return sheetsSeen == sheets.size() ? std::string() : std::string(kBroken);
 }
 
+lxw_error addChart(lxw_workbook* workbook, const std::vector<lxw_worksheet*>& worksheets,
+                   const std::vector<const OutSheet*>& sheets, const OutChart& chart) {
+    if (chart.sheet >= worksheets.size() || chart.series.empty() || chart.lastRow < chart.firstRow) {
+        return LXW_ERROR_PARAMETER_VALIDATION;
+    }
+    lxw_chart* made = workbook_add_chart(
+        workbook, chart.kind == OutChart::Kind::StackedColumn ? LXW_CHART_COLUMN_STACKED : LXW_CHART_COLUMN);
+    if (made == nullptr) {
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    }
+    const char* sheetName = sheets[chart.sheet]->name.c_str();
+    const auto first = static_cast<lxw_row_t>(chart.firstRow);
+    const auto last = static_cast<lxw_row_t>(chart.lastRow);
+    for (const OutChart::Series& series : chart.series) {
+        lxw_chart_series* added = chart_add_series(made, nullptr, nullptr);
+        if (added == nullptr) {
+            return LXW_ERROR_MEMORY_MALLOC_FAILED;
+        }
+        const auto categories = static_cast<lxw_col_t>(chart.categoryColumn);
+        const auto values = static_cast<lxw_col_t>(series.column);
+        chart_series_set_categories(added, sheetName, first, categories, last, categories);
+        chart_series_set_values(added, sheetName, first, values, last, values);
+        chart_series_set_name(added, series.name.c_str());
+    }
+    chart_title_set_name(made, chart.title.c_str());
+    chart_axis_set_name(made->y_axis, chart.valueTitle.c_str());
+    if (chart.series.size() == 1) {
+        chart_legend_set_position(made, LXW_CHART_LEGEND_NONE);
+    }
+    return worksheet_insert_chart(worksheets[chart.sheet], static_cast<lxw_row_t>(chart.anchorRow),
+                                  static_cast<lxw_col_t>(chart.anchorColumn), made);
+}
+
 }  // namespace
 
 WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file) {
@@ -118,29 +151,37 @@ WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file
     result.path = file;
     // Constant-memory mode streams rows out as they are written and stores texts inline: half the time
     // of the shared-string mode for an export-sized list, and far less memory.
+    // A chart keeps a copy of the values it shows, which libxlsxwriter takes from the cells at the end;
+    // in constant-memory mode those are gone by then, so a workbook with charts is built in memory.
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
+    options.constant_memory = book.charts.empty() ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
     if (workbook == nullptr) {
         result.error = WriteError::CannotWrite;
         result.reason = "无法创建工作簿";
         return result;
     }
-    lxw_format* format = nullptr;
+    lxw_format* textFormat = nullptr;
+    const auto sheetsWritten = sheetsToWrite(book);
     if (book.cellsAsText) {
-        format = workbook_add_format(workbook);
-        format_set_num_format(format, "@");
+        textFormat = workbook_add_format(workbook);
+        format_set_num_format(textFormat, "@");
     }
     // libxlsxwriter has no way to abandon a workbook: after a failure it is still closed (which frees
     // it and writes the file the caller then removes).
     lxw_error failed = LXW_NO_ERROR;
     std::vector<SheetCounts> counts;
-    for (const OutSheet* sheet : sheetsToWrite(book)) {
+    std::vector<lxw_worksheet*> worksheets;
+    for (std::size_t index = 0; index < sheetsWritten.size(); ++index) {
+        const OutSheet* sheet = sheetsWritten[index];
         lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet->name.c_str());
         if (worksheet == nullptr) {
             failed = LXW_ERROR_PARAMETER_VALIDATION;
             break;
         }
+        worksheets.push_back(worksheet);
+        const bool asText = sheetCellsAsText(book, index);
+        lxw_format* format = asText ? textFormat : nullptr;
         SheetCounts& count = counts.emplace_back();
         for (std::size_t r = 0; r < sheet->rows.size() && failed == LXW_NO_ERROR; ++r) {
             const auto& row = sheet->rows[r];
@@ -148,7 +189,7 @@ WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file
             for (std::size_t c = 0; c < row.size() && failed == LXW_NO_ERROR; ++c) {
                 const auto rr = static_cast<lxw_row_t>(r);
                 const auto cc = static_cast<lxw_col_t>(c);
-                switch (cellOutput(row[c], book.cellsAsText)) {
+                switch (cellOutput(row[c], asText)) {
                     case CellOutput::Text:
                         failed = worksheet_write_string(worksheet, rr, cc, row[c].text.c_str(), format);
                         ++count.cells;
@@ -170,6 +211,9 @@ WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file
         if (failed != LXW_NO_ERROR) {
             break;
         }
+    }
+    for (std::size_t i = 0; i < book.charts.size() && failed == LXW_NO_ERROR; ++i) {
+        failed = addChart(workbook, worksheets, sheetsWritten, book.charts[i]);
     }
     const lxw_error closed = workbook_close(workbook);
     if (failed == LXW_NO_ERROR) {

@@ -1,0 +1,451 @@
+#include "export/ClassListPdf.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/workbookwriter/AtomicFile.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::exporting {
+namespace {
+
+// Page geometry in points (1/72 inch): A4 portrait.
+constexpr double kPageWidth = 595.276;
+constexpr double kPageHeight = 841.89;
+constexpr double kMargin = 40;                    // left, right and top
+constexpr double kBodyBottom = kPageHeight - 52;  // tables and charts end above this
+constexpr double kFooterBaseline = kPageHeight - 30;
+// Small enough for a class of 50 on one page.
+constexpr double kRowHeight = 13.5;
+// A first page: heading (26), the counts line (16), a gap; a following page: one short line.
+constexpr double kFirstTableTop = kMargin + 50;
+constexpr double kNextTableTop = kMargin + 22;
+constexpr double kChartHeight = 250;
+constexpr double kChartGap = 20;
+constexpr double kBalanceHeight = 24;
+
+// Chinese fonts by platform; pango takes the first one installed.
+constexpr const char* kFontFamilies = "WenQuanYi Micro Hei, Microsoft YaHei, SimHei, Noto Sans CJK SC, sans-serif";
+
+// Column widths of the class table, relative: 学号 姓名 性别 指标分数一 指标分数二 总分 班级.
+constexpr double kClassColumnWeights[] = {1.4, 1.4, 0.7, 1.2, 1.2, 1.0, 0.7};
+
+struct Colour {
+    double r, g, b;
+};
+constexpr Colour kInk{0.1, 0.1, 0.1};
+constexpr Colour kRule{0.55, 0.55, 0.55};
+constexpr Colour kHeaderFill{0.86, 0.89, 0.94};
+constexpr Colour kStripeFill{0.96, 0.96, 0.96};
+constexpr Colour kBoyBar{0.27, 0.47, 0.75};
+constexpr Colour kGirlBar{0.87, 0.42, 0.47};
+constexpr Colour kAverageBar{0.33, 0.60, 0.45};
+
+// How many table rows fit below the column titles when the table starts at `top`.
+int rowsFitting(double top) { return static_cast<int>(std::floor((kBodyBottom - top) / kRowHeight)) - 1; }
+
+// Pages of a table of `rows` rows whose first page starts at kFirstTableTop (at least one page).
+int tablePages(std::size_t rows) {
+    const auto first = static_cast<std::size_t>(rowsFitting(kFirstTableTop));
+    const auto next = static_cast<std::size_t>(rowsFitting(kNextTableTop));
+    return rows <= first ? 1 : 1 + static_cast<int>((rows - first + next - 1) / next);
+}
+
+// Where the summary table ends on its last page.
+double tableEnd(std::size_t rows) {
+    const auto first = static_cast<std::size_t>(rowsFitting(kFirstTableTop));
+    if (rows <= first) {
+        return kFirstTableTop + kRowHeight * static_cast<double>(rows + 1);
+    }
+    const auto next = static_cast<std::size_t>(rowsFitting(kNextTableTop));
+    const std::size_t onLast = (rows - first - 1) % next + 1;
+    return kNextTableTop + kRowHeight * static_cast<double>(onLast + 1);
+}
+
+double chartsBlockHeight(bool balance) { return (balance ? kBalanceHeight : 0) + 2 * (kChartHeight + kChartGap); }
+
+bool chartsOnOwnPage(const ClassLists& lists) {
+    return tableEnd(lists.classes.size()) + kChartGap + chartsBlockHeight(lists.balance.has_value()) > kBodyBottom;
+}
+
+int pageCount(const ClassLists& lists) {
+    int pages = 0;
+    for (const ClassListing& listing : lists.classes) {
+        pages += tablePages(static_cast<std::size_t>(listing.list.rowCount()));
+    }
+    return pages + tablePages(lists.classes.size()) + (chartsOnOwnPage(lists) ? 1 : 0);
+}
+
+std::string hundredthsText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+enum class Align { Left, Centre, Right };
+
+struct Series {
+    std::string name;
+    Colour colour;
+    std::vector<double> values;
+};
+
+class PdfPainter {
+public:
+    // A font map of its own, released with the painter: pango's shared default one would keep its
+    // fontconfig patterns for the rest of the program.
+    PdfPainter(cairo_t* cr, int totalPages)
+        : m_cr(cr),
+          m_totalPages(totalPages),
+          m_fontMap(pango_cairo_font_map_new()),
+          m_context(pango_font_map_create_context(m_fontMap)) {
+        pango_cairo_update_context(cr, m_context);
+        m_layout = pango_layout_new(m_context);
+    }
+    ~PdfPainter() {
+        g_object_unref(m_layout);
+        g_object_unref(m_context);
+        g_object_unref(m_fontMap);
+    }
+    PdfPainter(const PdfPainter&) = delete;
+    PdfPainter& operator=(const PdfPainter&) = delete;
+
+    // Ends the page under way (with its number) and starts the next.
+    void newPage() {
+        if (m_page > 0) {
+            finishPage();
+        }
+        ++m_page;
+    }
+    void finishPage() {
+        text(kMargin, kFooterBaseline - 12, kPageWidth - 2 * kMargin,
+             "第 " + std::to_string(m_page) + " 页，共 " + std::to_string(m_totalPages) + " 页", 9, false,
+             Align::Centre);
+        cairo_show_page(m_cr);
+    }
+
+    // One line of text in a box `width` wide from (x, y) (top), cut with an ellipsis when it is longer.
+    void text(double x, double y, double width, const std::string& utf8, double size, bool bold, Align align,
+              Colour colour = kInk) {
+        PangoFontDescription* font = pango_font_description_from_string(kFontFamilies);
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_layout_set_font_description(m_layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_width(m_layout, static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_alignment(m_layout, align == Align::Left     ? PANGO_ALIGN_LEFT
+                                             : align == Align::Centre ? PANGO_ALIGN_CENTER
+                                                                      : PANGO_ALIGN_RIGHT);
+        pango_layout_set_text(m_layout, utf8.c_str(), -1);
+        setColour(colour);
+        cairo_move_to(m_cr, x, y);
+        pango_cairo_show_layout(m_cr, m_layout);
+    }
+
+    // A table row: cells centred in their columns, over a fill when `fill` is given, ruled below.
+    void row(double y, const std::vector<std::string>& cells, const std::vector<double>& widths, bool header,
+             const Colour* fill) {
+        const double total = sumOf(widths);
+        if (fill != nullptr) {
+            setColour(*fill);
+            cairo_rectangle(m_cr, kMargin, y, total, kRowHeight);
+            cairo_fill(m_cr);
+        }
+        double x = kMargin;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            text(x + 3, y + 1.5, widths[c] - 6, c < cells.size() ? cells[c] : std::string(), 9, header, Align::Centre);
+            x += widths[c];
+        }
+        setColour(kRule);
+        cairo_set_line_width(m_cr, header ? 0.8 : 0.3);
+        cairo_move_to(m_cr, kMargin, y + kRowHeight);
+        cairo_line_to(m_cr, kMargin + total, y + kRowHeight);
+        if (header) {
+            cairo_move_to(m_cr, kMargin, y);
+            cairo_line_to(m_cr, kMargin + total, y);
+        }
+        cairo_stroke(m_cr);
+    }
+
+    // A table of rows over as many pages as it needs, starting on the current page at kFirstTableTop;
+    // `continuation` is the short line above the titles on the pages after the first. Returns where the
+    // table ends on its last page.
+    double table(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows,
+                 const std::vector<double>& widths, const std::string& continuation) {
+        double y = kFirstTableTop;
+        row(y, titles, widths, true, &kHeaderFill);
+        y += kRowHeight;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (y + kRowHeight > kBodyBottom + 0.01) {
+                newPage();
+                text(kMargin, kMargin, kPageWidth - 2 * kMargin, continuation, 11, true, Align::Left);
+                y = kNextTableTop;
+                row(y, titles, widths, true, &kHeaderFill);
+                y += kRowHeight;
+            }
+            row(y, rows[r], widths, false, r % 2 == 1 ? &kStripeFill : nullptr);
+            y += kRowHeight;
+        }
+        return y;
+    }
+
+    // A column chart in the box (x, y, width, height): one bar per category, the series stacked.
+    void chart(double x, double y, double width, double height, const std::string& title,
+               const std::vector<std::string>& categories, const std::vector<Series>& series, bool valueLabels) {
+        text(x, y, width, title, 12, true, Align::Centre);
+        double highest = 0;
+        for (std::size_t c = 0; c < categories.size(); ++c) {
+            double stacked = 0;
+            for (const Series& s : series) {
+                stacked += std::max(0.0, s.values[c]);
+            }
+            highest = std::max(highest, stacked);
+        }
+        const double step = niceStep(highest);
+        const double top = step * std::max(1.0, std::ceil(highest / step));
+        const double plotLeft = x + 44;
+        const double plotTop = y + 40;
+        const double plotWidth = width - 54;
+        const double plotHeight = height - 70;
+        const double plotBottom = plotTop + plotHeight;
+        if (series.size() > 1) {
+            double legendX = x + width - 70.0 * static_cast<double>(series.size());
+            for (const Series& s : series) {
+                setColour(s.colour);
+                cairo_rectangle(m_cr, legendX, y + 22, 10, 10);
+                cairo_fill(m_cr);
+                text(legendX + 14, y + 20, 52, s.name, 9, false, Align::Left);
+                legendX += 70;
+            }
+        }
+        cairo_set_line_width(m_cr, 0.3);
+        for (double v = 0; v <= top + step / 2; v += step) {
+            const double lineY = plotBottom - plotHeight * v / top;
+            setColour(kRule);
+            cairo_move_to(m_cr, plotLeft, lineY);
+            cairo_line_to(m_cr, plotLeft + plotWidth, lineY);
+            cairo_stroke(m_cr);
+            text(x, lineY - 6, 40, axisText(v, step), 8, false, Align::Right);
+        }
+        const double slot = plotWidth / static_cast<double>(std::max<std::size_t>(categories.size(), 1));
+        const double barWidth = slot * 0.6;
+        // Category names under every bar while they fit, else under every k-th.
+        const std::size_t labelEvery = static_cast<std::size_t>(std::max(1.0, std::ceil(30.0 / slot)));
+        for (std::size_t c = 0; c < categories.size(); ++c) {
+            const double barX = plotLeft + slot * static_cast<double>(c) + (slot - barWidth) / 2;
+            double base = plotBottom;
+            double stacked = 0;
+            for (const Series& s : series) {
+                const double value = std::max(0.0, s.values[c]);
+                const double barHeight = plotHeight * value / top;
+                setColour(s.colour);
+                cairo_rectangle(m_cr, barX, base - barHeight, barWidth, barHeight);
+                cairo_fill(m_cr);
+                base -= barHeight;
+                stacked += value;
+            }
+            if (valueLabels && slot >= 34) {
+                text(barX - 10, base - 12, barWidth + 20, hundredthsText(stacked), 7.5, false, Align::Centre);
+            }
+            if (c % labelEvery == 0) {
+                text(plotLeft + slot * static_cast<double>(c) - 10, plotBottom + 4, slot + 20, categories[c], 8, false,
+                     Align::Centre);
+            }
+        }
+        setColour(kInk);
+        cairo_set_line_width(m_cr, 0.8);
+        cairo_move_to(m_cr, plotLeft, plotTop);
+        cairo_line_to(m_cr, plotLeft, plotBottom);
+        cairo_line_to(m_cr, plotLeft + plotWidth, plotBottom);
+        cairo_stroke(m_cr);
+    }
+
+private:
+    static double sumOf(const std::vector<double>& values) {
+        double sum = 0;
+        for (double v : values) {
+            sum += v;
+        }
+        return sum;
+    }
+    // 1, 2 or 5 times a power of ten, giving four to ten grid lines up to `highest`.
+    static double niceStep(double highest) {
+        if (!(highest > 0) || !std::isfinite(highest)) {
+            return 1;
+        }
+        const double rough = highest / 5;
+        const double power = std::pow(10.0, std::floor(std::log10(rough)));
+        for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+            if (factor * power >= rough) {
+                return std::max(factor * power, 1e-9);
+            }
+        }
+        return 10 * power;
+    }
+    static std::string axisText(double value, double step) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, step >= 1 ? "%.0f" : "%.2f", value);
+        return buffer;
+    }
+    void setColour(Colour colour) { cairo_set_source_rgb(m_cr, colour.r, colour.g, colour.b); }
+
+    cairo_t* m_cr;
+    int m_totalPages;
+    int m_page = 0;
+    PangoFontMap* m_fontMap;
+    PangoContext* m_context;
+    PangoLayout* m_layout = nullptr;
+};
+
+std::vector<double> scaledWidths(const double* weights, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += weights[i];
+    }
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < count; ++i) {
+        widths.push_back((kPageWidth - 2 * kMargin) * weights[i] / sum);
+    }
+    return widths;
+}
+
+void drawClass(PdfPainter& painter, const ClassListing& listing) {
+    const ui::ReportList& list = listing.list;
+    const std::string name = std::to_string(listing.number) + "班";
+    painter.newPage();
+    painter.text(kMargin, kMargin, kPageWidth - 2 * kMargin, name + " 学生名单", 18, true, Align::Centre);
+    std::int64_t boys = 0, girls = 0;
+    const std::string boy = text::gbk("男"), girl = text::gbk("女");
+    for (int r = 0; r < list.rowCount(); ++r) {
+        boys += list.cellText(r, 2) == boy ? 1 : 0;
+        girls += list.cellText(r, 2) == girl ? 1 : 0;
+    }
+    painter.text(kMargin, kMargin + 27, kPageWidth - 2 * kMargin,
+                 "人数 " + std::to_string(list.rowCount()) + "　　男生 " + std::to_string(boys) + "　　女生 " +
+                     std::to_string(girls),
+                 11, false, Align::Centre);
+    std::vector<std::string> titles;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        titles.push_back(text::gb18030ToUtf8Lossy(list.columnTitle(c)));
+    }
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(static_cast<std::size_t>(list.rowCount()));
+    for (int r = 0; r < list.rowCount(); ++r) {
+        std::vector<std::string>& cells = rows.emplace_back();
+        for (int c = 0; c < list.columnCount(); ++c) {
+            cells.push_back(text::gb18030ToUtf8Lossy(list.cellText(r, c)));
+        }
+    }
+    painter.table(titles, rows, scaledWidths(kClassColumnWeights, std::size(kClassColumnWeights)), name + "（续）");
+}
+
+void drawSummary(PdfPainter& painter, const ClassLists& lists) {
+    painter.newPage();
+    painter.text(kMargin, kMargin, kPageWidth - 2 * kMargin, "分班统计", 18, true, Align::Centre);
+    std::int64_t students = 0;
+    for (const ClassListing& listing : lists.classes) {
+        students += headCount(listing.figures);
+    }
+    painter.text(kMargin, kMargin + 27, kPageWidth - 2 * kMargin,
+                 "共 " + std::to_string(lists.classes.size()) + " 个班，" + std::to_string(students) + " 名学生", 11,
+                 false, Align::Centre);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> categories;
+    Series averages{"总分平均分", kAverageBar, {}};
+    Series boys{"男生", kBoyBar, {}};
+    Series girls{"女生", kGirlBar, {}};
+    for (const ClassListing& listing : lists.classes) {
+        const division::ClassFigures& f = listing.figures;
+        const std::string name = std::to_string(listing.number) + "班";
+        rows.push_back({name, std::to_string(headCount(f)), std::to_string(f.boys), std::to_string(f.girls),
+                        hundredthsText(division::floorToHundredths(f.average1)),
+                        hundredthsText(division::floorToHundredths(f.average2)),
+                        hundredthsText(division::floorToHundredths(f.average3))});
+        categories.push_back(name);
+        averages.values.push_back(division::floorToHundredths(f.average3));
+        boys.values.push_back(f.boys);
+        girls.values.push_back(f.girls);
+    }
+    constexpr double kWeights[] = {0.8, 0.7, 0.7, 0.7, 1.4, 1.4, 1.2};
+    double y = painter.table({"班级", "人数", "男生", "女生", "指标分数一平均分", "指标分数二平均分", "总分平均分"},
+                             rows, scaledWidths(kWeights, std::size(kWeights)), "分班统计（续）");
+    if (chartsOnOwnPage(lists)) {
+        painter.newPage();
+        painter.text(kMargin, kMargin, kPageWidth - 2 * kMargin, "分班统计（续）", 11, true, Align::Left);
+        y = kNextTableTop;
+    } else {
+        y += kChartGap;
+    }
+    if (lists.balance) {
+        const division::BalanceFigures& b = *lists.balance;
+        const auto hundredths = [](std::int64_t value) { return hundredthsText(static_cast<double>(value) / 100); };
+        painter.text(kMargin, y, kPageWidth - 2 * kMargin,
+                     "均衡度：总分极差 " + hundredths(b.spreadHundredths[0]) + "　指标分数一极差 " +
+                         hundredths(b.spreadHundredths[1]) + "　指标分数二极差 " + hundredths(b.spreadHundredths[2]) +
+                         "　人数差 " + std::to_string(b.headCountDifference) + "　男生人数差 " +
+                         std::to_string(b.boysDifference),
+                     10, false, Align::Left);
+        y += kBalanceHeight;
+    }
+    const double width = kPageWidth - 2 * kMargin;
+    painter.chart(kMargin, y, width, kChartHeight, "各班总分平均分", categories, {averages}, true);
+    y += kChartHeight + kChartGap;
+    painter.chart(kMargin, y, width, kChartHeight, "各班男女生人数", categories, {boys, girls}, false);
+    painter.finishPage();
+}
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::optional<std::string> classListPdf(const ClassLists& lists, std::string& reason) {
+    std::string bytes;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&appendTo, &bytes, kPageWidth, kPageHeight);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "学生名单");
+    cairo_t* cr = cairo_create(surface);
+    {
+        PdfPainter painter(cr, pageCount(lists));
+        for (const ClassListing& listing : lists.classes) {
+            drawClass(painter, listing);
+        }
+        drawSummary(painter, lists);
+    }
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) {
+        status = cairo_surface_status(surface);
+    }
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        reason = std::string("PDF 生成失败：") + cairo_status_to_string(status);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target) {
+    std::string reason;
+    const std::optional<std::string> bytes = classListPdf(lists, reason);
+    if (!bytes) {
+        workbook::WriteResult result;
+        result.error = workbook::WriteError::CannotWrite;
+        result.path = target;
+        result.reason = reason;
+        return result;
+    }
+    return workbook::writeFileAtomically(target, *bytes);
+}
+
+}  // namespace quorvel::exporting

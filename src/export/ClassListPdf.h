@@ -1,0 +1,29 @@
+#pragma once
+// The printable class lists (PDF文件): A4 portrait, drawn with cairo and laid out with pango, so the
+// window and the batch command line share one writer and neither needs a display. The font's glyphs are
+// embedded (as a subset), so the file reads the same on a machine without Chinese fonts.
+//
+//   per class  a new page: the heading "c班 学生名单", a line with 人数, 男生 and 女生, then the class as
+//              the class view shows it; a class longer than a page goes on over further pages, each
+//              with the column titles again and "c班（续）" above them
+//   last       "分班统计": the summary table (班级 人数 男生 女生 and the three averages), the balance
+//              figures after a balanced division, and two charts (总分 averages per class as columns,
+//              boys and girls per class as stacked columns); long tables go on over further pages
+//   each page  "第 p 页，共 n 页" at the bottom
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "export/ClassLists.h"
+#include "platform/workbookwriter/WorkbookWriter.h"
+
+namespace quorvel::exporting {
+
+// The whole PDF file in memory; nullopt with `reason` (UTF-8) when cairo fails.
+std::optional<std::string> classListPdf(const ClassLists& lists, std::string& reason);
+
+// Writes it to `target` atomically: a failure leaves no half-written file and an older file untouched.
+workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target);
+
+}  // namespace quorvel::exporting

@@ -1,0 +1,37 @@
+#include "export/ClassLists.h"
+
+#include "export/ClassView.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::exporting {
+
+std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::string& error) {
+    const std::int32_t classCount = context.window.classCount;
+    if (classCount < 1) {
+        error = text::gbk("还没有分班，没有可导出的班级名单。");
+        return std::nullopt;
+    }
+    auto& store = context.store;
+    if (!store.open(context.paths.division())) {
+        error = text::gbk("分班结果无法打开，没有导出班级名单。");
+        return std::nullopt;
+    }
+    ClassLists lists;
+    const auto figures = division::allClassFigures(store, classCount);
+    if (context.window.summaryBox.text().find(text::gbk("均衡度：")) != std::string::npos) {
+        store.goToFirst();
+        lists.balance = division::balanceFigures(store, classCount);
+    }
+    store.close();
+
+    lists.classes.reserve(static_cast<std::size_t>(classCount));
+    for (std::int32_t number = 1; number <= classCount; ++number) {
+        ClassListing& listing = lists.classes.emplace_back();
+        listing.number = number;
+        listing.figures = figures[static_cast<std::size_t>(number) - 1];
+        loadClassList(context, listing.list, number);
+    }
+    return lists;
+}
+
+}  // namespace quorvel::exporting

@@ -1,0 +1,40 @@
+#pragma once
+// Every class of the last division at once, as the class lists for the first school day are made from:
+// each class as the class view shows it, the figures of its summary line and, after a balanced
+// division, the balance figures. The per-class workbook and the printable lists both start here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/CommandContext.h"
+#include "division/BalancedCommand.h"
+#include "division/ClassSummary.h"
+#include "ui/ReportList.h"
+
+namespace quorvel::exporting {
+
+struct ClassListing {
+    std::int32_t number = 0;
+    ui::ReportList list{ui::studentColumns()};  // the class view of this class, highest total first
+    division::ClassFigures figures;             // as its summary line shows them
+};
+
+struct ClassLists {
+    std::vector<ClassListing> classes;  // classes 1…N of the last division, in order
+    // Set when the summary box ends its class lines with the balance line of a balanced division.
+    std::optional<division::BalanceFigures> balance;
+};
+
+// The head-count of a summary line: boys and girls.
+inline std::int64_t headCount(const division::ClassFigures& figures) {
+    return static_cast<std::int64_t>(figures.boys) + figures.girls;
+}
+
+// Reads the division table for classes 1…classCount of the window's last division. nullopt, with
+// `error` set (GBK, a sentence for a message box), when there has been no division yet or the division
+// table cannot be opened.
+std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::string& error);
+
+}  // namespace quorvel::exporting

@@ -1,0 +1,98 @@
+#include "export/ClassWorkbook.h"
+
+#include "export/WorkbookExport.h"
+#include "platform/workbookwriter/AtomicFile.h"
+#include "platform/workbookwriter/Validate.h"
+#include "platform/workbookwriter/XlsxWriter.h"
+#include "text/Convert.h"
+
+namespace quorvel::exporting {
+namespace {
+
+using workbook::OutCell;
+
+constexpr std::size_t kFiguresColumns = 7;
+
+std::vector<OutCell> textRow(std::initializer_list<const char*> texts) {
+    std::vector<OutCell> row;
+    for (const char* utf8 : texts) {
+        row.push_back(OutCell::ofText(utf8));
+    }
+    return row;
+}
+
+workbook::OutSheet statisticsSheet(const ClassLists& lists) {
+    workbook::OutSheet sheet{"统计", {}};
+    sheet.rows.push_back(
+        textRow({"班级", "人数", "男生", "女生", "指标分数一平均分", "指标分数二平均分", "总分平均分"}));
+    for (const ClassListing& listing : lists.classes) {
+        const division::ClassFigures& f = listing.figures;
+        sheet.rows.push_back({OutCell::ofText(std::to_string(listing.number) + "班"),
+                              OutCell::ofNumber(static_cast<double>(headCount(f))), OutCell::ofNumber(f.boys),
+                              OutCell::ofNumber(f.girls), OutCell::ofNumber(division::floorToHundredths(f.average1)),
+                              OutCell::ofNumber(division::floorToHundredths(f.average2)),
+                              OutCell::ofNumber(division::floorToHundredths(f.average3))});
+    }
+    if (lists.balance) {
+        const division::BalanceFigures& b = *lists.balance;
+        sheet.rows.emplace_back();
+        sheet.rows.push_back(textRow({"总分极差", "指标分数一极差", "指标分数二极差", "人数差", "男生人数差"}));
+        sheet.rows.push_back({OutCell::ofNumber(static_cast<double>(b.spreadHundredths[0]) / 100),
+                              OutCell::ofNumber(static_cast<double>(b.spreadHundredths[1]) / 100),
+                              OutCell::ofNumber(static_cast<double>(b.spreadHundredths[2]) / 100),
+                              OutCell::ofNumber(static_cast<double>(b.headCountDifference)),
+                              OutCell::ofNumber(static_cast<double>(b.boysDifference))});
+    }
+    return sheet;
+}
+
+}  // namespace
+
+workbook::OutWorkbook classWorkbook(const ClassLists& lists) {
+    workbook::OutWorkbook book;
+    book.cellsAsText = true;
+    for (const ClassListing& listing : lists.classes) {
+        workbook::OutSheet sheet = std::move(listWorkbook(listing.list).sheets.front());
+        sheet.name = std::to_string(listing.number) + "班";
+        book.sheets.push_back(std::move(sheet));
+    }
+    book.sheets.push_back(statisticsSheet(lists));
+    book.generalSheets = {book.sheets.size() - 1};
+    if (lists.classes.empty()) {
+        return book;  // a chart over no rows cannot be made
+    }
+    const std::size_t statistics = book.sheets.size() - 1;
+    const std::size_t lastClassRow = lists.classes.size();
+    // Below the table (and the balance rows), side by side.
+    const std::size_t anchorRow = book.sheets.back().rows.size() + 1;
+    workbook::OutChart averages;
+    averages.kind = workbook::OutChart::Kind::Column;
+    averages.sheet = statistics;
+    averages.anchorRow = anchorRow;
+    averages.firstRow = 1;
+    averages.lastRow = lastClassRow;
+    averages.series = {{"总分平均分", 6}};
+    averages.title = "各班总分平均分";
+    averages.valueTitle = "总分";
+    workbook::OutChart genders = averages;
+    genders.kind = workbook::OutChart::Kind::StackedColumn;
+    genders.anchorColumn = kFiguresColumns + 1;
+    genders.series = {{"男生", 2}, {"女生", 3}};
+    genders.title = "各班男女生人数";
+    genders.valueTitle = "人数";
+    book.charts = {averages, genders};
+    return book;
+}
+
+workbook::WriteResult saveClassWorkbook(const ClassLists& lists, const std::filesystem::path& target) {
+    const workbook::OutWorkbook book = classWorkbook(lists);
+    workbook::WriteResult checked = workbook::checkWorkbook(book, workbook::kXlsxMaxRows, workbook::kXlsxMaxColumns);
+    if (!checked.ok()) {
+        checked.path = target;
+        return checked;
+    }
+    return workbook::replaceFile(
+        target, [&](const std::filesystem::path& temp, int) { return workbook::writeXlsx(book, temp); });
+}
+
+}  // namespace quorvel::exporting

@@ -1,0 +1,26 @@
+#pragma once
+// The per-class workbook (每班一张工作表): one sheet per class, then a statistics sheet with two charts.
+//
+//   "1班" … "N班"  the class as the class view shows it, in the layout of the one-sheet export: the column
+//                  titles in row 1, one row per student, every cell text (an empty class: an empty sheet)
+//   "统计"         row 1   班级 人数 男生 女生 指标分数一平均分 指标分数二平均分 总分平均分
+//                  rows 2…N+1  one per class: "c班", then the figures of its summary line as numbers
+//                  (人数 = boys + girls, averages floored to hundredths as the summary shows them)
+//                  after a balanced division, one empty row, a title row 总分极差 指标分数一极差
+//                  指标分数二极差 人数差 男生人数差 and a row with those figures
+//   charts on 统计: the classes' 总分 averages as columns; boys and girls per class as stacked columns
+
+#include <filesystem>
+
+#include "core/CommandContext.h"
+#include "export/ClassLists.h"
+#include "platform/workbookwriter/WorkbookWriter.h"
+
+namespace quorvel::exporting {
+
+workbook::OutWorkbook classWorkbook(const ClassLists& lists);
+
+// Always written as .xlsx (charts need it), whatever the extension of `target`.
+workbook::WriteResult saveClassWorkbook(const ClassLists& lists, const std::filesystem::path& target);
+
+}  // namespace quorvel::exporting
