@@ -25,6 +25,9 @@ core::Outcome moveCommand(core::CommandContext& context, ui::ReportList& list, c
         return read;
     }
     const std::vector<int> rows = list.selectedRows();
+    if (rows.empty()) {
+        return moveStudents(context, {}, 0, reload);  // refused as nobody chosen, before any question
+    }
     const std::vector<std::int32_t> chosen = recordsOfRows(records, list, rows);
     for (const std::int32_t record : chosen) {
         if (record < 0) {
@@ -32,7 +35,7 @@ core::Outcome moveCommand(core::CommandContext& context, ui::ReportList& list, c
         }
     }
     const std::string prompt = text::gbk("请输入要调到的班级（整数）");
-    const std::string proposed = rows.empty() ? std::string("1") : list.cellText(rows.front(), 6);
+    const std::string proposed = list.cellText(rows.front(), 6);
     const auto typed = context.desktop.inputBox(prompt, prompt, proposed, true);
     if (!typed) {
         return core::Outcome::refused();  // cancelled: nothing to say

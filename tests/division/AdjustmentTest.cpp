@@ -322,6 +322,12 @@ TEST(AdjustMenu, moveAsksForTheClassAndMovesEverySelectedStudentFromEitherList) 
             s.window.classList.setCellText(0, c, s.window.divisionList.cellText(row, c));
         }
     }
+    // Nobody selected: said at once, nothing asked.
+    EXPECT_TRUE(runAdjustCommand(s.context, s.window.classList, AdjustCommand::MoveTo, {}).isRefused());
+    ASSERT_EQ(s.desktop.prompts.size(), 1u);
+    EXPECT_EQ(utf8(s.desktop.messages.back().text), "请先在列表中选中要调整的学生。");
+    s.desktop.messages.clear();
+
     s.window.classList.setSelectedRows(rowsOf(s.window.classList, {"003", "006"}));
     s.desktop.inputAnswers = {"1"};
     ASSERT_TRUE(runAdjustCommand(s.context, s.window.classList, AdjustCommand::MoveTo, {}).isDone());
