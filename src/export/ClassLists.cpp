@@ -17,10 +17,9 @@ std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::
         return std::nullopt;
     }
     ClassLists lists;
-    const auto figures = division::allClassFigures(store, classCount);
+    const std::vector<division::ClassSums> sums = division::classSums(store, classCount);
     if (context.window.summaryBox.text().find(text::gbk("均衡度：")) != std::string::npos) {
-        store.goToFirst();
-        lists.balance = division::balanceFigures(store, classCount);
+        lists.balance = division::balanceFigures(sums);
     }
     store.close();
 
@@ -28,8 +27,11 @@ std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::
     for (std::int32_t number = 1; number <= classCount; ++number) {
         ClassListing& listing = lists.classes.emplace_back();
         listing.number = number;
-        listing.figures = figures[static_cast<std::size_t>(number) - 1];
-        loadClassList(context, listing.list, number);
+        listing.figures = division::figuresOf(sums[static_cast<std::size_t>(number) - 1]);
+        if (!loadClassList(context, listing.list, number).isDone()) {
+            error = text::gbk("分班结果无法打开，没有导出班级名单。");
+            return std::nullopt;
+        }
     }
     return lists;
 }

@@ -91,8 +91,8 @@ workbook::WriteResult saveClassWorkbook(const ClassLists& lists, const std::file
         checked.path = target;
         return checked;
     }
-    return workbook::replaceFile(
-        target, [&](const std::filesystem::path& temp, int) { return workbook::writeXlsx(book, temp); });
+    return workbook::replaceFile(target,
+                                 [&](const std::filesystem::path& temp) { return workbook::writeXlsx(book, temp); });
 }
 
 }  // namespace quorvel::exporting

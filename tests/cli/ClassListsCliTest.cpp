@@ -20,8 +20,8 @@ using namespace testing;
 const std::string kImported200 = "导入成功！共导入记录：200条。\n";
 
 CliRun divideIn(const TempDir& dir, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"divide", "--data-dir", (dir.path() / "data").string(), "--overrides",
-                                         (dir.path() / "no-overrides.ini").string()});
+    arguments.insert(arguments.begin(),
+                     {"divide", "--data-dir", (dir.path() / "data").string(), "--overrides", noRulesFile(dir.path())});
     return runCli(arguments, dir.path() / "program");
 }
 

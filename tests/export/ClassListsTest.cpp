@@ -50,18 +50,16 @@ enum class Method { Plain, Balanced };
 void divide(TestSession& session, int count, int classes, Method method = Method::Plain) {
     session.stage(students(count));
     session.desktop.inputAnswers = {std::to_string(classes)};
-    if (method == Method::Balanced) {
-        division::runBalancedDivisionCommand(session.context);
-    } else {
-        division::runDivisionCommand(session.context);
-    }
+    const core::Outcome divided = method == Method::Balanced ? division::runBalancedDivisionCommand(session.context)
+                                                             : division::runDivisionCommand(session.context);
+    ASSERT_TRUE(divided.isDone());
     ASSERT_EQ(session.window.classCount, classes);
 }
 
 // What the class view shows for class c: titles, then the rows, as UTF-8.
 std::vector<std::vector<std::string>> classView(TestSession& session, int c) {
     session.window.classNumberBox.setText(std::to_string(c));
-    runViewCommand(session.context);
+    EXPECT_TRUE(runViewCommand(session.context).isDone());
     const ui::ReportList& list = session.window.classList;
     std::vector<std::vector<std::string>> rows;
     if (list.rowCount() == 0) {
@@ -332,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExportDialog, offersThePerClassWorkbookAndThePdfAfterTheExistingEntries) {
     TestSession session;
-    runDivisionExportCommand(session.context);
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isRefused()) << "the scripted user cancels";
     ASSERT_EQ(session.desktop.fileRequests.size(), 1u);
     EXPECT_EQ(utf8(session.desktop.fileRequests[0].filter),
               "EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx|每班一张工作表|*.xlsx|PDF文件|*.pdf");
@@ -343,7 +341,7 @@ TEST(ExportDialog, thePerClassEntryWithANameWithoutExtensionSavesTheWorkbookOfEv
     divide(session, 12, 3);
     session.desktop.fileAnswers = {session.dir.path() / "名单"};
     session.desktop.filterAnswers = {2};
-    runClassExportCommand(session.context);
+    EXPECT_TRUE(runClassExportCommand(session.context).isDone());
     EXPECT_TRUE(session.desktop.messages.empty());
     EXPECT_EQ(utf8(session.window.statusLine.text()), "导出完毕！");
     const workbook::ReadResult read = workbook::readWorkbook(session.dir.path() / core::pathFromUtf8("名单.xlsx"));
@@ -360,7 +358,7 @@ TEST(ExportDialog, thePdfEntryWritesAPdf) {
     divide(session, 8, 2);
     session.desktop.fileAnswers = {session.dir.path() / "lists"};
     session.desktop.filterAnswers = {3};
-    runDivisionExportCommand(session.context);
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isDone());
     EXPECT_TRUE(session.desktop.messages.empty());
     std::ifstream in(session.dir.path() / "lists.pdf", std::ios::binary);
     std::string head(5, '\0');
@@ -388,7 +386,7 @@ TEST_P(ClassListsRefused, saysWhyKeepsTheStatusLineAndWritesNothing) {
         const auto target = session.dir.path() / param.folder / "lists";
         session.desktop.fileAnswers = {target};
         session.desktop.filterAnswers = {entry};
-        runDivisionExportCommand(session.context);
+        EXPECT_TRUE(core::runCommand(session.context, runDivisionExportCommand).isFailed());
         ASSERT_EQ(session.desktop.messages.size(), 1u) << "entry " << entry;
         EXPECT_NE(utf8(session.desktop.messages[0].text).find(param.message), std::string::npos)
             << utf8(session.desktop.messages[0].text);
