@@ -4,13 +4,13 @@
 # rules and with override files that lock ([zd]), keep together and keep apart, including keys that
 # name unknown 学号 and a lock to a class that does not exist.
 #
-# Usage: scripts/compare-divisions.sh OLD_CLI NEW_CLI GENERATOR [--quick] [-- EXTRA DIVIDE OPTIONS...]
+# Usage: scripts/compare-divisions.sh OLD_CLI NEW_CLI GENERATOR [--quick] [--plain] [-- EXTRA DIVIDE OPTIONS...]
 #   OLD_CLI    the reference binary (for example an untouched build of the main branch)
 #   NEW_CLI    the binary under test
 #   GENERATOR  bench/cli's cli_roster_generator (from either build; its rosters do not depend on it)
 #   --quick    leave out the 100,000-student roster
-#   Options after "--" are passed to NEW_CLI only (for example "--draw 0" to check that a draw option
-#   changes nothing it should not).
+#   --plain    only the plain path (for binaries whose balanced division is meant to differ)
+#   Options after "--" are passed to NEW_CLI only.
 #
 # Each case runs `divide ROSTER --classes N [--method balanced] [--overrides FILE]` with a fresh data
 # folder for each binary and compares standard output, standard error and the exit status.
@@ -26,10 +26,12 @@ new=$2
 generator=$3
 shift 3
 quick=0
+plain_only=0
 extra=()
 while [ $# -gt 0 ]; do
     case $1 in
         --quick) quick=1 ;;
+        --plain) plain_only=1 ;;
         --) shift; extra=("$@"); break ;;
         *) echo "$0: unknown argument '$1'" >&2; exit 2 ;;
     esac
@@ -111,6 +113,9 @@ run_case() {
     rm -rf "$work/data-old" "$work/data-new"
 }
 
+if [ "$plain_only" = 1 ]; then
+    rosters=(2000:xls)
+fi
 for roster_size in "${rosters[@]}"; do
     students=${roster_size%%:*}
     kind=${roster_size##*:}
@@ -121,6 +126,9 @@ for roster_size in "${rosters[@]}"; do
     empty=$work/empty.ini
     : >"$empty"
     for classes in 2 4 20 40; do
+        if [ "$plain_only" = 1 ]; then
+            break
+        fi
         if [ "$students" -ge 100000 ] && [ "$classes" != 20 ]; then
             continue  # the largest roster in the benchmark's class count only: minutes each otherwise
         fi

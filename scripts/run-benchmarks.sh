@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every benchmark of a build: each Google Benchmark executable under BUILD_DIR/bench, then
-# quorvel-cli timed end to end, as a whole process, on generated rosters.
+# Runs every benchmark of a build: each Google Benchmark executable under BUILD_DIR/bench, the
+# balanced division's table (bench/balanced: spreads, bands and time per roster, namesake-heavy
+# rosters of 20,000 to 100,000 students in 2 and 40 classes included), then quorvel-cli timed end to
+# end, as a whole process, on generated rosters.
 #
 # Usage: scripts/run-benchmarks.sh BUILD_DIR [RUNS]
 #
@@ -47,6 +49,17 @@ while IFS= read -r -d '' executable; do
 done < <(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable -print0 2>/dev/null | sort -z)
 if [ "$found" = 0 ]; then
     echo "(none: configure with -DQUORVEL_BENCHMARKS=ON and libbenchmark-dev installed)"
+fi
+
+echo
+echo "== the balanced division against the plain deal (bench/balanced)"
+if [ -x "$build/bench/balanced/balanced_bench" ]; then
+    if ! "$build/bench/balanced/balanced_bench"; then
+        echo "!! balanced_bench failed" >&2
+        status=1
+    fi
+else
+    echo "(not built: configure with -DQUORVEL_BENCHMARKS=ON)"
 fi
 
 echo

@@ -1,15 +1,20 @@
 // balanced_bench [--quick] [--only N]: for each generated roster, the plain cycle and the balanced division side by
 // side: the spreads of the class averages of 总分, 指标分数一 and 指标分数二 (floored to hundredths, as
-// the balance line shows them), the differences of class sizes and of boys, the rules not met, and
-// the time. Rosters are made like the template's: scores 10–90 and 34–98, total their sum, about 60%
-// boys, names from the template's pools (so namesakes occur), fixed seeds.
+// the balance line shows them), the differences of class sizes and of boys, of the score bands
+// (分数段人数差) and the spread of the classes' standard deviations of 总分, the rules not met, and the
+// time. Rosters are made like the template's: scores 10–90 and 34–98, total their sum, about 60% boys,
+// names from the template's pools (so namesakes occur; the namesake-heavy rows give every student a
+// one-character given name, some 600 names in all), fixed seeds. Targets: any roster up to 20,000
+// students under 1 s, 100,000 under 5 s, every spread at most 0.05.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,7 +53,7 @@ constexpr std::array<std::string_view, 30> kGiven = {"伟", "芳", "娜", "敏",
                                                      "刚", "桂", "英", "华", "玉", "文", "辉", "建", "国", "鹏"};
 
 // Staged order: boys first, then girls, each by total from the highest (as the staging leaves them).
-std::vector<BalancedStudent> roster(int count, std::uint32_t seed) {
+std::vector<BalancedStudent> roster(int count, std::uint32_t seed, bool namesakes = false) {
     Random random(seed);
     std::vector<BalancedStudent> students;
     for (int i = 0; i < count; ++i) {
@@ -57,7 +62,7 @@ std::vector<BalancedStudent> roster(int count, std::uint32_t seed) {
         std::snprintf(number, sizeof number, "%05d", i + 1);
         s.number = number;
         std::string name(kSurnames[static_cast<std::size_t>(random.between(0, kSurnames.size() - 1))]);
-        const int given = random.between(1, 2);
+        const int given = namesakes ? 1 : random.between(1, 2);
         for (int g = 0; g < given; ++g) {
             name += kGiven[static_cast<std::size_t>(random.between(0, kGiven.size() - 1))];
         }
@@ -88,7 +93,8 @@ public:
 
 struct Figures {
     std::array<double, 3> spread{};
-    std::int64_t sizeDiff = 0, boysDiff = 0;
+    std::int64_t sizeDiff = 0, boysDiff = 0, bandDiff = 0;
+    double deviationSpread = 0;
 };
 
 // Spreads floored to hundredths from the exact class sums.
@@ -122,6 +128,28 @@ Figures figures(const std::vector<BalancedStudent>& students, const std::vector<
     }
     f.sizeDiff = *std::max_element(sizes.begin(), sizes.end()) - *std::min_element(sizes.begin(), sizes.end());
     f.boysDiff = *std::max_element(boys.begin(), boys.end()) - *std::min_element(boys.begin(), boys.end());
+    std::vector<quorvel::division::BandedStudent> banded;
+    std::vector<double> squares(static_cast<std::size_t>(count), 0);
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        banded.push_back({students[i].gender, students[i].scores[0], classes[i]});
+        if (classes[i] >= 1 && classes[i] <= count) {
+            squares[static_cast<std::size_t>(classes[i]) - 1] +=
+                static_cast<double>(students[i].scores[0]) * students[i].scores[0];
+        }
+    }
+    f.bandDiff = quorvel::division::bandCountDifference(banded, count);
+    double highDeviation = 0, lowDeviation = 1e300;
+    for (std::size_t c = 0; c < sizes.size(); ++c) {
+        if (sizes[c] == 0) {
+            continue;
+        }
+        const double n = static_cast<double>(sizes[c]);
+        const double mean = static_cast<double>(sums[c][0]) / n;
+        const double deviation = std::sqrt(std::max(0.0, squares[c] / n - mean * mean));
+        highDeviation = std::max(highDeviation, deviation);
+        lowDeviation = std::min(lowDeviation, deviation);
+    }
+    f.deviationSpread = highDeviation - lowDeviation;
     return f;
 }
 
@@ -131,12 +159,14 @@ struct Case {
     int classes;
     bool rules;
     const char* target;
+    bool namesakes = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --quick: one seed, rosters up to 3,000; --only N: only the rosters of N students.
+    // --quick: one seed, rosters up to 3,000; --only N: only the rosters of N students. "time s" is the
+    // wall time, "cpu s" the processor time (what to read on a busy machine).
     bool quick = false;
     int only = 0;
     for (int i = 1; i < argc; ++i) {
@@ -151,20 +181,27 @@ int main(int argc, char** argv) {
         {"2,000 / 40", 2000, 40, false, "<=0.05, <=1 s"},
         {"3,000 / 20", 3000, 20, false, "<=0.05, <=1 s"},
         {"2,000 / 40 + rules", 2000, 40, true, "<=0.1, rules met, <=1 s"},
-        {"20,000 / 400", 20000, 400, false, "<=0.1, <=5 s"},
+        {"20,000 / 400", 20000, 400, false, "<=0.1, <=1 s"},
+        {"20,000 / 2 namesakes", 20000, 2, false, "<=0.05, <=1 s", true},
+        {"20,000 / 40 namesakes", 20000, 40, false, "<=0.05, <=1 s", true},
+        {"50,000 / 2 namesakes", 50000, 2, false, "<=0.05, <=5 s", true},
+        {"50,000 / 40 namesakes", 50000, 40, false, "<=0.05, <=5 s", true},
+        {"100,000 / 2 namesakes", 100000, 2, false, "<=0.05, <=5 s", true},
+        {"100,000 / 40 namesakes", 100000, 40, false, "<=0.05, <=5 s", true},
     };
     std::printf(
-        "| roster | method | 总分 | 指标分数一 | 指标分数二 | 人数差 | 男生人数差 | rules not met | namesake pairs "
-        "sharing a class | time s | target |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "| roster | method | 总分 | 指标分数一 | 指标分数二 | 人数差 | 男生人数差 | 分数段人数差 | SD spread | "
+        "rules not met | namesake pairs sharing a class | time s | cpu s | target |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Case& c : cases) {
         if ((quick && c.students > 3000) || (only && c.students != only)) {
             continue;
         }
-        const int seeds = quick ? 1 : 3;
+        const int seeds = quick || c.students > 20000 || c.namesakes ? 1 : 3;
         for (int seed = 1; seed <= seeds; ++seed) {
             const auto students =
-                roster(c.students, 1000u * static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(c.students));
+                roster(c.students, 1000u * static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(c.students),
+                       c.namesakes);
             MapOverrides overrides;
             quorvel::division::GroupRules groups;
             if (c.rules) {
@@ -195,8 +232,10 @@ int main(int argc, char** argv) {
                                                                c.classes, overrides));
             }
             const auto start = std::chrono::steady_clock::now();
+            const std::clock_t cpuStart = std::clock();
             const auto result = quorvel::division::balanceClasses(students, c.classes, overrides, groups);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
             std::string unmet;
             long long namesakes = 0;
             for (const auto& issue : result.issues) {
@@ -209,13 +248,15 @@ int main(int argc, char** argv) {
             }
             const Figures p = figures(students, plain, c.classes);
             const Figures b = figures(students, result.classes, c.classes);
-            std::printf("| %s (seed %d) | plain | %.2f | %.2f | %.2f | %lld | %lld | | | | |\n", c.name, seed,
-                        p.spread[0], p.spread[1], p.spread[2], static_cast<long long>(p.sizeDiff),
-                        static_cast<long long>(p.boysDiff));
-            std::printf("| %s (seed %d) | balanced | %.2f | %.2f | %.2f | %lld | %lld | %s | %lld | %.3f | %s |\n",
-                        c.name, seed, b.spread[0], b.spread[1], b.spread[2], static_cast<long long>(b.sizeDiff),
-                        static_cast<long long>(b.boysDiff), unmet.empty() ? "none" : unmet.c_str(), namesakes, seconds,
-                        c.target);
+            std::printf("| %s (seed %d) | plain | %.2f | %.2f | %.2f | %lld | %lld | %lld | %.2f | | | | | |\n", c.name,
+                        seed, p.spread[0], p.spread[1], p.spread[2], static_cast<long long>(p.sizeDiff),
+                        static_cast<long long>(p.boysDiff), static_cast<long long>(p.bandDiff), p.deviationSpread);
+            std::printf(
+                "| %s (seed %d) | balanced | %.2f | %.2f | %.2f | %lld | %lld | %lld | %.2f | %s | %lld | %.3f | %.3f "
+                "| %s |\n",
+                c.name, seed, b.spread[0], b.spread[1], b.spread[2], static_cast<long long>(b.sizeDiff),
+                static_cast<long long>(b.boysDiff), static_cast<long long>(b.bandDiff), b.deviationSpread,
+                unmet.empty() ? "none" : unmet.c_str(), namesakes, seconds, cpuSeconds, c.target);
             std::fflush(stdout);
         }
     }

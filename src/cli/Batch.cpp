@@ -1,6 +1,7 @@
 #include "cli/Batch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <regex>
 #include <system_error>
@@ -35,6 +36,22 @@ namespace quorvel::batch {
 namespace {
 
 // What the window's integer-mode input box lets a user type: digits and "-".
+// A draw number: decimal digits only, at most 2^64 − 1.
+std::optional<std::uint64_t> drawNumberOf(const std::string& value) {
+    if (value.empty() || value.size() > 20 || value.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    for (const char digit : value) {
+        const auto next = static_cast<std::uint64_t>(digit - '0');
+        if (number > (UINT64_MAX - next) / 10) {
+            return std::nullopt;
+        }
+        number = number * 10 + next;
+    }
+    return number;
+}
+
 bool isPromptAnswer(const std::string& value) {
     return !value.empty() && value.find_first_not_of("0123456789-") == std::string::npos;
 }
@@ -304,7 +321,7 @@ int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::M
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
-           "                          [--method plain|balanced] [--column FIELD=TITLE]... [--total-from-scores]\n"
+           "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... [--total-from-scores]\n"
            "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli rules [--overrides FILE]\n"
@@ -341,7 +358,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
                                 argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
-                                argument == "--method" || argument == "--column" ||
+                                argument == "--method" || argument == "--column" || argument == "--draw" ||
                                 argument == "--export-classes" || argument == "--pdf" || argument == "--move";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
@@ -356,6 +373,14 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             if (argument == "--method" && value != "plain" && value != "balanced") {
                 parsed.error = "option --method takes plain or balanced, not '" + value + "'";
                 return parsed;
+            }
+            if (argument == "--draw") {
+                options.drawNumber = drawNumberOf(value);
+                if (!options.drawNumber) {
+                    parsed.error =
+                        "option --draw takes a whole number from 0 to 18446744073709551615, not '" + value + "'";
+                    return parsed;
+                }
             }
             if (argument == "--column") {
                 const std::size_t equals = value.find('=');
@@ -411,6 +436,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         } else {
             options.roster = core::pathFromUtf8(argument);
         }
+    }
+    if (options.drawNumber && options.method != DivideOptions::Method::Balanced) {
+        parsed.error = "option --draw needs --method balanced";
+        return parsed;
     }
     if (options.exportClassFile && !options.viewClass) {
         // The class list is filled only by --view; without it the export would be an empty workbook.
@@ -575,8 +604,10 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     }
 
     desktop.inputAnswers.push_back(text::utf8ToGb18030(options.classes).value_or("2"));
+    division::BalanceOptions balance;
+    balance.drawNumber = options.drawNumber;
     const core::Outcome divided = options.method == DivideOptions::Method::Balanced
-                                      ? division::runBalancedDivisionCommand(context)
+                                      ? division::runBalancedDivisionCommand(context, balance)
                                       : division::runDivisionCommand(context);
     if (!divided.isDone()) {
         return notDone(divided, err, "nothing was divided, the division table keeps the earlier division");

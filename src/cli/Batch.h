@@ -3,7 +3,7 @@
 //
 //   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
 //                      [--view C] [--export FILE] [--export-class FILE] [--strict]
-//                      [--method plain|balanced] [--column FIELD=TITLE]... [--total-from-scores]
+//                      [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... [--total-from-scores]
 //                      [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...
 //   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
 //   quorvel-cli rules [--overrides FILE]
@@ -32,6 +32,7 @@
 // refused, a table or export file cannot be written, --strict and the roster check found something
 // (or could not read the tables); 2 usage error.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -70,6 +71,8 @@ struct DivideOptions {
         std::string classNumber;
     };
     std::vector<Move> moves;
+    // --draw N (balanced only): the draw number, printed at the end of the summary.
+    std::optional<std::uint64_t> drawNumber;
 };
 
 struct ParsedArguments {

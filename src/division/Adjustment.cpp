@@ -276,12 +276,12 @@ core::Outcome showAdjustedDivision(core::CommandContext& context, const std::str
         return tableFailed(context, "读取分班表", store.lastError());
     }
     const std::vector<ClassSums> sums = classSums(store, window.classCount);
-    store.close();
     window.summaryBox.setText({});
     appendSummaryLines(window.summaryBox, sums);
     if (window.adjustments.division() == core::AdjustmentHistory::Division::Balanced) {
-        window.summaryBox.append(balanceLine(balanceFigures(sums)));
+        window.summaryBox.append(balanceLine(balanceFigures(store, window.classCount)));
     }
+    store.close();
     window.summaryBox.append(window.adjustments.trailingLines());
     if (!window.classNumberBox.text().empty() && reloadClassList) {
         if (core::Outcome reloaded = reloadClassList(context); reloaded.isFailed()) {

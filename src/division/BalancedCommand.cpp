@@ -20,16 +20,13 @@ std::string hundredths(std::int64_t value) { return text::fromNumber(static_cast
 }  // namespace
 
 std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging) {
-    static const std::string kBoy = text::gbk("男");
-    static const std::string kGirl = text::gbk("女");
     std::vector<BalancedStudent> students;
     students.reserve(static_cast<std::size_t>(staging.rowCount()));
     for (int row = 0; row < staging.rowCount(); ++row) {
         BalancedStudent s;
         s.number = staging.cellText(row, 0);
         s.name = staging.cellText(row, 1);
-        const std::string& gender = staging.cellText(row, 2);
-        s.gender = gender == kBoy ? Gender::Boy : gender == kGirl ? Gender::Girl : Gender::Other;
+        s.gender = genderOfText(staging.cellText(row, 2));
         // The staging list's columns 3, 4, 5 are 指标分数一, 指标分数二, 总分; the balance ranks 总分 first.
         s.scores = {text::truncateToInt32(text::toNumber(staging.cellText(row, 5))),
                     text::truncateToInt32(text::toNumber(staging.cellText(row, 3))),
@@ -39,21 +36,49 @@ std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging) {
     return students;
 }
 
-BalanceFigures balanceFigures(const std::vector<ClassSums>& sums) {
+BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount) {
+    static const std::string kClassField = text::gbk("班级");
+    static const std::string kGenderField = text::gbk("性别");
+    static const std::string kScoreFields[3] = {text::gbk("总分"), text::gbk("指标分数一"), text::gbk("指标分数二")};
+
+    // Classes as the summary takes them: 班级 within 1e-7 of c, 1 ≤ c ≤ N. Kept in a map, so a huge
+    // class count costs nothing beyond the classes that have students.
+    struct Sums {
+        std::array<std::int64_t, 3> score{};
+        std::int64_t records = 0, boys = 0, girls = 0;
+    };
+    std::map<std::int64_t, Sums> classes;
+    std::vector<BandedStudent> banded;
+    for (store.goToFirst(); !store.afterLast(); store.skip()) {
+        const double value = tables::fieldNumber(store.read(kClassField));
+        const double nearest = std::round(value);
+        const Gender gender = genderOfText(tables::fieldText(store.read(kGenderField)));
+        const bool counted = std::fabs(value - nearest) <= 1e-7 && nearest >= 1 && nearest <= classCount;
+        banded.push_back({gender, static_cast<std::int64_t>(tables::fieldNumber(store.read(kScoreFields[0]))),
+                          counted ? static_cast<std::int32_t>(nearest) : 0});
+        if (!counted) {
+            continue;
+        }
+        Sums& s = classes[static_cast<std::int64_t>(nearest)];
+        for (std::size_t k = 0; k < 3; ++k) {
+            s.score[k] += static_cast<std::int64_t>(tables::fieldNumber(store.read(kScoreFields[k])));
+        }
+        ++s.records;
+        s.boys += gender == Gender::Boy ? 1 : 0;
+        s.girls += gender == Gender::Girl ? 1 : 0;
+    }
+    store.goToFirst();
+
     BalanceFigures figures;
-    const std::int64_t classCount = static_cast<std::int64_t>(sums.size());
     if (classCount < 1) {
         return figures;
     }
-    std::int64_t filled = 0;
-    for (const ClassSums& s : sums) {
-        filled += s.records > 0 ? 1 : 0;
-    }
-    const bool someEmpty = filled < classCount;
+    figures.bandDifference = bandCountDifference(banded, classCount);
+    const bool someEmpty = static_cast<std::int64_t>(classes.size()) < classCount;
     // An empty class averages 0: sum 0 over 1.
-    const auto average = [](const ClassSums* s, std::size_t k) {
+    const auto average = [&](const Sums* s, std::size_t k) {
         return s == nullptr || s->records == 0 ? std::pair<Wide, Wide>{0, 1}
-                                               : std::pair<Wide, Wide>{s->wholeScores[k], s->records};
+                                               : std::pair<Wide, Wide>{s->score[k], s->records};
     };
     for (std::size_t k = 0; k < 3; ++k) {
         std::pair<Wide, Wide> high{0, 0}, low{0, 0};
@@ -67,10 +92,8 @@ BalanceFigures balanceFigures(const std::vector<ClassSums>& sums) {
             }
             first = false;
         };
-        for (const ClassSums& s : sums) {
-            if (s.records > 0) {
-                consider(average(&s, k));
-            }
+        for (const auto& [cls, s] : classes) {
+            consider(average(&s, k));
         }
         if (someEmpty) {
             consider(average(nullptr, k));
@@ -82,23 +105,14 @@ BalanceFigures balanceFigures(const std::vector<ClassSums>& sums) {
     }
     std::int64_t headHigh = 0, headLow = someEmpty ? 0 : std::numeric_limits<std::int64_t>::max();
     std::int64_t boysHigh = 0, boysLow = headLow;
-    for (const ClassSums& s : sums) {
-        if (s.records == 0) {
-            continue;
-        }
-        headHigh = std::max<std::int64_t>(headHigh, s.boys + s.girls);
-        headLow = std::min<std::int64_t>(headLow, s.boys + s.girls);
-        boysHigh = std::max<std::int64_t>(boysHigh, s.boys);
-        boysLow = std::min<std::int64_t>(boysLow, s.boys);
+    for (const auto& [cls, s] : classes) {
+        headHigh = std::max(headHigh, s.boys + s.girls);
+        headLow = std::min(headLow, s.boys + s.girls);
+        boysHigh = std::max(boysHigh, s.boys);
+        boysLow = std::min(boysLow, s.boys);
     }
     figures.headCountDifference = headHigh - headLow;
     figures.boysDifference = boysHigh - boysLow;
-    return figures;
-}
-
-BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount) {
-    const BalanceFigures figures = balanceFigures(classSums(store, classCount));
-    store.goToFirst();
     return figures;
 }
 
@@ -107,10 +121,15 @@ std::string balanceLine(const BalanceFigures& figures) {
     return gbk("均衡度：总分极差") + hundredths(figures.spreadHundredths[0]) + gbk("  指标分数一极差") +
            hundredths(figures.spreadHundredths[1]) + gbk("  指标分数二极差") + hundredths(figures.spreadHundredths[2]) +
            gbk("  人数差") + text::fromInteger(figures.headCountDifference) + gbk("  男生人数差") +
-           text::fromInteger(figures.boysDifference) + "\r\n";
+           text::fromInteger(figures.boysDifference) + gbk("  分数段人数差") +
+           text::fromInteger(figures.bandDifference) + "\r\n";
 }
 
 core::Outcome runBalancedDivisionCommand(core::CommandContext& context) {
+    return runBalancedDivisionCommand(context, {});
+}
+
+core::Outcome runBalancedDivisionCommand(core::CommandContext& context, const BalanceOptions& options) {
     auto& window = context.window;
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
     RulesEditor rules(context.overrideFile, window.stagingList);
@@ -125,24 +144,28 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context) {
     context.desktop.showWaitCursor();
     const auto overrides = overrideFile(context.overrideFile);
     const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), classCount, *overrides,
-                                                 readGroupRules(context.overrideFile));
+                                                 readGroupRules(context.overrideFile), options);
     if (auto written =
             writeDivisionTable(context, [&](int row) { return result.classes[static_cast<std::size_t>(row)]; });
         !written.isDone()) {
         return written;
     }
     window.classCount = classCount;
-    std::string ruleLines;
+    // What follows the balance line describes this division as it was made; the adjustments keep it.
+    std::string trailingLines;
     for (const RuleIssue& issue : result.issues) {
-        ruleLines += describe(issue) + "\r\n";
+        trailingLines += describe(issue) + "\r\n";
+    }
+    if (options.drawNumber) {
+        trailingLines += text::gbk("摇号号码：") + std::to_string(*options.drawNumber) + "\r\n";
     }
     // The table holds a new division: the changes made to the last one are gone with it.
-    window.adjustments.startAfresh(core::AdjustmentHistory::Division::Balanced, ruleLines);
-    return showDivision(context, [&](const std::vector<ClassSums>& sums) {
-        window.summaryBox.append(balanceLine(balanceFigures(sums)));
-        for (const RuleIssue& issue : result.issues) {
-            window.summaryBox.append(describe(issue) + "\r\n");
-        }
+    window.adjustments.startAfresh(core::AdjustmentHistory::Division::Balanced, trailingLines);
+    // The balance line counts boys and girls as the staging tells them, and the score bands, so it reads
+    // the division table (current while the lines are written) rather than the summary's sums.
+    return showDivision(context, [&](const std::vector<ClassSums>&) {
+        window.summaryBox.append(balanceLine(balanceFigures(context.store, classCount)));
+        window.summaryBox.append(trailingLines);
     });
 }
 

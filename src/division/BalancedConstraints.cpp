@@ -57,7 +57,7 @@ public:
         }
     }
 
-    std::vector<StudentIndex> members(const StudentGroup& group, bool together, std::vector<RuleIssue>& unknown) const {
+    std::vector<StudentIndex> members(const StudentGroup& group, bool together, Constraints& rules) const {
         std::vector<StudentIndex> members;
         for (const std::string& number : group.numbers) {
             const auto found = m_studentsByNumber.find(number);
@@ -67,13 +67,21 @@ public:
                 issue.togetherGroup = together;
                 issue.group = group.key;
                 issue.number = number;
-                unknown.push_back(std::move(issue));
+                rules.unknownNumbers.push_back(std::move(issue));
                 continue;
             }
             members.insert(members.end(), found->second.begin(), found->second.end());
         }
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());
+        if (members.size() < 2) {
+            RuleIssue issue;
+            issue.kind = RuleIssueKind::GroupTooSmall;
+            issue.togetherGroup = together;
+            issue.group = group.key;
+            issue.amount = static_cast<std::int64_t>(members.size());
+            rules.smallGroups.push_back(std::move(issue));
+        }
         return members;
     }
 
@@ -84,11 +92,11 @@ private:
 void resolveGroups(const std::vector<BalancedStudent>& students, const GroupRules& groups, Constraints& rules) {
     const GroupResolver resolver(students);
     for (const StudentGroup& group : groups.together) {
-        rules.togetherGroups.push_back(resolver.members(group, true, rules.unknownNumbers));
+        rules.togetherGroups.push_back(resolver.members(group, true, rules));
     }
     rules.apartGroupsOf.assign(students.size(), {});
     for (const StudentGroup& group : groups.apart) {
-        rules.apartGroups.push_back(resolver.members(group, false, rules.unknownNumbers));
+        rules.apartGroups.push_back(resolver.members(group, false, rules));
         for (const StudentIndex member : rules.apartGroups.back()) {
             rules.apartGroupsOf[member].push_back(rules.apartGroups.size() - 1);
         }
@@ -207,6 +215,43 @@ std::vector<std::string> readingKeys(const std::string& name) {
     return partial;
 }
 
+// The largest bucket of one reading whose pairs are worked on: at most kMaxNameBucket, and smaller
+// where the pairs of all buckets up to that size would pass kNamesakePairsPerStudent per student, so
+// that namesakes cost what the roster's size allows however the names repeat.
+std::size_t largestWorkedBucket(const std::vector<std::pair<std::string, StudentIndex>>& sortedKeys,
+                                std::size_t studentCount) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t bucket = 0; bucket < sortedKeys.size();) {
+        std::size_t end = bucket;
+        while (end < sortedKeys.size() && sortedKeys[end].first == sortedKeys[bucket].first) {
+            ++end;
+        }
+        if (end - bucket >= 2 && end - bucket <= kMaxNameBucket) {
+            sizes.push_back(end - bucket);
+        }
+        bucket = end;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const std::size_t allowed = kNamesakePairsPerStudent * studentCount + kNamesakePairsBesides;
+    std::size_t pairs = 0;
+    std::size_t largest = 1;
+    for (std::size_t at = 0; at < sizes.size();) {
+        std::size_t end = at;
+        std::size_t morePairs = 0;
+        while (end < sizes.size() && sizes[end] == sizes[at]) {
+            morePairs += sizes[end] * (sizes[end] - 1) / 2;
+            ++end;
+        }
+        if (pairs + morePairs > allowed) {
+            break;
+        }
+        pairs += morePairs;
+        largest = sizes[at];
+        at = end;
+    }
+    return sizes.empty() ? kMaxNameBucket : largest;
+}
+
 // Pairs of students whose names read the same: bucketed by every reading of the whole name, then
 // confirmed with pinyin::readsSame.
 void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& rules) {
@@ -221,13 +266,22 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
         }
     }
     std::sort(keys.begin(), keys.end());
+    const std::size_t largestBucket = largestWorkedBucket(keys, students.size());
     std::vector<std::pair<StudentIndex, StudentIndex>> candidates;
+    std::vector<char> crowded(students.size(), 0);
     for (std::size_t bucket = 0; bucket < keys.size();) {
         std::size_t end = bucket;
         while (end < keys.size() && keys[end].first == keys[bucket].first) {
             ++end;
         }
-        if (end - bucket >= 2 && end - bucket <= kMaxNameBucket) {
+        if (end - bucket > largestBucket) {
+            for (std::size_t at = bucket; at < end; ++at) {
+                crowded[keys[at].second] = 1;
+            }
+            if (rules.crowdedExample.empty()) {
+                rules.crowdedExample = students[keys[bucket].second].name;
+            }
+        } else if (end - bucket >= 2) {
             for (std::size_t first = bucket; first < end; ++first) {
                 for (std::size_t second = first + 1; second < end; ++second) {
                     candidates.emplace_back(keys[first].second, keys[second].second);
@@ -236,6 +290,7 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
         }
         bucket = end;
     }
+    rules.crowdedNamesakes = std::count(crowded.begin(), crowded.end(), 1);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const auto& [first, second] : candidates) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,11 +39,21 @@ struct Constraints {
     // Keep-together units that move as one (two or more mobile students each).
     std::vector<std::vector<StudentIndex>> units;
     std::vector<RuleIssue> unknownNumbers;  // groups' 学号 that no student has, in file order
+    std::vector<RuleIssue> smallGroups;     // groups of fewer than two students, in file order
+    // Students whose reading is shared by more than kMaxNameBucket students, and one such name.
+    std::int64_t crowdedNamesakes = 0;
+    std::string crowdedExample;
 };
 
-// Buckets of same-reading names larger than this are left alone: so many students cannot be kept
-// apart in any useful sense, and their pairs would grow with the square of the bucket.
+// Buckets of same-reading names larger than this are not worked on pair by pair (the summary says
+// so): so many students cannot be kept apart in any useful sense, and their pairs would grow with the
+// square of the bucket.
 inline constexpr std::size_t kMaxNameBucket = 256;
+
+// Buckets are worked on up to the size where their pairs would pass this many per student (and
+// kNamesakePairsBesides more); larger ones are reported as crowded.
+inline constexpr std::size_t kNamesakePairsPerStudent = 20;
+inline constexpr std::size_t kNamesakePairsBesides = 100'000;
 
 // More readings per name than this are not expanded; the customary reading stands for the rest.
 inline constexpr std::size_t kMaxNameKeys = 64;

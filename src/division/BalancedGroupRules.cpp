@@ -43,10 +43,10 @@ std::vector<std::string> splitGroupNumbers(std::string_view value) {
 GroupRules readGroupRules(const std::filesystem::path& overrideFile) {
     ini::ProfileFile file(overrideFile);
     GroupRules rules;
-    for (const auto& [key, value] : file.entries("together")) {
+    for (const auto& [key, value] : file.everyEntry("together")) {
         rules.together.push_back({key, splitGroupNumbers(value)});
     }
-    for (const auto& [key, value] : file.entries("apart")) {
+    for (const auto& [key, value] : file.everyEntry("apart")) {
         rules.apart.push_back({key, splitGroupNumbers(value)});
     }
     return rules;

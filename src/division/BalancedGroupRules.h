@@ -23,7 +23,8 @@ struct GroupRules {
 // blank); empty pieces are dropped and a repeated 学号 is kept once.
 std::vector<std::string> splitGroupNumbers(std::string_view value);
 
-// Reads both sections of the override file (in file order); an absent file gives no groups.
+// Reads both sections of the override file (in file order); an absent file gives no groups. Every key
+// line is a group, a repeated key and a key of a repeated section included.
 GroupRules readGroupRules(const std::filesystem::path& overrideFile);
 
 }  // namespace quorvel::division

@@ -40,6 +40,9 @@ std::string describe(const RuleIssue& issue) {
         case RuleIssueKind::UnknownNumber:
             return gbk("未找到：") + gbk(issue.togetherGroup ? "同班组" : "分开组") + issue.group + gbk("中的学号") +
                    issue.number + gbk("不在名单中");
+        case RuleIssueKind::GroupTooSmall:
+            return gbk("未读取：") + gbk(issue.togetherGroup ? "同班组" : "分开组") + issue.group + gbk("中只有") +
+                   text::fromInteger(issue.amount) + gbk("名名单中的学生，不成组");
         case RuleIssueKind::LockOutsideClasses:
             return gbk("未满足：学号") + issue.number + gbk("指定的班级") + text::fromInteger(issue.amount) +
                    gbk("不存在，该生未分入任何班级");
@@ -58,6 +61,11 @@ std::string describe(const RuleIssue& issue) {
             return gbk("未满足：各班其他性别人数相差") + text::fromInteger(issue.amount);
         case RuleIssueKind::SameNamesShared:
             return sameNamesLine(issue);
+        case RuleIssueKind::NamesakesTooMany:
+            return gbk("提示：") + text::fromInteger(issue.amount) + gbk("名学生的姓名与过多的人同名或同音（如") +
+                   (issue.examples.empty() ? std::string() : issue.examples.front()) + gbk("），未逐对分开");
+        case RuleIssueKind::SearchCut:
+            return gbk("提示：计算量已达上限，均衡分班已提前结束");
     }
     return {};
 }

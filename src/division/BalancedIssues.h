@@ -10,6 +10,7 @@ namespace quorvel::division {
 
 enum class RuleIssueKind {
     UnknownNumber,       // a group names a 学号 that no staged student has (group, number)
+    GroupTooSmall,       // a group names fewer than two staged students (group, amount: how many)
     LockOutsideClasses,  // a lock names a class outside 1…N (number, amount: the class)
     TogetherSplit,       // members of a keep-together group are in several classes (group, classes)
     ApartShared,         // members of a keep-apart group share a class (group, amount: pairs)
@@ -18,11 +19,14 @@ enum class RuleIssueKind {
     GirlsUneven,         // numbers of girls differ by more than 1 (amount)
     OthersUneven,        // numbers of students of another 性别 differ by more than 1 (amount)
     SameNamesShared,     // soft goal: pairs of same-name or same-reading students share a class
+    NamesakesTooMany,    // readings shared by too many students to separate pair by pair (amount:
+                         // the students, examples: one of the names)
+    SearchCut,           // the search's budget of steps ended it before it settled
 };
 
 struct RuleIssue {
     RuleIssueKind kind = RuleIssueKind::UnknownNumber;
-    bool togetherGroup = false;  // UnknownNumber: in a keep-together group, else keep-apart
+    bool togetherGroup = false;  // UnknownNumber, GroupTooSmall: a keep-together group, else keep-apart
     std::string group;           // the group's key, GBK
     std::string number;          // 学号, GBK
     std::int64_t amount = 0;

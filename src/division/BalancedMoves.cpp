@@ -26,7 +26,7 @@ bool better(const MoveKey& x, const MoveKey& y, bool polish) {
 
 DeviationGap Search::deviationGap(ClassIndex first, ClassIndex second) const {
     DeviationGap gap{};
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         gap[score] = m_division.deviation(first, score) - m_division.deviation(second, score);
     }
     return gap;
@@ -40,7 +40,7 @@ void Search::countConflictChanges(const Move& move, MoveKey& key) {
     std::array<std::pair<ItemIndex, ClassIndex>, 4> goes{};
     std::size_t going = 0;
     const auto add = [&](ItemIndex itemIndex, ClassIndex to) {
-        if (itemIndex != kNoItem && !m_division.item(itemIndex).neutral) {
+        if (itemIndex != kNoItem && !isNeutral(m_division.item(itemIndex))) {
             goes[going++] = {itemIndex, to};
         }
     };
@@ -81,7 +81,7 @@ void Search::countConflictChanges(const Move& move, MoveKey& key) {
                     }
                 }
             }
-            for (const StudentIndex other : m_rules.namesakesOf[student]) {
+            for (const StudentIndex other : namesakesOf(student)) {
                 key.namesakePairs += change(other, from, to);
             }
             undo.emplace_back(student, from);
@@ -99,7 +99,7 @@ void Search::countSwapConflictChanges(StudentIndex first, StudentIndex second, C
                                       ClassIndex secondClass, MoveKey& key) const {
     key.apartPairs = 0;
     key.namesakePairs = 0;
-    m_work += static_cast<std::int64_t>(m_rules.namesakesOf[first].size() + m_rules.namesakesOf[second].size() +
+    m_work += static_cast<std::int64_t>(namesakesOf(first).size() + namesakesOf(second).size() +
                                         m_rules.apartGroupsOf[first].size() + m_rules.apartGroupsOf[second].size());
     const ClassNumber classes[2] = {classNumberOf(firstClass), classNumberOf(secondClass)};
     const StudentIndex students[2] = {first, second};
@@ -112,7 +112,7 @@ void Search::countSwapConflictChanges(StudentIndex first, StudentIndex second, C
             const ClassNumber at = m_division.classOf(partner);
             return (at == to ? 1 : 0) - (at == from ? 1 : 0);
         };
-        for (const StudentIndex partner : m_rules.namesakesOf[student]) {
+        for (const StudentIndex partner : namesakesOf(student)) {
             if (partner != other) {
                 key.namesakePairs += change(partner);
             }
@@ -231,7 +231,7 @@ MoveKey Search::keyOf(const Move& move, bool polish) {
     std::int64_t sizeToSecond = 0;
     const auto moves = [&](ItemIndex itemIndex, std::int64_t sign) {
         const Item& item = m_division.item(itemIndex);
-        for (std::size_t score = 0; score < kScores; ++score) {
+        for (std::size_t score = 0; score < kMeasures; ++score) {
             toSecond[score] += sign * item.sum[score];
         }
         sizeToSecond += sign * static_cast<std::int64_t>(item.members.size());
@@ -254,7 +254,7 @@ MoveKey Search::keyOf(const Move& move, bool polish) {
             break;
     }
     Sums firstSums{}, secondSums{};
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         firstSums[score] = firstState.sum[score] - toSecond[score];
         secondSums[score] = secondState.sum[score] + toSecond[score];
         // The first class's deviation falls by fall, the second's rises by it.
@@ -278,7 +278,7 @@ Wide Search::swapImbalanceChange(ItemIndex outOfFirst, ItemIndex outOfSecond, co
     const Item& arriving = m_division.item(outOfSecond);
     if (m_division.narrow()) {
         std::int64_t change = 0;
-        for (std::size_t score = 0; score < kScores; ++score) {
+        for (std::size_t score = 0; score < kMeasures; ++score) {
             const std::int64_t fall = m_division.placed() * (leaving.sum[score] - arriving.sum[score]);
             change +=
                 static_cast<std::int64_t>(kWeights[score]) * fall * (fall - static_cast<std::int64_t>(gap[score]));
@@ -286,7 +286,7 @@ Wide Search::swapImbalanceChange(ItemIndex outOfFirst, ItemIndex outOfSecond, co
         return change;
     }
     Wide change = 0;
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         const Wide fall = static_cast<Wide>(m_division.placed()) * (leaving.sum[score] - arriving.sum[score]);
         change += kWeights[score] * fall * (fall - gap[score]);
     }
@@ -299,7 +299,7 @@ MoveKey Search::swapKey(ItemIndex outOfFirst, ItemIndex outOfSecond, ClassIndex 
     const Item& leaving = m_division.item(outOfFirst);
     const Item& arriving = m_division.item(outOfSecond);
     MoveKey key;
-    if (!leaving.neutral || !arriving.neutral) {
+    if (!isNeutral(leaving) || !isNeutral(arriving)) {
         countSwapConflictChanges(leaving.members[0], arriving.members[0], first, second, key);
     }
     ++m_work;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <tuple>
 
+#include "division/BalancedDraw.h"
+
 namespace quorvel::division::balanced {
 namespace {
 
@@ -74,13 +76,16 @@ std::vector<GenderCounts> waterfill(const std::vector<GenderCounts>& fixed, cons
 class Placement {
 public:
     Placement(const std::vector<BalancedStudent>& students, const Constraints& rules, std::int32_t classCount,
-              std::size_t workedClasses)
+              std::size_t workedClasses, std::optional<std::uint64_t> drawNumber)
         : m_students(students),
           m_rules(rules),
           m_classes(workedClasses),
           m_classOf(students.size(), 0),
           m_fixed(workedClasses, {0, 0, 0}),
           m_inUnit(students.size(), 0) {
+        if (drawNumber) {
+            m_draw.emplace(*drawNumber);
+        }
         placeImmobile(classCount);
         for (const auto& members : rules.units) {
             for (const StudentIndex member : members) {
@@ -223,13 +228,21 @@ private:
                 order.push_back(student);
             }
         }
+        if (m_draw) {
+            drawOrder(order);
+        }
         std::stable_sort(order.begin(), order.end(),
                          [&](StudentIndex a, StudentIndex b) { return m_students[a].scores > m_students[b].scores; });
         std::size_t cursor = 0;
         const std::size_t period = 2 * m_classes;
+        std::vector<ClassIndex> visits(m_classes);
+        std::iota(visits.begin(), visits.end(), ClassIndex{0});
         for (const StudentIndex student : order) {
             for (std::size_t tried = 0; tried <= period; ++tried) {
-                const ClassIndex classIndex = cursor < m_classes ? cursor : period - 1 - cursor;
+                if (m_draw && cursor % m_classes == 0) {
+                    drawOrder(visits);
+                }
+                const ClassIndex classIndex = visits[cursor < m_classes ? cursor : period - 1 - cursor];
                 cursor = (cursor + 1) % period;
                 if (m_room[classIndex][gender] > 0) {
                     place(student, classIndex);
@@ -239,8 +252,17 @@ private:
         }
     }
 
+    // Fisher–Yates with the draw's sequence.
+    template <typename Value>
+    void drawOrder(std::vector<Value>& values) {
+        for (std::size_t left = values.size(); left > 1; --left) {
+            std::swap(values[left - 1], values[m_draw->below(left)]);
+        }
+    }
+
     const std::vector<BalancedStudent>& m_students;
     const Constraints& m_rules;
+    std::optional<DrawSequence> m_draw;
     const std::size_t m_classes;
     std::vector<ClassNumber> m_classOf;
     std::vector<GenderCounts> m_fixed;  // per class, the students placed so far that stay
@@ -252,8 +274,9 @@ private:
 }  // namespace
 
 std::vector<ClassNumber> firstPlacement(const std::vector<BalancedStudent>& students, const Constraints& rules,
-                                        std::int32_t classCount, std::size_t workedClasses) {
-    return Placement(students, rules, classCount, workedClasses).run();
+                                        std::int32_t classCount, std::size_t workedClasses,
+                                        std::optional<std::uint64_t> drawNumber) {
+    return Placement(students, rules, classCount, workedClasses, drawNumber).run();
 }
 
 }  // namespace quorvel::division::balanced

@@ -20,16 +20,31 @@ RuleIssue issueOf(RuleIssueKind kind) {
 class Report {
 public:
     Report(const std::vector<BalancedStudent>& students, std::int32_t classCount, const Constraints& rules,
-           const GroupRules& groups, const std::vector<ClassNumber>& classes)
-        : m_students(students), m_classCount(classCount), m_rules(rules), m_groups(groups), m_classes(classes) {}
+           const GroupRules& groups, const std::vector<ClassNumber>& classes, bool searchCut)
+        : m_students(students),
+          m_classCount(classCount),
+          m_rules(rules),
+          m_groups(groups),
+          m_classes(classes),
+          m_searchCut(searchCut) {}
 
     std::vector<RuleIssue> issues() {
         m_issues = m_rules.unknownNumbers;
+        m_issues.insert(m_issues.end(), m_rules.smallGroups.begin(), m_rules.smallGroups.end());
         locksOutsideClasses();
         togetherGroupsSplit();
         apartGroupsShared();
         countsUneven();
         namesakesShared();
+        if (m_rules.crowdedNamesakes > 0) {
+            RuleIssue issue = issueOf(RuleIssueKind::NamesakesTooMany);
+            issue.amount = m_rules.crowdedNamesakes;
+            issue.examples.push_back(m_rules.crowdedExample);
+            m_issues.push_back(std::move(issue));
+        }
+        if (m_searchCut) {
+            m_issues.push_back(issueOf(RuleIssueKind::SearchCut));
+        }
         return std::move(m_issues);
     }
 
@@ -146,6 +161,7 @@ private:
     const Constraints& m_rules;
     const GroupRules& m_groups;
     const std::vector<ClassNumber>& m_classes;
+    const bool m_searchCut;
     std::vector<RuleIssue> m_issues;
 };
 
@@ -153,8 +169,8 @@ private:
 
 std::vector<RuleIssue> unmetRules(const std::vector<BalancedStudent>& students, std::int32_t classCount,
                                   const Constraints& rules, const GroupRules& groups,
-                                  const std::vector<ClassNumber>& classes) {
-    return Report(students, classCount, rules, groups, classes).issues();
+                                  const std::vector<ClassNumber>& classes, bool searchCut) {
+    return Report(students, classCount, rules, groups, classes, searchCut).issues();
 }
 
 }  // namespace quorvel::division::balanced

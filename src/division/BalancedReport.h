@@ -9,9 +9,10 @@
 namespace quorvel::division::balanced {
 
 // The issues in the order of RuleIssueKind, then of the file. classes: the final class of every
-// student (0: in no class); groups: the rules as read, for the groups' keys.
+// student (0: in no class); groups: the rules as read, for the groups' keys; searchCut: whether a
+// budget ended the search early.
 std::vector<RuleIssue> unmetRules(const std::vector<BalancedStudent>& students, std::int32_t classCount,
                                   const Constraints& rules, const GroupRules& groups,
-                                  const std::vector<ClassNumber>& classes);
+                                  const std::vector<ClassNumber>& classes, bool searchCut);
 
 }  // namespace quorvel::division::balanced

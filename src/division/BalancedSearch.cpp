@@ -9,6 +9,23 @@
 namespace quorvel::division::balanced {
 namespace {
 
+// Whether a student of the kind may go from the larger class (by one) to the smaller: it must leave
+// the counts of its gender as even as they were (the larger has one more), and of its band no less
+// even (the larger has more).
+bool transferKeepsCounts(const ClassState& larger, const ClassState& smaller, std::size_t kind) {
+    const std::size_t gender = genderOfKind(kind);
+    return larger.genders[gender] == smaller.genders[gender] + 1 && larger.kinds[kind] > smaller.kinds[kind];
+}
+
+// Whether students of two kinds of one gender may trade places between the classes: the same kind
+// always; two bands only when each class gives up a band it has more of than the other, which never
+// widens the range of either band's counts over the classes.
+bool swapKeepsCounts(const ClassState& first, const ClassState& second, std::size_t leavingKind,
+                     std::size_t arrivingKind) {
+    return leavingKind == arrivingKind || (first.kinds[leavingKind] > second.kinds[leavingKind] &&
+                                           second.kinds[arrivingKind] > first.kinds[arrivingKind]);
+}
+
 bool sameSums(const Item& a, const Item& b) {
     return a.sum[0] == b.sum[0] && a.sum[1] == b.sum[1] && a.sum[2] == b.sum[2];
 }
@@ -29,6 +46,24 @@ std::vector<ClassIndex> worstFirst(const WorkingDivision& division) {
 
 }  // namespace
 
+Search::Search(WorkingDivision& division, const Constraints& rules, const std::function<void()>& progress)
+    : m_division(division),
+      m_rules(rules),
+      m_workBudget(kWorkPerStudent * division.placed() + kBaseWork),
+      m_progress(progress),
+      m_lastProgress(std::chrono::steady_clock::now()) {}
+
+void Search::tick() {
+    if (!m_progress) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastProgress >= std::chrono::milliseconds(40)) {
+        m_progress();
+        m_lastProgress = now;
+    }
+}
+
 // Swaps of items of one composition, from firstComposition on; false when the final stage's budget
 // ran out on the way. Swaps of neutral items are judged inline when not polishing.
 bool Search::bestSwaps(ClassIndex first, ClassIndex second, bool polish, BestMove& best, std::size_t firstComposition) {
@@ -37,18 +72,20 @@ bool Search::bestSwaps(ClassIndex first, ClassIndex second, bool polish, BestMov
     const DeviationGap gap = deviationGap(first, second);
     for (std::size_t composition = firstComposition; composition < m_division.compositions(); ++composition) {
         for (const ItemIndex outOfFirst : firstState.items[composition]) {
-            if (polish && m_polishWork > kPolishBudget) {
+            if ((polish && m_polishWork > kPolishBudget) || outOfWork()) {
                 return false;
             }
+            tick();
             const Item& leaving = m_division.item(outOfFirst);
             for (const ItemIndex outOfSecond : secondState.items[composition]) {
                 const Item& arriving = m_division.item(outOfSecond);
-                const bool neutral = leaving.neutral && arriving.neutral;
+                const bool neutral = isNeutral(leaving) && isNeutral(arriving);
                 if (neutral && sameSums(leaving, arriving)) {
                     continue;  // changes nothing at all
                 }
                 const Move move{Move::Kind::Swap, first, second, outOfFirst, outOfSecond};
-                if (!polish && (neutral || composition < kGenders)) {
+                if (!polish && (neutral || composition < kSingleKinds)) {
+                    ++m_work;
                     MoveKey key;
                     if (!neutral) {
                         countSwapConflictChanges(leaving.members[0], arriving.members[0], first, second, key);
@@ -75,11 +112,11 @@ void Search::bestTransfers(ClassIndex first, ClassIndex second, bool polish, Bes
         if (larger.size != smaller.size + 1) {
             continue;
         }
-        for (std::size_t gender = 0; gender < kGenders; ++gender) {
-            if (larger.genders[gender] != smaller.genders[gender] + 1) {
+        for (std::size_t kind = 0; kind < kSingleKinds; ++kind) {
+            if (!transferKeepsCounts(larger, smaller, kind)) {
                 continue;
             }
-            for (const ItemIndex leaving : larger.items[gender]) {
+            for (const ItemIndex leaving : larger.items[kind]) {
                 const Move move{Move::Kind::Transfer, from, to, leaving};
                 best.offer(move, keyOf(move, polish), polish);
             }
@@ -107,66 +144,96 @@ void Search::bestPrunedSwap(ClassIndex first, ClassIndex second, BestMove& best)
     const ClassState& secondState = m_division.at(second);
     const DeviationGap gap = deviationGap(first, second);
     Wide spare = 0;
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         spare += kWeights[score] * gap[score] * gap[score];
     }
-    const Wide twicePlaced = 2 * static_cast<Wide>(m_division.placed());
-    auto& byTotal = m_sortBuffer;
-    for (std::size_t gender = 0; gender < kGenders; ++gender) {
-        const auto& firstItems = firstState.items[gender];
-        const auto& secondItems = secondState.items[gender];
-        if (firstItems.empty() || secondItems.empty()) {
+    // The second class's students of each kind by 总分, sorted when first needed.
+    for (auto& byTotal : m_sortBuffers) {
+        byTotal.clear();
+    }
+    const auto sortedByTotal = [&](std::size_t kind) -> const std::vector<std::pair<std::int64_t, ItemIndex>>& {
+        auto& byTotal = m_sortBuffers[kind];
+        if (byTotal.empty()) {
+            for (const ItemIndex outOfSecond : secondState.items[kind]) {
+                byTotal.emplace_back(m_division.item(outOfSecond).sum[0], outOfSecond);
+            }
+            std::sort(byTotal.begin(), byTotal.end());
+        }
+        return byTotal;
+    };
+    for (std::size_t leavingKind = 0; leavingKind < kSingleKinds; ++leavingKind) {
+        const auto& firstItems = firstState.items[leavingKind];
+        if (firstItems.empty()) {
             continue;
         }
-        byTotal.clear();
-        for (const ItemIndex outOfSecond : secondItems) {
-            byTotal.emplace_back(m_division.item(outOfSecond).sum[0], outOfSecond);
-        }
-        std::sort(byTotal.begin(), byTotal.end());
-        for (const ItemIndex outOfFirst : firstItems) {
-            const Item& leaving = m_division.item(outOfFirst);
-            const Wide x = twicePlaced * leaving.sum[0] - gap[0];  // h = x − 2n·t(b)
-            // The first student whose 总分 makes h ≤ 0.
-            const auto centre = static_cast<std::int64_t>(-floorDiv(-x, twicePlaced));
-            const auto split = std::lower_bound(byTotal.begin(), byTotal.end(), std::pair{centre, ItemIndex{0}});
-            const auto tryOne = [&](const std::pair<std::int64_t, ItemIndex>& entry) {
-                const Wide h = x - twicePlaced * entry.first;
-                const Wide bound =
-                    4 * (best.key.changesRules() ? 0 : std::min<Wide>(best.key.imbalanceChange, 0)) + spare;
-                if (kWeights[0] * h * h >= bound) {
-                    return false;
-                }
-                const ItemIndex outOfSecond = entry.second;
-                const Item& arriving = m_division.item(outOfSecond);
-                if (leaving.neutral && arriving.neutral && sameSums(leaving, arriving)) {
-                    return true;
-                }
-                // The balance first: the rules are only counted for a swap that would win on it.
-                MoveKey key;
-                ++m_work;
-                key.imbalanceChange = swapImbalanceChange(outOfFirst, outOfSecond, gap);
-                if (!(key.imbalanceChange < best.key.imbalanceChange)) {
-                    return true;
-                }
-                if (!leaving.neutral || !arriving.neutral) {
-                    countSwapConflictChanges(leaving.members[0], arriving.members[0], first, second, key);
-                }
-                best.offer(Move{Move::Kind::Swap, first, second, outOfFirst, outOfSecond}, key, false);
-                return true;
-            };
-            for (auto at = split; at != byTotal.end() && tryOne(*at); ++at) {
+        const std::size_t gender = genderOfKind(leavingKind);
+        for (std::size_t arrivingKind = gender * kBandCount; arrivingKind < (gender + 1) * kBandCount; ++arrivingKind) {
+            if (secondState.items[arrivingKind].empty() ||
+                !swapKeepsCounts(firstState, secondState, leavingKind, arrivingKind)) {
+                continue;
             }
-            for (auto at = split; at != byTotal.begin() && tryOne(*(at - 1)); --at) {
+            const auto& byTotal = sortedByTotal(arrivingKind);
+            std::size_t judged = 0;
+            for (const ItemIndex outOfFirst : firstItems) {
+                if (++judged % 256 == 0) {
+                    if (outOfWork() || balanceSpent()) {
+                        return;
+                    }
+                    tick();
+                }
+                bestPrunedPartner(outOfFirst, byTotal, first, second, gap, spare, best);
             }
         }
+    }
+}
+
+// For one student of the first class: the swaps with the second class's students (byTotal) that can
+// beat the best so far, nearest 总分 first on either side.
+void Search::bestPrunedPartner(ItemIndex outOfFirst, const std::vector<std::pair<std::int64_t, ItemIndex>>& byTotal,
+                               ClassIndex first, ClassIndex second, const DeviationGap& gap, Wide spare,
+                               BestMove& best) {
+    const Wide twicePlaced = 2 * static_cast<Wide>(m_division.placed());
+    const Item& leaving = m_division.item(outOfFirst);
+    const Wide x = twicePlaced * leaving.sum[0] - gap[0];  // h = x − 2n·t(b)
+    // The first student whose 总分 makes h ≤ 0.
+    const auto centre = static_cast<std::int64_t>(-floorDiv(-x, twicePlaced));
+    const auto split = std::lower_bound(byTotal.begin(), byTotal.end(), std::pair{centre, ItemIndex{0}});
+    const auto tryOne = [&](const std::pair<std::int64_t, ItemIndex>& entry) {
+        ++m_work;
+        const Wide h = x - twicePlaced * entry.first;
+        const Wide bound = 4 * (best.key.changesRules() ? 0 : std::min<Wide>(best.key.imbalanceChange, 0)) + spare;
+        if (kWeights[0] * h * h >= bound) {
+            return false;
+        }
+        const ItemIndex outOfSecond = entry.second;
+        const Item& arriving = m_division.item(outOfSecond);
+        if (isNeutral(leaving) && isNeutral(arriving) && sameSums(leaving, arriving)) {
+            return true;
+        }
+        // The balance first: the rules are only counted for a swap that would win on it.
+        MoveKey key;
+        key.imbalanceChange = swapImbalanceChange(outOfFirst, outOfSecond, gap);
+        if (!(key.imbalanceChange < best.key.imbalanceChange)) {
+            return true;
+        }
+        if (!isNeutral(leaving) || !isNeutral(arriving)) {
+            countSwapConflictChanges(leaving.members[0], arriving.members[0], first, second, key);
+        }
+        best.offer(Move{Move::Kind::Swap, first, second, outOfFirst, outOfSecond}, key, false);
+        return true;
+    };
+    for (auto at = split; at != byTotal.end() && tryOne(*at); ++at) {
+    }
+    for (auto at = split; at != byTotal.begin() && tryOne(*(at - 1)); --at) {
     }
 }
 
 // Whether a member of the item shares its class with a keep-apart partner or a namesake.
 bool Search::inConflict(ItemIndex itemIndex) const {
     for (const StudentIndex student : m_division.item(itemIndex).members) {
+        m_work += static_cast<std::int64_t>(namesakesOf(student).size() + m_rules.apartGroupsOf[student].size());
         const ClassNumber at = m_division.classOf(student);
-        for (const StudentIndex partner : m_rules.namesakesOf[student]) {
+        for (const StudentIndex partner : namesakesOf(student)) {
             if (m_division.classOf(partner) == at) {
                 return true;
             }
@@ -194,7 +261,7 @@ bool Search::mendItem(ItemIndex itemIndex) {
     auto& counts = m_conflictCounts;
     counts.clear();
     for (const StudentIndex student : item.members) {
-        for (const StudentIndex partner : m_rules.namesakesOf[student]) {
+        for (const StudentIndex partner : namesakesOf(student)) {
             counts.push_back({m_division.classOf(partner), 0, 1});
         }
         for (const GroupIndex group : m_rules.apartGroupsOf[student]) {
@@ -234,14 +301,15 @@ bool Search::mendItem(ItemIndex itemIndex) {
         for (std::size_t attempt = 0; attempt < tries; ++attempt) {
             const ItemIndex partner = list[(itemIndex + attempt) % list.size()];
             const Move move{Move::Kind::Swap, own, other, itemIndex, partner};
-            best.offer(move,
-                       item.composition < kGenders ? swapKey(itemIndex, partner, own, other, gap) : keyOf(move, false),
-                       false);
+            best.offer(
+                move,
+                item.composition < kSingleKinds ? swapKey(itemIndex, partner, own, other, gap) : keyOf(move, false),
+                false);
         }
         const ClassState& ownState = m_division.at(own);
         const ClassState& otherState = m_division.at(other);
-        if (item.composition < kGenders && ownState.size == otherState.size + 1 &&
-            ownState.genders[item.composition] == otherState.genders[item.composition] + 1) {
+        if (item.composition < kSingleKinds && ownState.size == otherState.size + 1 &&
+            transferKeepsCounts(ownState, otherState, item.composition)) {
             const Move move{Move::Kind::Transfer, own, other, itemIndex};
             best.offer(move, keyOf(move, false), false);
         }
@@ -258,10 +326,11 @@ bool Search::mendItem(ItemIndex itemIndex) {
 bool Search::mendConflicts() {
     bool mended = false;
     for (ItemIndex itemIndex = 0; itemIndex < m_division.itemCount(); ++itemIndex) {
-        if (outOfWork()) {
+        if (outOfWork() || !mayMend()) {
             break;
         }
-        if (m_division.item(itemIndex).neutral || !inConflict(itemIndex)) {
+        tick();
+        if (isNeutral(m_division.item(itemIndex)) || !inConflict(itemIndex)) {
             continue;
         }
         mended = mendItem(itemIndex) || mended;
@@ -272,28 +341,28 @@ bool Search::mendConflicts() {
 // Two swaps at once between two classes (neutral single students only): their sum can hit the change
 // that evens the two far more closely than one swap can. The swaps are indexed by their change of
 // 总分 and 指标分数一; for each first swap the second is looked up around what is still missing. Up to
-// kDoubleItems students of each gender per class take part: that already gives millions of
+// kDoubleItems students of each kind per class take part: that already gives about a million
 // combinations, far more than the few exact hits need.
 void Search::bestDoubleMove(ClassIndex first, ClassIndex second, bool polish, BestMove& best) {
-    constexpr std::size_t kDoubleItems = 40;
+    constexpr std::size_t kDoubleItems = 13;
     const ClassState& firstState = m_division.at(first);
     const ClassState& secondState = m_division.at(second);
     std::vector<SwapEntry>& swaps = m_swapBuffer;
     swaps.clear();
-    for (std::size_t gender = 0; gender < kGenders; ++gender) {
+    for (std::size_t kind = 0; kind < kSingleKinds; ++kind) {
         std::size_t takenFromFirst = 0;
-        for (const ItemIndex outOfFirst : firstState.items[gender]) {
+        for (const ItemIndex outOfFirst : firstState.items[kind]) {
             const Item& leaving = m_division.item(outOfFirst);
-            if (!leaving.neutral) {
+            if (!isNeutral(leaving)) {
                 continue;
             }
             if (++takenFromFirst > kDoubleItems) {
                 break;
             }
             std::size_t takenFromSecond = 0;
-            for (const ItemIndex outOfSecond : secondState.items[gender]) {
+            for (const ItemIndex outOfSecond : secondState.items[kind]) {
                 const Item& arriving = m_division.item(outOfSecond);
-                if (!arriving.neutral) {
+                if (!isNeutral(arriving)) {
                     continue;
                 }
                 if (++takenFromSecond > kDoubleItems) {
@@ -301,7 +370,8 @@ void Search::bestDoubleMove(ClassIndex first, ClassIndex second, bool polish, Be
                 }
                 if (!sameSums(leaving, arriving)) {
                     swaps.push_back({arriving.sum[0] - leaving.sum[0], arriving.sum[1] - leaving.sum[1],
-                                     arriving.sum[2] - leaving.sum[2], outOfFirst, outOfSecond});
+                                     arriving.sum[2] - leaving.sum[2], arriving.sum[3] - leaving.sum[3], outOfFirst,
+                                     outOfSecond});
                 }
             }
         }
@@ -350,11 +420,11 @@ void Search::bestDoubleMove(ClassIndex first, ClassIndex second, bool polish, Be
                     if (best.key.changesRules()) {
                         continue;
                     }
-                    const Sums change{one.totalChange + other->totalChange,
-                                      one.firstScoreChange + other->firstScoreChange,
-                                      one.secondScoreChange + other->secondScoreChange};
+                    const Sums change{
+                        one.totalChange + other->totalChange, one.firstScoreChange + other->firstScoreChange,
+                        one.secondScoreChange + other->secondScoreChange, one.spreadChange + other->spreadChange};
                     Wide imbalanceChange = 0;
-                    for (std::size_t score = 0; score < kScores; ++score) {
+                    for (std::size_t score = 0; score < kMeasures; ++score) {
                         const Wide fall = -placed * change[score];
                         imbalanceChange += kWeights[score] * fall * (fall - gap[score]);
                     }
@@ -377,7 +447,7 @@ std::vector<ClassIndex> Search::partners(ClassIndex classIndex, std::size_t coun
             continue;
         }
         Wide dot = 0;
-        for (std::size_t score = 0; score < kScores; ++score) {
+        for (std::size_t score = 0; score < kMeasures; ++score) {
             dot += kWeights[score] * m_division.deviation(classIndex, score) * m_division.deviation(other, score);
         }
         scored.emplace_back(dot, other);
@@ -410,11 +480,15 @@ bool Search::improveSingles() {
     bool improved = false;
     const std::size_t partnerCount = m_division.classCount() <= 16 ? 16 : 10;
     for (const ClassIndex classIndex : worstFirst(m_division)) {
+        if (outOfWork() || balanceSpent()) {
+            break;
+        }
         // The best move with each partner in turn: the class's imbalance falls with every one taken.
         for (const ClassIndex other : partners(classIndex, partnerCount)) {
+            tick();
             BestMove best;
             bestPrunedSwap(classIndex, other, best);
-            bestSingleMove(classIndex, other, false, best, kGenders);
+            bestSingleMove(classIndex, other, false, best, kSingleKinds);
             if (best.found()) {
                 m_division.apply(best.move);
                 improved = true;
@@ -444,8 +518,12 @@ bool Search::improveDoubles() {
     bool improved = false;
     const std::size_t partnerCount = m_division.classCount() <= 16 ? 16 : 4;
     for (const ClassIndex classIndex : worstFirst(m_division)) {
+        if (outOfWork() || balanceSpent()) {
+            break;
+        }
         BestMove best;
         for (const ClassIndex other : partners(classIndex, partnerCount)) {
+            tick();
             bestDoubleMove(classIndex, other, false, best);
         }
         if (best.found()) {
@@ -510,6 +588,7 @@ bool Search::atFloor() {
 // No keep-apart pair and no same-name pair shares a class: nothing for the rules to mend.
 bool Search::noConflicts() const {
     const auto together = [&](StudentIndex a, StudentIndex b) {
+        ++m_work;
         const ClassNumber classNumber = m_division.classOf(a);
         return classNumber != 0 && classNumber == m_division.classOf(b);
     };
@@ -534,28 +613,79 @@ void Search::run() {
     if (m_division.classCount() < 2 || m_division.itemCount() == 0) {
         return;
     }
-    // Every step strictly lowers (apart, names, imbalance), then (apart, names, spreads, imbalance), so
-    // each loop ends; the caps only bound the work on pathological rosters.
-    const auto settled = [&] { return noConflicts() && atFloor(); };
-    for (int round = 0; round < 200 && !outOfWork(); ++round) {
-        bool any = mendConflicts();
-        for (int pass = 0; pass < 100 && !outOfWork() && improveSingles(); ++pass) {
-            any = true;
-        }
-        if (settled()) {
+    if (!settle()) {
+        polish();
+    }
+    m_cut = outOfWork() || m_polishWork > kPolishBudget || (!mayMend() && !noConflicts());
+    keepBalanceOverMends();
+}
+
+void Search::startMending() {
+    m_floorWork = m_work;
+    m_namesakesCount = true;
+    findExtremes();
+    m_spreadsBeforeMending = currentKey().spreads;
+    m_beforeMending = m_division.classOf();
+}
+
+// The mends are kept unless the budget ended the search before the balance recovered from them,
+// leaving a spread above both kMendSpreadHundredths and what it was before them; then the division
+// from before them stands, and namesakes share classes as they did then.
+void Search::keepBalanceOverMends() {
+    if (m_beforeMending.empty() || !outOfWork()) {
+        return;
+    }
+    findExtremes();
+    const MoveKey now = currentKey();
+    for (std::size_t score = 0; score < kScores; ++score) {
+        if (compare(now.spreads[score], Rational{kMendSpreadHundredths, 100}) > 0 &&
+            compare(now.spreads[score], m_spreadsBeforeMending[score]) > 0) {
+            m_balanced = std::move(m_beforeMending);
             return;
         }
+    }
+}
+
+// Evens the squared imbalances, then mends rules and evens again, round after round; true when
+// nothing is left to gain (the balance at its floor and the rules mended, or out of budget). The
+// balance goes first, on its own: the steps it takes are what mending may take after it.
+bool Search::settle() {
+    // Every step strictly lowers (apart, names, imbalance), so each loop ends; the caps only bound the
+    // work on pathological rosters.
+    for (int round = 0; round < 200 && !outOfWork(); ++round) {
+        bool any = m_floorWork >= 0 && mayMend() && mendConflicts();
+        for (int pass = 0; pass < 100 && !outOfWork() && !balanceSpent() && !atFloor() && improveSingles(); ++pass) {
+            any = true;
+        }
+        if (atFloor()) {
+            if (m_floorWork < 0) {
+                startMending();
+            }
+            if (!mayMend() || noConflicts()) {
+                return true;
+            }
+            continue;
+        }
         if (!improveDoubles() && !any) {
-            break;
+            if (m_floorWork >= 0) {
+                break;
+            }
+            startMending();  // the balance alone can do no more: the rules' turn
+        } else if (balanceSpent()) {
+            startMending();  // the balance has had most of the budget: the rules get the rest
         }
     }
-    if (atFloor()) {
-        return;  // what rules are left unmended, moves between the ends cannot mend either
-    }
-    // Evening the squared imbalances leaves the spreads close to their floor; the last steps work on
-    // the spreads themselves, between the classes at the ends and their best partners.
+    // What rules are left unmended, moves between the ends cannot mend either.
+    return atFloor();
+}
+
+// Evening the squared imbalances leaves the spreads close to their floor; the last steps work on the
+// spreads themselves, between the classes at the ends and their best partners, each step strictly
+// lowering (apart, names, spreads, imbalance).
+void Search::polish() {
     const std::size_t polishSteps = 4 * m_division.classCount() + 50;
     for (std::size_t step = 0; step < polishSteps; ++step) {
+        tick();
         if ((!polishSingles() && !polishDoubles()) || atFloor() || m_polishWork > kPolishBudget || outOfWork()) {
             break;
         }

@@ -1,14 +1,16 @@
 #include "division/BalancedState.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
 namespace quorvel::division::balanced {
 
 WorkingDivision::WorkingDivision(const std::vector<BalancedStudent>& students, const Constraints& rules,
-                                 std::vector<ClassNumber> classOf, std::size_t workedClasses)
-    : m_students(students), m_classes(workedClasses), m_classOf(std::move(classOf)) {
+                                 std::vector<ClassNumber> classOf, std::vector<std::int32_t> bands,
+                                 std::size_t workedClasses)
+    : m_students(students), m_bands(std::move(bands)), m_classes(workedClasses), m_classOf(std::move(classOf)) {
     std::vector<char> inUnit(students.size(), 0);
     for (const auto& members : rules.units) {
         for (const StudentIndex member : members) {
@@ -16,6 +18,7 @@ WorkingDivision::WorkingDivision(const std::vector<BalancedStudent>& students, c
         }
         m_largestUnit = std::max(m_largestUnit, members.size());
     }
+    scaleScores();
     addItems(rules, inUnit);
     sumClasses();
     checkNarrow();
@@ -28,6 +31,57 @@ WorkingDivision::WorkingDivision(const std::vector<BalancedStudent>& students, c
     }
 }
 
+// With scores shifted to start at 0, a class's deviation is at most n·s·r for n students, a class of
+// s and a range r of scores, and the squares the search forms, weighted and summed, stay below
+// 24·(n·s·r)². That must fit in 2^126: with 32-bit scores it does not for the largest rosters in few
+// classes, and there the scores are scaled down until it does (the balance then approximate, by at
+// most 2^bits per score, instead of wrong).
+void WorkingDivision::scaleScores() {
+    Sums lowest{};
+    Sums highest{};
+    for (std::size_t score = 0; score < kScores; ++score) {
+        lowest[score] = std::numeric_limits<std::int64_t>::max();
+        highest[score] = std::numeric_limits<std::int64_t>::min();
+        for (const BalancedStudent& student : m_students) {
+            lowest[score] = std::min<std::int64_t>(lowest[score], student.scores[score]);
+            highest[score] = std::max<std::int64_t>(highest[score], student.scores[score]);
+        }
+    }
+    Wide range = 1;
+    for (std::size_t score = 0; score < kScores; ++score) {
+        range = std::max<Wide>(range, highest[score] - lowest[score]);
+    }
+    const auto students = static_cast<Wide>(m_students.size()) + 1;
+    constexpr Wide kLargestDeviation = (static_cast<Wide>(1) << 61) / 5;  // 24·(2^61/5)² < 2^126
+    while (students * students * (range >> m_scaleBits) >= kLargestDeviation) {
+        ++m_scaleBits;
+    }
+    m_scores.resize(m_students.size());
+    std::int64_t totalSum = 0;
+    for (StudentIndex student = 0; student < m_students.size(); ++student) {
+        for (std::size_t score = 0; score < kScores; ++score) {
+            m_scores[student][score] = (m_students[student].scores[score] - lowest[score]) >> m_scaleBits;
+        }
+        totalSum += m_scores[student][0];
+    }
+    // The spread measure: the squared distance of 总分 from the roster's mean, scaled down by the
+    // power of two nearest half its range, so that it moves about as much as 总分 itself. Classes of
+    // even sums and even spread measures have even standard deviations of 总分 too.
+    const std::int64_t mean = totalSum / static_cast<std::int64_t>(m_students.size());
+    std::int64_t totalRange = 1;
+    for (const Sums& scores : m_scores) {
+        totalRange = std::max(totalRange, scores[0]);
+    }
+    int spreadBits = 0;
+    while ((std::int64_t{1} << (spreadBits + 1)) <= totalRange / 2) {
+        ++spreadBits;
+    }
+    for (Sums& scores : m_scores) {
+        const std::int64_t distance = scores[0] - mean;
+        scores[3] = (distance * distance) >> spreadBits;
+    }
+}
+
 // Single mobile students first (in list order), then the units; each kind of unit gets its own
 // composition, numbered in the order the kinds first occur.
 void WorkingDivision::addItems(const Constraints& rules, const std::vector<char>& inUnit) {
@@ -37,16 +91,19 @@ void WorkingDivision::addItems(const Constraints& rules, const std::vector<char>
         item.members = members;
         std::array<std::int64_t, kGenders> genderCounts{0, 0, 0};
         for (const StudentIndex member : members) {
-            for (std::size_t score = 0; score < kScores; ++score) {
-                item.sum[score] += m_students[member].scores[score];
+            for (std::size_t score = 0; score < kMeasures; ++score) {
+                item.sum[score] += m_scores[member][score];
             }
             ++genderCounts[genderIndex(m_students[member].gender)];
+            if (!rules.apartGroupsOf[member].empty()) {
+                item.apartNeutral = false;
+            }
             if (!rules.apartGroupsOf[member].empty() || !rules.namesakesOf[member].empty()) {
                 item.neutral = false;
             }
         }
         if (members.size() == 1) {
-            item.composition = genderIndex(m_students[members[0]].gender);
+            item.composition = kindOfStudent(members[0]);
         } else {
             const auto [kind, inserted] = unitKinds.try_emplace(genderCounts, m_compositions);
             if (inserted) {
@@ -77,14 +134,14 @@ void WorkingDivision::sumClasses() {
         if (classNumber < 1 || static_cast<std::size_t>(classNumber) > m_classes.size()) {
             continue;
         }
-        const BalancedStudent& placedStudent = m_students[student];
         ClassState& state = m_classes[static_cast<ClassIndex>(classNumber - 1)];
-        for (std::size_t score = 0; score < kScores; ++score) {
-            state.sum[score] += placedStudent.scores[score];
-            m_total[score] += placedStudent.scores[score];
+        for (std::size_t score = 0; score < kMeasures; ++score) {
+            state.sum[score] += m_scores[student][score];
+            m_total[score] += m_scores[student][score];
         }
         ++state.size;
-        ++state.genders[genderIndex(placedStudent.gender)];
+        ++state.genders[genderIndex(m_students[student].gender)];
+        ++state.kinds[kindOfStudent(student)];
         ++m_placed;
     }
 }
@@ -95,9 +152,9 @@ void WorkingDivision::sumClasses() {
 // 2^62.
 void WorkingDivision::checkNarrow() {
     Wide magnitude = 1;
-    for (const BalancedStudent& student : m_students) {
-        for (const std::int32_t score : student.scores) {
-            magnitude = std::max<Wide>(magnitude, score < 0 ? -static_cast<Wide>(score) : score);
+    for (const Sums& scores : m_scores) {
+        for (const std::int64_t score : scores) {
+            magnitude = std::max<Wide>(magnitude, score);
         }
     }
     std::int64_t largestClass = 1;
@@ -112,7 +169,7 @@ void WorkingDivision::checkNarrow() {
 
 Wide WorkingDivision::badness(ClassIndex classIndex) const {
     Wide total = 0;
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         const Wide imbalance = deviation(classIndex, score);
         total += kWeights[score] * imbalance * imbalance;
     }
@@ -127,12 +184,13 @@ void WorkingDivision::remove(ItemIndex itemIndex) {
     list[item.slot] = last;
     m_items[last].slot = item.slot;
     list.pop_back();
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         state.sum[score] -= item.sum[score];
     }
     for (const StudentIndex member : item.members) {
         --state.size;
         --state.genders[genderIndex(m_students[member].gender)];
+        --state.kinds[kindOfStudent(member)];
         m_classOf[member] = 0;
     }
     item.classIndex = kNoClass;
@@ -145,12 +203,13 @@ void WorkingDivision::add(ItemIndex itemIndex, ClassIndex classIndex) {
     item.classIndex = classIndex;
     item.slot = list.size();
     list.push_back(itemIndex);
-    for (std::size_t score = 0; score < kScores; ++score) {
+    for (std::size_t score = 0; score < kMeasures; ++score) {
         state.sum[score] += item.sum[score];
     }
     for (const StudentIndex member : item.members) {
         ++state.size;
         ++state.genders[genderIndex(m_students[member].gender)];
+        ++state.kinds[kindOfStudent(member)];
         m_classOf[member] = classNumberOf(classIndex);
     }
 }

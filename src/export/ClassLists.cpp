@@ -19,7 +19,7 @@ std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::
     ClassLists lists;
     const std::vector<division::ClassSums> sums = division::classSums(store, classCount);
     if (context.window.summaryBox.text().find(text::gbk("均衡度：")) != std::string::npos) {
-        lists.balance = division::balanceFigures(sums);
+        lists.balance = division::balanceFigures(store, classCount);
     }
     store.close();
 

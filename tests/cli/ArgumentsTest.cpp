@@ -107,6 +107,37 @@ TEST(ParseMoves, everyMoveIsKeptInOrderAndTheClassIsAfterTheLastEquals) {
     EXPECT_EQ(moves, (std::vector<std::string>{"002|4", "a=b|1", "002|-1"}));
 }
 
+TEST(ParseArguments, drawTakesAWholeNumberUpTo64BitsAndOnlyWithTheBalancedMethod) {
+    const std::vector<std::string> balanced = {"divide", "--method", "balanced", "--draw"};
+    const struct {
+        std::string value;
+        std::optional<std::uint64_t> number;  // nullopt: a usage error
+    } cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"18446744073709551615", 18446744073709551615ULL},  // 2^64 − 1, the largest
+        {"18446744073709551616", std::nullopt},             // 2^64
+        {"99999999999999999999", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1.0", std::nullopt},
+        {"", std::nullopt},
+        {"１", std::nullopt},  // full-width digit
+    };
+    for (const auto& c : cases) {
+        auto arguments = balanced;
+        arguments.push_back(c.value);
+        const ParsedArguments parsed = parseArguments(arguments);
+        EXPECT_EQ(parsed.error.empty(), c.number.has_value()) << c.value << ": " << parsed.error;
+        if (c.number) {
+            EXPECT_EQ(parsed.divide.drawNumber, c.number) << c.value;
+        }
+    }
+    EXPECT_FALSE(parseArguments({"divide", "--method", "balanced"}).divide.drawNumber);
+    EXPECT_FALSE(parseArguments({"divide", "--draw", "5"}).error.empty()) << "the plain division draws nothing";
+    EXPECT_FALSE(parseArguments({"divide", "--method", "balanced", "--draw"}).error.empty());
+}
+
 TEST(CommandLine, aUsageErrorIsOneLineOnStandardErrorAndStatus2) {
     TempDir dir;
     for (const auto& arguments : std::vector<std::vector<std::string>>{

@@ -243,6 +243,26 @@ TEST(Divide, overridesPutTheNamedStudentIntoTheirClassAndLeaveTheCycle) {
     EXPECT_TRUE(out.summary[3].ends_with("男生人数0  女生人数0       共0人")) << out.summary[3];
 }
 
+TEST(Divide, aDrawNumberGivesTheSameClassesEveryTimeAnotherNumberOtherClassesAndTheSummaryNamesIt) {
+    Office office;
+    const std::vector<std::string> balanced = {"--classes", "4", "--method", "balanced", "--draw"};
+    const auto withDraw = [&](const std::string& number) {
+        auto arguments = balanced;
+        arguments.push_back(number);
+        return office.divide(arguments);
+    };
+    const CliRun first = withDraw("1");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(withDraw("1").out, first.out);
+    const CliRun second = withDraw("2");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(blocks(second.out).division, blocks(first.out).division);
+    EXPECT_EQ(blocks(first.out).summary.back(), "摇号号码：1");
+    EXPECT_EQ(blocks(second.out).summary.back(), "摇号号码：2");
+    const CliRun undrawn = office.divide({"--classes", "4", "--method", "balanced"});
+    EXPECT_EQ(undrawn.out.find("摇号号码"), std::string::npos);
+}
+
 TEST(Divide, aRosterWithoutSheet1ImportsNothingAndFails) {
     Office office;
     const fs::path roster = writeRoster(office.file("名单.xls"), {{"001", "甲", "男", "90", "90", "180"}}, "学生名单");

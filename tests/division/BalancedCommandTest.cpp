@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,7 @@ TEST(BalancedDivisionCommand, dividesLikeTheDivisionCommandAndEndsTheSummaryWith
     EXPECT_EQ(summary[0],
               "1班    指标分数一平均成绩为58.75分    指标分数二平均成绩为41.25分     总平均成绩为100分    "
               "男生人数2  女生人数2       共4人");
-    EXPECT_EQ(summary[2], "均衡度：总分极差0  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0");
+    EXPECT_EQ(summary[2], "均衡度：总分极差0  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差1");
 }
 
 TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceLine) {
@@ -86,10 +88,62 @@ TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceL
     EXPECT_EQ(classes[1], "1") << "the lock of key a";
     EXPECT_EQ(classes[0], classes[2]) << "kept together";
     const auto summary = lines(session.window.summaryBox.text());
-    ASSERT_EQ(summary.size(), 5u);
+    ASSERT_EQ(summary.size(), 6u);
     EXPECT_EQ(summary[2].rfind("均衡度：总分极差", 0), 0u);
     EXPECT_EQ(summary[3], "未找到：分开组z中的学号B9不在名单中");
-    EXPECT_EQ(summary[4], "未满足：分开组k中有1对学生同班");
+    EXPECT_EQ(summary[4], "未读取：分开组z中只有0名名单中的学生，不成组");
+    EXPECT_EQ(summary[5], "未满足：分开组k中有1对学生同班");
+}
+
+TEST(BalancedDivisionCommand, boysWrittenAs男生AreSpreadAsBoysAndTheBalanceLineCountsThemTruly) {
+    // 200 students written 男生/女生, staged as the staging leaves them (boys first, each gender by
+    // total from the highest); 117 boys into 4 classes: 30 in one, 29 in the others, which the line
+    // must say (counting only the text 男 it would say 0).
+    std::vector<Student> students;
+    for (int gender = 0; gender < 2; ++gender) {
+        const int count = gender == 0 ? 117 : 83;
+        for (int i = 0; i < count; ++i) {
+            const int first = 95 - (i * 7) % 60;
+            const int second = 40 + (i * 13) % 55;
+            const std::string number = (gender == 0 ? "B" : "G") + std::to_string(i);
+            students.push_back({number, "学生" + number, gender == 0 ? "男生" : "女生", std::to_string(first),
+                                std::to_string(second), std::to_string(first + second)});
+        }
+    }
+    std::stable_sort(students.begin(), students.end(), [](const Student& a, const Student& b) {
+        return a.gender != b.gender ? a.gender == "男生" : std::stoi(a.total) > std::stoi(b.total);
+    });
+    TestSession session;
+    session.stage(students);
+    session.desktop.inputAnswers = {"4"};
+    runBalancedDivisionCommand(session.context);
+
+    const auto classes = column(session.window.divisionList, 6);
+    const auto genders = column(session.window.divisionList, 2);
+    ASSERT_EQ(classes.size(), 200u);
+    std::map<std::string, int> boys;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        boys[classes[i]] += genders[i] == "男生" ? 1 : 0;
+    }
+    ASSERT_EQ(boys.size(), 4u);
+    for (const auto& [cls, count] : boys) {
+        EXPECT_TRUE(count == 29 || count == 30) << "class " << cls << ": " << count;
+    }
+    const auto summary = lines(session.window.summaryBox.text());
+    ASSERT_GE(summary.size(), 5u);
+    EXPECT_NE(summary[4].find("男生人数差1  "), std::string::npos) << summary[4];
+}
+
+TEST(BalancedDivisionCommand, aDrawNumberEndsTheSummary) {
+    TestSession session;
+    session.stage(eightStudents());
+    session.desktop.inputAnswers = {"2"};
+    BalanceOptions options;
+    options.drawNumber = 18446744073709551615ULL;
+    runBalancedDivisionCommand(session.context, options);
+    const auto summary = lines(session.window.summaryBox.text());
+    ASSERT_EQ(summary.size(), 4u);
+    EXPECT_EQ(summary[3], "摇号号码：18446744073709551615");
 }
 
 TEST(BalancedDivisionCommand, cancelKeepsTheRequestedClassCountAsTheDivisionCommandDoes) {
@@ -147,7 +201,7 @@ TEST(BalanceFigures, spreadsAreFlooredExactlyNotThroughTheRoundingOfTheAverages)
     EXPECT_EQ(figures.headCountDifference, 0);
     EXPECT_EQ(figures.boysDifference, 0);
     EXPECT_EQ(utf8(balanceLine(figures)),
-              "均衡度：总分极差0.02  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0\r\n");
+              "均衡度：总分极差0.02  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差0\r\n");
 }
 
 TEST(BalanceFigures, countsClassesAsTheSummaryDoesEmptyOnesAndOutsidersIncluded) {
@@ -162,20 +216,27 @@ TEST(BalanceFigures, countsClassesAsTheSummaryDoesEmptyOnesAndOutsidersIncluded)
     EXPECT_EQ(figures.spreadHundredths[0], 9000);
     EXPECT_EQ(figures.headCountDifference, 2);
     EXPECT_EQ(figures.boysDifference, 2);
+    // Bands: boys 500, 100, 91, 89 are one to a tenth-band each (class 1 holds one, class 2 two, class
+    // 3 none of each band): no band has more than one student in a class.
+    EXPECT_EQ(figures.bandDifference, 1);
     EXPECT_EQ(utf8(balanceLine(figures)),
-              "均衡度：总分极差90  指标分数一极差0  指标分数二极差0  人数差2  男生人数差2\r\n");
+              "均衡度：总分极差90  指标分数一极差0  指标分数二极差0  人数差2  男生人数差2  分数段人数差1\r\n");
 }
 
-TEST(StagedStudents, readsGendersExactlyAndScoresAsTheDivisionTableKeepsThem) {
+TEST(StagedStudents, readsGendersAsTheStagingDoesAndScoresAsTheDivisionTableKeepsThem) {
     TestSession session;
     session.stage({{"1", "甲", "男", "85.9", "-3.7", "１７０"},
                    {"2", "乙", "女", "abc", "60", "1e12"},
-                   {"3", "丙", "男生", "7", "8", "15"}});
+                   {"3", "丙", "男生", "7", "8", "15"},
+                   {"4", "丁", "女生", "7", "8", "15"},
+                   {"5", "戊", "未知", "7", "8", "15"}});
     const auto students = stagedStudents(session.window.stagingList);
-    ASSERT_EQ(students.size(), 3u);
+    ASSERT_EQ(students.size(), 5u);
     EXPECT_EQ(students[0].gender, Gender::Boy);
     EXPECT_EQ(students[1].gender, Gender::Girl);
-    EXPECT_EQ(students[2].gender, Gender::Other);
+    EXPECT_EQ(students[2].gender, Gender::Boy);
+    EXPECT_EQ(students[3].gender, Gender::Girl);
+    EXPECT_EQ(students[4].gender, Gender::Other);
     EXPECT_EQ(students[0].scores, (std::array<std::int32_t, 3>{170, 85, -3}));  // 总分 first, full-width digits
     EXPECT_EQ(students[1].scores, (std::array<std::int32_t, 3>{2147483647, 0, 60}));
     EXPECT_EQ(utf8(students[0].name), "甲");

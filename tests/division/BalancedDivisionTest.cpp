@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -438,10 +440,13 @@ TEST(BalancedDivision, locksOutsideTheClassesAndUnknownNumbersAreKeptAndReported
     groups.apart.push_back({"k", {"Y8", students[2].number}});
     const auto result = balanceClasses(students, 2, overrides, groups);
     EXPECT_EQ(result.classes[4], 0);
-    ASSERT_GE(result.issues.size(), 3u);
+    ASSERT_GE(result.issues.size(), 5u);
     EXPECT_EQ(utf8(describe(result.issues[0])), "未找到：同班组p中的学号X9不在名单中");
     EXPECT_EQ(utf8(describe(result.issues[1])), "未找到：分开组k中的学号Y8不在名单中");
-    EXPECT_EQ(utf8(describe(result.issues[2])),
+    // Each group is left with one student: no group at all, and said so.
+    EXPECT_EQ(utf8(describe(result.issues[2])), "未读取：同班组p中只有1名名单中的学生，不成组");
+    EXPECT_EQ(utf8(describe(result.issues[3])), "未读取：分开组k中只有1名名单中的学生，不成组");
+    EXPECT_EQ(utf8(describe(result.issues[4])),
               "未满足：学号" + students[4].number + "指定的班级0不存在，该生未分入任何班级");
     for (std::size_t i = 0; i < students.size(); ++i) {
         if (i != 4) {
@@ -479,6 +484,162 @@ TEST(BalancedDivision, namesakesAndSameReadingNamesGoToDifferentClassesWhereThey
     EXPECT_EQ(issue->amount, 1);
     EXPECT_EQ(utf8(describe(*issue)).rfind("提示：1对同名或同音的学生同班：王芳/王芳（", 0), 0u)
         << utf8(describe(*issue));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The mix, the draw number and the score range.
+
+// How evenly mixed the classes 1…count are, measured from the students alone.
+struct Mix {
+    // Over every gender and tenth of it ranked by 总分 (equal totals in the tenth of the first of
+    // them): the largest difference of its count between two classes.
+    std::int64_t bandDifference = 0;
+    double deviationSpread = 0;  // max − min of the classes' standard deviations of 总分
+};
+
+Mix mixOf(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes, int count) {
+    std::map<std::pair<int, int>, std::vector<std::int64_t>> bandCounts;  // (gender, tenth) → per class
+    for (const Gender gender : {Gender::Boy, Gender::Girl, Gender::Other}) {
+        std::vector<std::int32_t> totals;
+        for (const auto& student : students) {
+            if (student.gender == gender) {
+                totals.push_back(student.scores[0]);
+            }
+        }
+        std::sort(totals.rbegin(), totals.rend());
+        for (std::size_t i = 0; i < students.size(); ++i) {
+            if (students[i].gender != gender || classes[i] < 1 || classes[i] > count) {
+                continue;
+            }
+            const auto higher =
+                std::lower_bound(totals.begin(), totals.end(), students[i].scores[0], std::greater<>()) -
+                totals.begin();
+            const int tenth = static_cast<int>(higher * 10 / static_cast<std::ptrdiff_t>(totals.size()));
+            auto& perClass = bandCounts[{static_cast<int>(gender), tenth}];
+            perClass.resize(static_cast<std::size_t>(count), 0);
+            ++perClass[static_cast<std::size_t>(classes[i]) - 1];
+        }
+    }
+    Mix mix;
+    for (const auto& [band, perClass] : bandCounts) {
+        mix.bandDifference = std::max(mix.bandDifference, *std::max_element(perClass.begin(), perClass.end()) -
+                                                              *std::min_element(perClass.begin(), perClass.end()));
+    }
+    std::vector<double> sum(static_cast<std::size_t>(count), 0), squares(sum), size(sum);
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        if (classes[i] >= 1 && classes[i] <= count) {
+            const auto c = static_cast<std::size_t>(classes[i]) - 1;
+            sum[c] += students[i].scores[0];
+            squares[c] += static_cast<double>(students[i].scores[0]) * students[i].scores[0];
+            size[c] += 1;
+        }
+    }
+    double high = 0, low = 1e300;
+    for (std::size_t c = 0; c < sum.size(); ++c) {
+        const double mean = size[c] > 0 ? sum[c] / size[c] : 0;
+        const double deviation = size[c] > 0 ? std::sqrt(std::max(0.0, squares[c] / size[c] - mean * mean)) : 0;
+        high = std::max(high, deviation);
+        low = std::min(low, deviation);
+    }
+    mix.deviationSpread = high - low;
+    return mix;
+}
+
+std::vector<std::int32_t> plainDeal(std::size_t students, int count) {
+    std::vector<std::int32_t> classes;
+    for (std::size_t i = 0; i < students; ++i) {
+        classes.push_back(static_cast<std::int32_t>(i % static_cast<std::size_t>(count)) + 1);
+    }
+    return classes;
+}
+
+TEST(BalancedDivision, keepsTheMixOf2000StudentsIn40ClassesAsEvenAsThePlainDealWithOrWithoutADraw) {
+    const auto students = roster(2000, 31);
+    const Mix plain = mixOf(students, plainDeal(students.size(), 40), 40);
+    MapOverrides none;
+    std::vector<std::vector<std::int32_t>> divisions;
+    for (const std::optional<std::uint64_t> draw :
+         {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{1}, std::optional<std::uint64_t>{2}}) {
+        BalanceOptions options;
+        options.drawNumber = draw;
+        const auto result = balanceClasses(students, 40, none, {}, options);
+        const Mix mix = mixOf(students, result.classes, 40);
+        const std::string label = draw ? "draw " + std::to_string(*draw) : "no draw";
+        EXPECT_LE(mix.bandDifference, 2) << label;
+        EXPECT_LE(mix.deviationSpread, plain.deviationSpread) << label;
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_LE(spread(students, result.classes, 40, k), 0.05 + 1e-9) << label << " score " << k;
+        }
+        EXPECT_TRUE(result.issues.empty()) << label << ": " << utf8(describe(result.issues.front()));
+        divisions.push_back(result.classes);
+    }
+    EXPECT_NE(divisions[1], divisions[2]) << "another number, other classes";
+    BalanceOptions again;
+    again.drawNumber = 1;
+    EXPECT_EQ(balanceClasses(students, 40, none, {}, again).classes, divisions[1]) << "the same number, the same";
+}
+
+TEST(BalancedDivision, boysAndGirlsAsTheStagingTellsThemAreSpreadEvenly) {
+    EXPECT_EQ(genderOfText(gbk("男")), Gender::Boy);
+    EXPECT_EQ(genderOfText(gbk("男生")), Gender::Boy);
+    EXPECT_EQ(genderOfText(gbk("女")), Gender::Girl);
+    EXPECT_EQ(genderOfText(gbk("女生")), Gender::Girl);
+    EXPECT_EQ(genderOfText(gbk("其他")), Gender::Other);
+    EXPECT_EQ(genderOfText(""), Gender::Other);
+}
+
+TEST(BalancedDivision, scoresAtTheIntegerLimitsInALargeRosterBalanceWithoutOverflow) {
+    // 12,000 students in 2 classes with scores spanning the whole 32-bit range: the exact squares
+    // would need more than 128 bits, so the search works on scaled scores; the sanitizer build checks
+    // that nothing overflows on the way.
+    auto students = roster(12000, 41);
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        const bool top = i % 2 == 0;
+        students[i].scores = {
+            top ? 2147483647 - static_cast<std::int32_t>(i) : -2147483647 + static_cast<std::int32_t>(i),
+            top ? -2147483647 : 2147483647, students[i].scores[2]};
+    }
+    MapOverrides none;
+    const auto result = balanceClasses(students, 2, none, {});
+    const auto plain = plainDeal(students.size(), 2);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_LT(spread(students, result.classes, 2, k), spread(students, plain, 2, k) / 10 + 1e-6) << k;
+    }
+    EXPECT_LE(spread(students, result.classes, 2, 0), 2147483647.0 * 1e-6);
+}
+
+TEST(BalancedDivision, callsTheProgressFunctionWhileItRuns) {
+    const auto students = roster(300, 5);
+    MapOverrides none;
+    int calls = 0;
+    BalanceOptions options;
+    options.progress = [&] { ++calls; };
+    const auto withProgress = balanceClasses(students, 6, none, {}, options);
+    EXPECT_GE(calls, 2);
+    EXPECT_EQ(withProgress.classes, balanceClasses(students, 6, none, {}).classes) << "and changes nothing";
+}
+
+TEST(BalancedDivision, describesTheCrowdedReadingsAndAnEarlyEndInOneLineEach) {
+    RuleIssue crowded;
+    crowded.kind = RuleIssueKind::NamesakesTooMany;
+    crowded.amount = 300;
+    crowded.examples = {gbk("王芳")};
+    EXPECT_EQ(utf8(describe(crowded)), "提示：300名学生的姓名与过多的人同名或同音（如王芳），未逐对分开");
+    RuleIssue cut;
+    cut.kind = RuleIssueKind::SearchCut;
+    EXPECT_EQ(utf8(describe(cut)), "提示：计算量已达上限，均衡分班已提前结束");
+
+    // 300 students of one name: too many to separate pair by pair, and said so once.
+    auto students = roster(300, 77);
+    for (auto& s : students) {
+        s.name = gbk("王芳");
+    }
+    MapOverrides none;
+    const auto result = balanceClasses(students, 4, none, {});
+    const RuleIssue* issue = findIssue(result, RuleIssueKind::NamesakesTooMany);
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->amount, 300);
+    EXPECT_EQ(findIssue(result, RuleIssueKind::SameNamesShared), nullptr) << "their pairs are not counted";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -528,6 +689,37 @@ TEST(GroupRules, readsBothSectionsInFileOrderAndAnAbsentFileAsNoGroups) {
     const GroupRules none = readGroupRules(dir.path() / "absent.ini");
     EXPECT_TRUE(none.together.empty());
     EXPECT_TRUE(none.apart.empty());
+}
+
+TEST(GroupRules, aRepeatedKeyAndARepeatedSectionAreGroupsToo) {
+    testing::TempDir dir;
+    const auto path = dir.path() / "h.ini";
+    std::ofstream(path, std::ios::binary) << "[apart]\r\nk=S1,S2\r\nk=S3,S4\r\n"
+                                             "[together]\r\nt=S5,S6\r\n"
+                                             "[apart]\r\nk=S7,S8\r\nm=S9,S10\r\n"
+                                             "[TOGETHER]\r\nt=S11,S12\r\n";
+    const GroupRules rules = readGroupRules(path);
+    ASSERT_EQ(rules.apart.size(), 4u);
+    EXPECT_EQ(rules.apart[1].numbers, (std::vector<std::string>{"S3", "S4"}));
+    EXPECT_EQ(rules.apart[2].numbers, (std::vector<std::string>{"S7", "S8"}));
+    EXPECT_EQ(rules.apart[3].key, "m");
+    ASSERT_EQ(rules.together.size(), 2u);
+    EXPECT_EQ(rules.together[1].numbers, (std::vector<std::string>{"S11", "S12"}));
+
+    // Every one of them holds in the division, in 2 classes where nothing forces a pair to share.
+    std::vector<BalancedStudent> students;
+    for (int i = 1; i <= 40; ++i) {
+        students.push_back(student("S" + std::to_string(i), i % 2 ? "男" : "女", 40 + i % 7, 50 + i % 5));
+    }
+    MapOverrides none;
+    const auto result = balanceClasses(students, 2, none, rules);
+    const auto classOf = [&](int number) { return result.classes[static_cast<std::size_t>(number) - 1]; };
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{1, 2}, {3, 4}, {7, 8}, {9, 10}}) {
+        EXPECT_NE(classOf(a), classOf(b)) << "apart S" << a << ", S" << b;
+    }
+    EXPECT_EQ(classOf(5), classOf(6));
+    EXPECT_EQ(classOf(11), classOf(12));
+    EXPECT_TRUE(result.issues.empty());
 }
 
 }  // namespace

@@ -133,6 +133,7 @@ Profile Profile::parse(std::string_view fileBytes) {
     const std::string text = toGbk(fileBytes);
     Profile profile;
     Section* current = nullptr;  // null outside a section and inside a repeated one
+    Lines* every = nullptr;      // every key line of the section's name, repeats included; null outside
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -144,12 +145,14 @@ Profile Profile::parse(std::string_view fileBytes) {
         if (line.front() == '[') {
             const std::size_t close = lastClosingBracket(line);
             if (close != std::string_view::npos) {
-                const auto [it, inserted] = profile.m_sections.try_emplace(fold(upToNul(line.substr(1, close - 1))));
+                const std::string folded = fold(upToNul(line.substr(1, close - 1)));
+                const auto [it, inserted] = profile.m_sections.try_emplace(folded);
                 current = inserted ? &it->second : nullptr;
+                every = &profile.m_everyLine[folded];
                 continue;
             }
         }
-        if (current == nullptr) {
+        if (every == nullptr) {
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -160,7 +163,11 @@ Profile Profile::parse(std::string_view fileBytes) {
             value = std::string(upToNul(trim(line.substr(equals + 1))));
         }
         name = upToNul(name);
-        if (!name.empty() && current->keys.try_emplace(fold(name), std::move(value)).second) {
+        if (name.empty()) {
+            continue;
+        }
+        every->emplace_back(std::string(name), value);
+        if (current != nullptr && current->keys.try_emplace(fold(name), std::move(value)).second) {
             current->names.emplace_back(name);
         }
     }
@@ -178,14 +185,38 @@ std::string Profile::value(std::string_view section, std::string_view key) const
         return {};
     }
     const auto k = s->second.keys.find(fold(key));
-    if (k == s->second.keys.end() || !k->second) {
+    if (k == s->second.keys.end()) {
         return {};
     }
-    std::string_view value = *k->second;
+    return readValue(k->second);
+}
+
+std::string Profile::readValue(const std::optional<std::string>& stored) {
+    if (!stored) {
+        return {};
+    }
+    std::string_view value = *stored;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return std::string(text::cutToWidth(value, kMaxValueBytes));
+}
+
+std::vector<std::pair<std::string, std::string>> Profile::everyEntry(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    section = trim(section);
+    if (section.empty()) {
+        return out;
+    }
+    const auto lines = m_everyLine.find(fold(section));
+    if (lines == m_everyLine.end()) {
+        return out;
+    }
+    out.reserve(lines->second.size());
+    for (const auto& [name, value] : lines->second) {
+        out.emplace_back(name, readValue(value));
+    }
+    return out;
 }
 
 std::vector<std::pair<std::string, std::string>> Profile::entries(std::string_view section) const {
@@ -303,6 +334,11 @@ std::string ProfileFile::readAsParsed(std::string_view section, std::string_view
 std::vector<std::pair<std::string, std::string>> ProfileFile::entries(std::string_view section) {
     refresh();
     return m_present ? m_profile.entries(section) : std::vector<std::pair<std::string, std::string>>();
+}
+
+std::vector<std::pair<std::string, std::string>> ProfileFile::everyEntry(std::string_view section) {
+    refresh();
+    return m_present ? m_profile.everyEntry(section) : std::vector<std::pair<std::string, std::string>>();
 }
 
 std::string readProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key) {

@@ -61,15 +61,26 @@ public:
     // text for a key line without "="). Empty for an absent section.
     std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
 
+    // Every key line of every section of that name, in file order: unlike a read or entries(), a
+    // repeated section and a repeated key count too (for lists written one line a group). Names as
+    // written, values as value() would read them.
+    std::vector<std::pair<std::string, std::string>> everyEntry(std::string_view section) const;
+
 private:
+    // A stored value as a read returns it: enclosing quotation marks removed, cut to kMaxValueBytes.
+    static std::string readValue(const std::optional<std::string>& stored);
+
     // Folded key name → value; nullopt for a key line without "=".
     using Keys = std::unordered_map<std::string, std::optional<std::string>>;
+    using Lines = std::vector<std::pair<std::string, std::optional<std::string>>>;
     struct Section {
         Keys keys;
         std::vector<std::string> names;  // the keys as first written, in file order
     };
     // Folded section name → its keys; only the first section of each name.
     std::unordered_map<std::string, Section> m_sections;
+    // Folded section name → every key line of every section of that name.
+    std::unordered_map<std::string, Lines> m_everyLine;
 };
 
 // One INI file, read again only when it has changed. Each read checks the file's size and modification
@@ -93,9 +104,10 @@ public:
 
     // Profile::entries of the file as it is now (checked like a read); empty for an absent file.
     std::vector<std::pair<std::string, std::string>> entries(std::string_view section);
+    // Profile::everyEntry of the file as it is now; empty for an absent file.
+    std::vector<std::pair<std::string, std::string>> everyEntry(std::string_view section);
 
 private:
-
     std::filesystem::path m_path;
     bool m_checked = false;  // whether m_size and m_modified describe what m_profile was parsed from
     bool m_present = false;  // a readable regular file was parsed
