@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "division/ClassAssignment.h"
 #include "division/ClassSummary.h"
