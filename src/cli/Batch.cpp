@@ -321,7 +321,8 @@ int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::M
 std::string usageText() {
     return "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
-           "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... [--total-from-scores]\n"
+           "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... "
+           "[--total-from-scores]\n"
            "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli rules [--overrides FILE]\n"
@@ -381,8 +382,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                         "option --draw takes a whole number from 0 to 18446744073709551615, not '" + value + "'";
                     return parsed;
                 }
-            }
-            if (argument == "--column") {
+            } else if (argument == "--column") {
                 const std::size_t equals = value.find('=');
                 const auto field = text::utf8ToGb18030(value.substr(0, std::min(equals, value.size())));
                 const auto title = text::utf8ToGb18030(equals == std::string::npos ? "" : value.substr(equals + 1));
@@ -607,7 +607,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     division::BalanceOptions balance;
     balance.drawNumber = options.drawNumber;
     const core::Outcome divided = options.method == DivideOptions::Method::Balanced
-                                      ? division::runBalancedDivisionCommand(context, balance)
+                                      ? division::runBalancedDivision(context, balance)
                                       : division::runDivisionCommand(context);
     if (!divided.isDone()) {
         return notDone(divided, err, "nothing was divided, the division table keeps the earlier division");

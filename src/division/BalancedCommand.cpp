@@ -126,11 +126,9 @@ std::string balanceLine(const BalanceFigures& figures) {
            text::fromInteger(figures.bandDifference) + "\r\n";
 }
 
-core::Outcome runBalancedDivisionCommand(core::CommandContext& context) {
-    return runBalancedDivisionCommand(context, {});
-}
+core::Outcome runBalancedDivisionCommand(core::CommandContext& context) { return runBalancedDivision(context, {}); }
 
-core::Outcome runBalancedDivisionCommand(core::CommandContext& context, const BalanceOptions& options) {
+core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options) {
     auto& window = context.window;
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
     RulesEditor rules(context.overrideFile, window.stagingList);
@@ -140,6 +138,9 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context, const Ba
     }
     if (auto taken = takeClassCount(context, choice->classCount); !taken.isDone()) {
         return taken;
+    }
+    if (choice->drawNumber) {
+        options.drawNumber = choice->drawNumber;
     }
     const std::int32_t classCount = classCountFromBox(window.classCountBox.text());
     context.desktop.showWaitCursor();

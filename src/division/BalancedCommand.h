@@ -40,7 +40,8 @@ std::string balanceLine(const BalanceFigures& figures);
 // The whole command: prompt, class-count box, status texts, balanced assignment, reload, summary,
 // balance line and rule lines. Refused and failed as the plain division command.
 core::Outcome runBalancedDivisionCommand(core::CommandContext& context);
-// The same with a draw number (the summary then ends with "摇号号码：N") or a progress call.
-core::Outcome runBalancedDivisionCommand(core::CommandContext& context, const BalanceOptions& options);
+// The same with a draw number (the summary then ends with "摇号号码：N") or a progress call; a draw
+// number chosen in the dialog takes the place of the one given.
+core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options);
 
 }  // namespace quorvel::division

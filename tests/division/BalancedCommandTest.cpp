@@ -116,7 +116,7 @@ TEST(BalancedDivisionCommand, boysWrittenAs男生AreSpreadAsBoysAndTheBalanceLin
     TestSession session;
     session.stage(students);
     session.desktop.inputAnswers = {"4"};
-    runBalancedDivisionCommand(session.context);
+    ASSERT_TRUE(runBalancedDivisionCommand(session.context).isDone());
 
     const auto classes = column(session.window.divisionList, 6);
     const auto genders = column(session.window.divisionList, 2);
@@ -140,7 +140,7 @@ TEST(BalancedDivisionCommand, aDrawNumberEndsTheSummary) {
     session.desktop.inputAnswers = {"2"};
     BalanceOptions options;
     options.drawNumber = 18446744073709551615ULL;
-    runBalancedDivisionCommand(session.context, options);
+    ASSERT_TRUE(runBalancedDivision(session.context, options).isDone());
     const auto summary = lines(session.window.summaryBox.text());
     ASSERT_EQ(summary.size(), 4u);
     EXPECT_EQ(summary[3], "摇号号码：18446744073709551615");
