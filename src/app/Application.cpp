@@ -4,6 +4,7 @@
 
 #include "app/ImportDialog.h"
 #include "app/MainWindow.h"
+#include "division/AdjustCommands.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
 #include "division/ReportSort.h"
@@ -44,6 +45,25 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
         }
     };
     bindings.sizeChanged = [this](QWidget* window) { m_layout.registerWindow(window); };
+    bindings.divisionListMenu = [this] { return division::adjustMenu(m_state, m_state.divisionList); };
+    bindings.classListMenu = [this] { return division::adjustMenu(m_state, m_state.classList); };
+    bindings.divisionListMenuChosen = [this](int id) { runAdjustCommand(m_state.divisionList, id); };
+    bindings.classListMenuChosen = [this](int id) { runAdjustCommand(m_state.classList, id); };
+    // The keys do what the menu entries do, but with nothing to take back they only beep.
+    bindings.undoCommand = [this] {
+        if (m_state.adjustments.canUndo()) {
+            runAdjustCommand(m_state.divisionList, static_cast<int>(division::AdjustCommand::Undo));
+        } else {
+            QApplication::beep();
+        }
+    };
+    bindings.redoCommand = [this] {
+        if (m_state.adjustments.canRedo()) {
+            runAdjustCommand(m_state.divisionList, static_cast<int>(division::AdjustCommand::Redo));
+        } else {
+            QApplication::beep();
+        }
+    };
     m_window = std::make_unique<MainWindow>(m_state, std::move(bindings));
     m_desktop.setParent(m_window.get());
 
@@ -54,6 +74,25 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
 Application::~Application() {
     // Nothing is written at shut-down beyond what an open table still owes its file.
     m_window.reset();
+}
+
+bool Application::runAdjustCommand(ui::ReportList& list, int id) {
+    if (id < static_cast<int>(division::AdjustCommand::MoveTo) ||
+        id > static_cast<int>(division::AdjustCommand::Redo)) {
+        return false;
+    }
+    if (!m_guard.tryStart()) {
+        QApplication::beep();
+        return false;
+    }
+    const auto command = static_cast<division::AdjustCommand>(id);
+    // A failure is shown in its message box by the runner; a refusal showed its own.
+    (void)core::runCommand(m_context, [&list, command](core::CommandContext& context) {
+        return division::runAdjustCommand(context, list, command, &exporting::runViewCommand);
+    });
+    m_desktop.restoreCursor();
+    m_guard.finish();
+    return true;
 }
 
 bool Application::runCommand(core::Outcome (*command)(core::CommandContext&)) {

@@ -28,6 +28,8 @@ public:
     core::CommandContext& context() { return m_context; }
     // Runs a command unless another is running; false when refused.
     bool runCommand(core::Outcome (*command)(core::CommandContext&));
+    // Runs an entry of a list's right-click menu (division/AdjustCommands.h) unless a command runs.
+    bool runAdjustCommand(ui::ReportList& list, int id);
 
 private:
     core::MainWindowState m_state;

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include "platform/qt/PictureButton.h"
 #include "platform/qt/ReportListView.h"
@@ -94,9 +95,9 @@ void MainWindow::createHiddenControls() {
     auto* exportAll = place(new QPushButton(QString::fromUtf8("全部班级到EXCEL"), this), "按钮2", 504, 82, 122, 30);
     auto* exportClass = place(new QPushButton(QString::fromUtf8("查看班级到EXCEL"), this), "按钮1", 638, 82, 122, 30);
 
-    for (QWidget* hidden : std::initializer_list<QWidget*>{staging, classCount, classCountLabel, classNumber,
-                                                            classNumberLabel, importButton, divideButton,
-                                                            viewButton, exportAll, exportClass}) {
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{staging, classCount, classCountLabel, classNumber, classNumberLabel,
+                                         importButton, divideButton, viewButton, exportAll, exportClass}) {
         hidden->hide();
     }
 }
@@ -129,6 +130,25 @@ void MainWindow::bindEvents() {
             m_bindings.classListTitleClicked(column);
         }
     });
+
+    auto menuOf = [this](qt::ReportListView* list,
+                         std::function<std::vector<ui::MenuEntry>()> CommandBindings::*entries,
+                         std::function<void(int)> CommandBindings::*chosen) {
+        if (m_bindings.*entries) {
+            list->setMenuEntries(m_bindings.*entries);
+        }
+        connect(list, &qt::ReportListView::menuEntryChosen, this, [this, chosen](int id) {
+            if (m_bindings.*chosen) {
+                (m_bindings.*chosen)(id);
+            }
+        });
+    };
+    menuOf(divisionList, &CommandBindings::divisionListMenu, &CommandBindings::divisionListMenuChosen);
+    menuOf(classList, &CommandBindings::classListMenu, &CommandBindings::classListMenuChosen);
+    auto* undo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Z")), this);
+    connect(undo, &QShortcut::activated, this, [this] { run(m_bindings.undoCommand); });
+    auto* redo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Y")), this);
+    connect(redo, &QShortcut::activated, this, [this] { run(m_bindings.redoCommand); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

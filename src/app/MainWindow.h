@@ -5,8 +5,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "core/MainWindowState.h"
+#include "ui/MenuEntry.h"
 
 class QLabel;
 class QLineEdit;
@@ -32,6 +34,14 @@ struct CommandBindings {
     std::function<void(int)> divisionListTitleClicked;
     std::function<void(int)> classListTitleClicked;
     std::function<void(QWidget*)> sizeChanged;  // the layout registration
+    // The right-click menus of the division list and the class list, and the entry chosen in them.
+    std::function<std::vector<ui::MenuEntry>()> divisionListMenu;
+    std::function<std::vector<ui::MenuEntry>()> classListMenu;
+    std::function<void(int)> divisionListMenuChosen;
+    std::function<void(int)> classListMenuChosen;
+    // Ctrl+Z and Ctrl+Y anywhere in the window: 撤销 and 重做 of the adjustments.
+    std::function<void()> undoCommand;
+    std::function<void()> redoCommand;
 };
 
 class MainWindow : public QWidget {

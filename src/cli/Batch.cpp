@@ -10,6 +10,7 @@
 #include "core/DataFolder.h"
 #include "core/Paths.h"
 #include "core/RulesFile.h"
+#include "division/Adjustment.h"
 #include "division/BalancedCommand.h"
 #include "division/ClassAssignment.h"
 #include "division/DivisionSteps.h"
@@ -266,6 +267,55 @@ std::string cell(const std::string& gbk) {
     return text.find_first_of("\t\r\n\\") == std::string::npos ? text : escapeForLine(text);
 }
 
+// The --move options, after the division: every one is checked (a 学号 that names a student, a class
+// of the division) before the first is made, so a refused one leaves the division as it was made.
+int applyMoves(core::CommandContext& context, const std::vector<DivideOptions::Move>& moves, std::ostream& err) {
+    if (moves.empty()) {
+        return kSuccess;
+    }
+    std::vector<division::StudentCells> records;
+    if (const core::Outcome read = division::readDivisionRecords(context, records); !read.isDone()) {
+        return notDone(read, err, "nothing was moved");
+    }
+    std::vector<std::vector<std::int32_t>> students;
+    for (const auto& move : moves) {
+        const std::string number = text::utf8ToGb18030(move.number).value_or(std::string());
+        students.push_back(division::recordsWithNumber(records, number));
+        const std::int32_t to = text::toInteger(move.classNumber);
+        const std::string option = "--move " + move.number + "=" + move.classNumber;
+        if (students.back().empty()) {
+            err << "quorvel-cli: " << option << ": no student has the 学号 " << move.number << '\n';
+            return kFailure;
+        }
+        if (to < 1 || to > context.window.classCount) {
+            err << "quorvel-cli: " << option << ": " << utf8(text::gbk("您输入的班级数字超出了分班范围！")) << " (1-"
+                << context.window.classCount << ")\n";
+            return kFailure;
+        }
+    }
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const std::int32_t to = text::toInteger(moves[i].classNumber);
+        const std::string classText = text::fromInteger(to);
+        // A student already in that class is as asked: no move, and no word about it.
+        std::vector<std::int32_t> moving;
+        for (const std::int32_t record : students[i]) {
+            if (records[static_cast<std::size_t>(record)][6] != classText) {
+                moving.push_back(record);
+            }
+        }
+        if (moving.empty()) {
+            continue;
+        }
+        if (const core::Outcome moved = division::moveStudents(context, moving, to); !moved.isDone()) {
+            return notDone(moved, err, "the division table keeps the moves before this one");
+        }
+        for (const std::int32_t record : moving) {
+            records[static_cast<std::size_t>(record)][6] = classText;
+        }
+    }
+    return kSuccess;
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -273,7 +323,7 @@ std::string usageText() {
            "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
            "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... "
            "[--total-from-scores]\n"
-           "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf]\n"
+           "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
            "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
            "       quorvel-cli rules [--overrides FILE]\n"
            "       quorvel-cli --help | --version\n";
@@ -310,7 +360,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         const bool takesValue = argument == "--classes" || argument == "--view" || argument == "--overrides" ||
                                 argument == "--data-dir" || argument == "--export" || argument == "--export-class" ||
                                 argument == "--method" || argument == "--column" || argument == "--draw" ||
-                                argument == "--export-classes" || argument == "--pdf";
+                                argument == "--export-classes" || argument == "--pdf" || argument == "--move";
         if (takesValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = "option " + argument + " needs a value";
@@ -344,6 +394,13 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                     return parsed;
                 }
                 options.columns.columns.emplace_back(*field, *title);
+            } else if (argument == "--move") {
+                const std::size_t equals = value.rfind('=');
+                if (equals == std::string::npos || equals == 0 || !isPromptAnswer(value.substr(equals + 1))) {
+                    parsed.error = "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '" + value + "'";
+                    return parsed;
+                }
+                options.moves.push_back({value.substr(0, equals), value.substr(equals + 1)});
             } else if (argument == "--classes") {
                 options.classes = value;
             } else if (argument == "--method") {
@@ -554,6 +611,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
                                       : division::runDivisionCommand(context);
     if (!divided.isDone()) {
         return notDone(divided, err, "nothing was divided, the division table keeps the earlier division");
+    }
+    if (const int moved = applyMoves(context, options.moves, err); moved != kSuccess) {
+        return moved;
     }
     if (options.viewClass) {
         desktop.inputAnswers.push_back(*options.viewClass);

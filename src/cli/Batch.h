@@ -4,7 +4,7 @@
 //   quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]
 //                      [--view C] [--export FILE] [--export-class FILE] [--strict]
 //                      [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... [--total-from-scores]
-//                      [--export-classes FILE.xlsx] [--pdf FILE.pdf]
+//                      [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...
 //   quorvel-cli read FILE [--sheet NAME | --sheets]     (see ReadCommand.h)
 //   quorvel-cli rules [--overrides FILE]
 //   quorvel-cli --help | --version
@@ -64,6 +64,13 @@ struct DivideOptions {
     enum class Method { Plain, Balanced } method = Method::Plain;
     // --column FIELD=TITLE, in the order given, and --total-from-scores (texts GBK).
     import::ColumnRequest columns;
+    // --move 学号=班级, in the order given: after the division, as the window's 调到…班 moves them
+    // (every student with that 学号), before the view and the exports. 学号 in UTF-8.
+    struct Move {
+        std::string number;
+        std::string classNumber;
+    };
+    std::vector<Move> moves;
     // --draw N (balanced only): the draw number, printed at the end of the summary.
     std::optional<std::uint64_t> drawNumber;
 };

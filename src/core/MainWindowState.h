@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AdjustmentHistory.h"
 #include "ui/ReportList.h"
 #include "ui/TextControl.h"
 
@@ -33,6 +34,9 @@ struct MainWindowState {
     std::int32_t classCount = 0;
     // The roster fields (GBK names) that the last import filled from no column, for the roster check.
     std::vector<std::string> missingRosterColumns;
+
+    // The changes made by hand to the division on show.
+    AdjustmentHistory adjustments;
 };
 
 // "查看(" + box text + ")班信息"; the start text has one blank between the brackets.

@@ -153,16 +153,21 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
         return written;
     }
     window.classCount = classCount;
+    // What follows the balance line describes this division as it was made; the adjustments keep it.
+    std::string trailingLines;
+    for (const RuleIssue& issue : result.issues) {
+        trailingLines += describe(issue) + "\r\n";
+    }
+    if (options.drawNumber) {
+        trailingLines += text::gbk("摇号号码：") + std::to_string(*options.drawNumber) + "\r\n";
+    }
+    // The table holds a new division: the changes made to the last one are gone with it.
+    window.adjustments.startAfresh(core::AdjustmentHistory::Division::Balanced, trailingLines);
     // The balance line counts boys and girls as the staging tells them, and the score bands, so it reads
     // the division table (current while the lines are written) rather than the summary's sums.
     return showDivision(context, [&](const std::vector<ClassSums>&) {
         window.summaryBox.append(balanceLine(balanceFigures(context.store, classCount)));
-        for (const RuleIssue& issue : result.issues) {
-            window.summaryBox.append(describe(issue) + "\r\n");
-        }
-        if (options.drawNumber) {
-            window.summaryBox.append(text::gbk("摇号号码：") + std::to_string(*options.drawNumber) + "\r\n");
-        }
+        window.summaryBox.append(trailingLines);
     });
 }
 

@@ -111,6 +111,8 @@ core::Outcome runDivisionCommand(core::CommandContext& context) {
     if (auto written = assignClasses(context, *overrides); !written.isDone()) {
         return written;
     }
+    // The table holds a new division: the changes made to the last one are gone with it.
+    context.window.adjustments.startAfresh(core::AdjustmentHistory::Division::Plain);
     return showDivision(context);
 }
 

@@ -147,6 +147,7 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     window.divisionList.deleteAllRows();
     window.classList.deleteAllRows();
     window.summaryBox.setText({});
+    window.adjustments.clear();
     if (!reloaded.isDone()) {
         return reloaded;
     }

@@ -28,6 +28,7 @@ int ReportList::columnWidth(int column) const {
 
 void ReportList::deleteAllRows() {
     m_rows.clear();
+    m_selected.clear();
     if (m_observer) {
         m_observer->rowsReset();
     }
@@ -36,6 +37,7 @@ void ReportList::deleteAllRows() {
 int ReportList::insertRow(int index, std::optional<std::int32_t> data) {
     index = std::clamp(index, 0, rowCount());
     m_rows.insert(m_rows.begin() + index, StoredRow{Row(m_columns.size()), data});
+    m_selected.clear();
     if (m_observer) {
         m_observer->rowInserted(index);
     }
@@ -72,9 +74,17 @@ void ReportList::rewriteRows(std::vector<Row> rows) {
         rows[i].resize(m_columns.size());
         m_rows[i].cells = std::move(rows[i]);
     }
+    m_selected.clear();
     if (m_observer) {
         m_observer->rowsReset();
     }
+}
+
+void ReportList::setSelectedRows(std::vector<int> rows) {
+    std::erase_if(rows, [this](int row) { return row < 0 || row >= rowCount(); });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_selected = std::move(rows);
 }
 
 std::vector<ReportColumn> studentColumns() {

@@ -19,7 +19,7 @@ struct ReportColumn {
 class ReportListObserver {
 public:
     virtual ~ReportListObserver() = default;
-    virtual void rowsReset() = 0;                // rows deleted, or rewritten wholesale
+    virtual void rowsReset() = 0;  // rows deleted, or rewritten wholesale
     virtual void rowInserted(int row) = 0;
     virtual void cellChanged(int row, int column) = 0;
 };
@@ -52,6 +52,12 @@ public:
 
     void setObserver(ReportListObserver* observer) { m_observer = observer; }
 
+    // The rows the user has selected, ascending, each once; the view keeps it up to date. Any change
+    // of rows (a refill, an insert, a sort's rewrite) clears it, since its indices would name other rows.
+    const std::vector<int>& selectedRows() const { return m_selected; }
+    // Out-of-range and repeated indices are dropped.
+    void setSelectedRows(std::vector<int> rows);
+
     // Held while a sort runs on this list. A sort pumps events, and a second sort or a refill of the
     // same list started from the pump would mix rows of two orders; those are refused while busy.
     bool isBusy() const { return m_busy; }
@@ -66,6 +72,7 @@ private:
     std::vector<StoredRow> m_rows;
     bool m_reportStyle;
     bool m_busy = false;
+    std::vector<int> m_selected;
     ReportListObserver* m_observer = nullptr;
 };
 

@@ -89,8 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"exportWithoutValue", {"divide", "--export"}, Command::Help, true},
         ArgumentCase{"unknownOption", {"divide", "--class", "4"}, Command::Help, true},
         ArgumentCase{"twoRosters", {"divide", "a.xls", "b.xls"}, Command::Help, true},
-        ArgumentCase{"classExportWithoutAClassToView", {"divide", "--export-class", "c.xls"}, Command::Help, true}),
+        ArgumentCase{"classExportWithoutAClassToView", {"divide", "--export-class", "c.xls"}, Command::Help, true},
+        ArgumentCase{"moveWithoutAClass", {"divide", "--move", "002"}, Command::Help, true},
+        ArgumentCase{"moveWithoutANumber", {"divide", "--move", "=4"}, Command::Help, true},
+        ArgumentCase{"moveToAClassThatIsNoNumber", {"divide", "--move", "002=四"}, Command::Help, true},
+        ArgumentCase{"moveWithoutValue", {"divide", "--move"}, Command::Help, true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ParseMoves, everyMoveIsKeptInOrderAndTheClassIsAfterTheLastEquals) {
+    const ParsedArguments parsed =
+        parseArguments({"divide", "--move", "002=4", "--classes", "4", "--move", "a=b=1", "--move", "002=-1"});
+    ASSERT_EQ(parsed.error, "");
+    std::vector<std::string> moves;
+    for (const auto& move : parsed.divide.moves) {
+        moves.push_back(move.number + "|" + move.classNumber);
+    }
+    EXPECT_EQ(moves, (std::vector<std::string>{"002|4", "a=b|1", "002|-1"}));
+}
 
 TEST(ParseArguments, drawTakesAWholeNumberUpTo64BitsAndOnlyWithTheBalancedMethod) {
     const std::vector<std::string> balanced = {"divide", "--method", "balanced", "--draw"};

@@ -1,6 +1,9 @@
 #include "platform/qt/ReportListView.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
 #include <QTimer>
 
 #include "platform/qt/QtText.h"
@@ -64,7 +67,7 @@ void ReportListModel::scheduleSync(bool rowsChanged) {
 }
 
 ReportListView::ReportListView(ui::ReportList& list, QWidget* parent)
-    : QTreeView(parent), m_model(new ReportListModel(list, this)) {
+    : QTreeView(parent), m_list(list), m_model(new ReportListModel(list, this)) {
     setModel(m_model);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -80,6 +83,60 @@ ReportListView::ReportListView(ui::ReportList& list, QWidget* parent)
         header()->resizeSection(column, list.columnWidth(column));
     }
     connect(header(), &QHeaderView::sectionClicked, this, &ReportListView::columnTitleClicked);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReportListView::selectionToList);
+}
+
+void ReportListView::selectionToList() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    m_list.setSelectedRows(std::move(rows));
+}
+
+QList<QAction*> ReportListView::menuActions(QObject* parent) const {
+    QList<QAction*> actions;
+    if (!m_menuEntries) {
+        return actions;
+    }
+    for (const ui::MenuEntry& entry : m_menuEntries()) {
+        if (entry.separatorBefore && !actions.isEmpty()) {
+            auto* separator = new QAction(parent);
+            separator->setSeparator(true);
+            actions.append(separator);
+        }
+        auto* action = new QAction(fromGbk(entry.text), parent);
+        action->setEnabled(entry.enabled);
+        action->setData(entry.id);
+        if (!entry.shortcut.empty()) {
+            // Shown beside the text only: the window owns the keys themselves.
+            action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
+        actions.append(action);
+    }
+    return actions;
+}
+
+void ReportListView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!m_menuEntries) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    // From the keyboard the menu opens at the current row, or at the list's top left without one.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QRect current = visualRect(currentIndex());
+        at = viewport()->mapToGlobal(current.isValid() ? current.bottomLeft() : QPoint(0, 0));
+    }
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("adjustMenu"));
+    menu.addActions(menuActions(&menu));
+    if (QAction* chosen = menu.exec(at); chosen != nullptr && chosen->isEnabled()) {
+        emit menuEntryChosen(chosen->data().toInt());
+    }
+    event->accept();
 }
 
 }  // namespace quorvel::qt

@@ -6,7 +6,10 @@
 
 #include <QAbstractTableModel>
 #include <QTreeView>
+#include <functional>
+#include <vector>
 
+#include "ui/MenuEntry.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::qt {
@@ -40,15 +43,32 @@ private:
 class ReportListView : public QTreeView {
     Q_OBJECT
 public:
+    using MenuEntries = std::function<std::vector<ui::MenuEntry>()>;
+
     ReportListView(ui::ReportList& list, QWidget* parent = nullptr);
     ReportListModel* reportModel() const { return m_model; }
+
+    // The right-click menu (also the menu key and Shift+F10): its entries are asked for each time it
+    // opens; without a source there is no menu.
+    void setMenuEntries(MenuEntries entries) { m_menuEntries = std::move(entries); }
+    // The menu as it would open now, for the same QActions a user sees (empty without a source).
+    QList<QAction*> menuActions(QObject* parent) const;
 
 signals:
     // The 0-based index of the clicked column title.
     void columnTitleClicked(int column);
+    // The id of the menu entry the user chose.
+    void menuEntryChosen(int id);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void selectionToList();
+
+    ui::ReportList& m_list;
     ReportListModel* m_model;
+    MenuEntries m_menuEntries;
 };
 
 }  // namespace quorvel::qt
