@@ -283,6 +283,10 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string_view cutToWidth(std::string_view bytes, std::size_t maxBytes) {
+    // Characters never reach past the end of the bytes, so a text that fits keeps every byte.
+    if (bytes.size() <= maxBytes) {
+        return bytes;
+    }
     std::size_t end = 0;
     while (end < bytes.size()) {
         const std::size_t length = characterLength(bytes, end);
