@@ -1,9 +1,9 @@
 #include "import/RosterCheck.h"
 
 #include <array>
-#include <map>
 #include <optional>
-#include <tuple>
+#include <string_view>
+#include <unordered_map>
 
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -59,8 +59,13 @@ bool isBlankNumber(const std::string& number) {
     return text::fullWidthToAscii(number).find_first_not_of(" \t") == std::string::npos;
 }
 
-using Identity = std::tuple<std::string, std::string, std::string>;
-Identity identityOf(const Row& row) { return {row[kNumber], row[kName], row[kGender]}; }
+// 学号, 姓名 and 性别 in one key; a table text never holds a zero byte, so zeros keep them apart.
+std::string identityOf(const Row& row) {
+    std::string key;
+    key.reserve(row[kNumber].size() + row[kName].size() + row[kGender].size() + 2);
+    key.append(row[kNumber]).append(1, '\0').append(row[kName]).append(1, '\0').append(row[kGender]);
+    return key;
+}
 
 // A text as shown in a finding: one line, so CR, LF and tab are written as \r, \n and \t.
 std::string shown(const std::string& value) {
@@ -162,7 +167,8 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
     // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
     // and 性别 that no earlier roster record has claimed; the scores are not compared, since the
     // staging stores them as whole numbers.
-    std::map<Identity, int> stagedCount;
+    std::unordered_map<std::string, int> stagedCount;
+    stagedCount.reserve(staged->size());
     for (const Row& row : *staged) {
         ++stagedCount[identityOf(row)];
     }
@@ -197,7 +203,8 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         std::size_t duplicate;  // index into duplicates once a second student has the 学号
     };
     constexpr std::size_t kUnique = static_cast<std::size_t>(-1);
-    std::map<std::string, FirstWithNumber> byNumber;
+    std::unordered_map<std::string_view, FirstWithNumber> byNumber;  // views of *roster's cells
+    byNumber.reserve(stagedRecords.size());
     for (const int i : stagedRecords) {
         const Row& row = (*roster)[static_cast<std::size_t>(i)];
         RosterFinding bad{FindingKind::ScoreNotANumber, i + 1, row[kNumber], {row[kName]}, {}};
@@ -216,7 +223,7 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
             emptyNumbers.push_back({FindingKind::EmptyNumber, i + 1, row[kNumber], {row[kName]}, {}});
             continue;
         }
-        const auto [at, first] = byNumber.try_emplace(row[kNumber], FirstWithNumber{i, kUnique});
+        const auto [at, first] = byNumber.try_emplace(std::string_view(row[kNumber]), FirstWithNumber{i, kUnique});
         if (!first) {
             if (at->second.duplicate == kUnique) {
                 at->second.duplicate = duplicates.size();
