@@ -31,13 +31,28 @@ std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::
         error = store.lastError().empty() ? "cannot open " + path.string() : store.lastError();
         return std::nullopt;
     }
+    // Each field's number once, not its name on every record; a field the table lacks reads as "".
+    std::array<int, kFields> numbers{};
+    for (int number = 1; number <= store.fieldCount(); ++number) {
+        const std::string name = store.fieldName(number);
+        for (std::size_t field = 0; field < numbers.size(); ++field) {
+            if (numbers[field] == 0 && fieldNames()[field] == name) {
+                numbers[field] = number;
+            }
+        }
+    }
     std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(store.recordCount()));
     store.goToFirst();
     while (!store.afterLast()) {
         Row& row = rows.emplace_back();
-        for (int field = 0; field < kFields; ++field) {
-            row[static_cast<std::size_t>(field)] =
-                tables::fieldText(store.read(fieldNames()[static_cast<std::size_t>(field)]));
+        for (std::size_t field = 0; field < numbers.size(); ++field) {
+            tables::FieldValue value = store.read(numbers[field]);
+            if (auto* text = std::get_if<std::string>(&value)) {
+                row[field] = std::move(*text);
+            } else {
+                row[field] = tables::fieldText(value);
+            }
         }
         store.skip();
     }
