@@ -1,6 +1,7 @@
 #include "import/RosterCheck.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -24,12 +25,14 @@ const std::array<std::string, kFields>& fieldNames() {
 
 using Row = std::array<std::string, kFields>;
 
-// Every record of the table at path, or nullopt (error set) when it neither opens nor is current.
-std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::filesystem::path& path,
-                                          std::string& error) {
+// Hands every record of the table at path to `take` (which may move its cells away), one at a time,
+// so that a caller keeping less than the whole row holds less; false (error set) when the table
+// neither opens nor is current.
+bool readTable(tables::TableStore& store, const std::filesystem::path& path, std::string& error,
+               const std::function<void(Row&)>& take) {
     if (!store.open(path) && !store.isCurrent(path)) {
         error = store.lastError().empty() ? "cannot open " + path.string() : store.lastError();
-        return std::nullopt;
+        return false;
     }
     // Each field's number once, not its name on every record; a field the table lacks reads as "".
     std::array<int, kFields> numbers{};
@@ -41,11 +44,9 @@ std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::
             }
         }
     }
-    std::vector<Row> rows;
-    rows.reserve(static_cast<std::size_t>(store.recordCount()));
+    Row row;
     store.goToFirst();
     while (!store.afterLast()) {
-        Row& row = rows.emplace_back();
         for (std::size_t field = 0; field < numbers.size(); ++field) {
             tables::FieldValue value = store.read(numbers[field]);
             if (auto* text = std::get_if<std::string>(&value)) {
@@ -54,10 +55,11 @@ std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::
                 row[field] = tables::fieldText(value);
             }
         }
+        take(row);
         store.skip();
     }
     store.close();
-    return rows;
+    return true;
 }
 
 bool isBlankRecord(const Row& row) {
@@ -169,12 +171,15 @@ int RosterFindings::studentCount(FindingKind kind) const {
 RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths,
                            const std::vector<std::string>& missingColumns) {
     RosterFindings result;
-    const auto roster = readTable(store, paths.roster(), result.error);
-    if (!roster) {
+    std::vector<Row> rows;
+    if (!readTable(store, paths.roster(), result.error, [&](Row& row) { rows.push_back(std::move(row)); })) {
         return result;
     }
-    const auto staged = readTable(store, paths.staged(), result.error);
-    if (!staged) {
+    const std::vector<Row>* roster = &rows;
+    // Of the staged roster only the identities are kept, not its rows.
+    std::unordered_map<std::string, int> stagedCount;
+    stagedCount.reserve(rows.size());
+    if (!readTable(store, paths.staged(), result.error, [&](Row& row) { ++stagedCount[identityOf(row)]; })) {
         return result;
     }
     result.checked = true;
@@ -182,11 +187,6 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
     // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
     // and 性别 that no earlier roster record has claimed; the scores are not compared, since the
     // staging stores them as whole numbers.
-    std::unordered_map<std::string, int> stagedCount;
-    stagedCount.reserve(staged->size());
-    for (const Row& row : *staged) {
-        ++stagedCount[identityOf(row)];
-    }
     std::array<bool, 3> scoreColumnUsed{};
     std::vector<int> stagedRecords;  // positions in *roster
     std::vector<RosterFinding> leftOut;
