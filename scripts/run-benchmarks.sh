@@ -11,10 +11,11 @@
 #   quorvel-cli divide ROSTER --classes 20 --export out.<same kind> --data-dir DIR
 # once to warm up (and to create the data files), then RUNS times (default 5) under /usr/bin/time.
 # The table gives the median wall time with its range, the median CPU time (user + system) and the
-# largest peak resident memory. Targets: 2,000 students under 0.2 s, 100,000 under 3 s, every run
+# largest peak resident memory. Targets: 2,000 students under 0.03 s, 100,000 under 1.5 s, every run
 # under 200 MB. On a shared machine quote the medians, and read CPU time where wall time is noisy.
 # Last, read and divide on small rosters whose formatted blanks reach the sheet's last cell (written
-# by tests/platform_workbookreader/writers/formatted_blanks.py): each under 1 s.
+# by tests/platform_workbookreader/writers/formatted_blanks.py): each under 1 s. Between them, the
+# 100,000-student roster as .csv without an export (under 0.3 s and 100 MB) beside bench/pandas/divide.py.
 #
 # Exit status: 0 when everything ran (a missed target is reported, not an error), 1 when a benchmark
 # or a division failed, 2 usage.
@@ -112,8 +113,8 @@ for roster_size in 200:xls 2000:xls 20000:xls 100000:xlsx; do
     cpu=$(median <"$work/cpus")
     peakMb=$(sort -g "$work/peaks" | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }')
     case $students in
-        2000) limit=0.2 ;;
-        100000) limit=3 ;;
+        2000) limit=0.03 ;;
+        100000) limit=1.5 ;;
         *) limit= ;;
     esac
     verdict=ok
@@ -126,6 +127,52 @@ for roster_size in 200:xls 2000:xls 20000:xls 100000:xlsx; do
     printf '%-9s %-5s %-22s %-10s %-9s %-9s %s\n' "$students" "$kind" "$wall ($low-$high)" "$cpu" "$peakMb" \
         "${limit:+< ${limit} s}" "$verdict"
 done
+
+# The 100,000-student roster as a .csv file, divided without an export, beside the same job in pandas
+# (bench/pandas/divide.py, when Debian's python3-pandas is installed): the plain path's own speed.
+echo
+echo "== quorvel-cli against pandas on a 100,000-student .csv, 20 classes ($runs runs each)"
+csv=$work/roster-100000.csv
+printf '\n%-8s %-10s %-10s %-9s %-12s %s\n' program "wall s" "cpu s" "peak MB" target verdict
+if /usr/bin/python3 "$(dirname "$0")/../bench/pandas/to_csv.py" "$work/roster-100000.xlsx" "$csv" 2>"$work/err"; then
+    mkdir -p "$work/pandas"
+    for program in quorvel pandas; do
+        if [ "$program" = quorvel ]; then
+            command=("$cli" divide "$csv" --classes 20 --data-dir "$work/data-csv")
+        elif /usr/bin/python3 -c 'import pandas' 2>/dev/null; then
+            command=(/usr/bin/python3 "$(dirname "$0")/../bench/pandas/divide.py" "$csv" 20 "$work/pandas")
+        else
+            echo "(pandas: not installed; apt-get install python3-pandas)"
+            continue
+        fi
+        "${command[@]}" >/dev/null 2>&1 || true
+        : >"$work/walls"
+        : >"$work/cpus"
+        : >"$work/peaks"
+        for ((run = 0; run < runs; run++)); do
+            /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${command[@]}" >/dev/null 2>&1 || status=1
+            read -r wall user system peak <"$work/time"
+            echo "$wall" >>"$work/walls"
+            awk -v u="$user" -v s="$system" 'BEGIN { print u + s }' >>"$work/cpus"
+            echo "$peak" >>"$work/peaks"
+        done
+        wall=$(median <"$work/walls")
+        cpu=$(median <"$work/cpus")
+        peakMb=$(sort -g "$work/peaks" | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }')
+        target= verdict=
+        if [ "$program" = quorvel ]; then
+            target="<0.3s,100MB"
+            missed=
+            if awk -v w="$wall" 'BEGIN { exit !(w >= 0.3) }'; then missed="wall"; fi
+            if awk -v m="$peakMb" 'BEGIN { exit !(m >= 100) }'; then missed="${missed:+$missed, }memory"; fi
+            verdict=${missed:+MISSED ($missed)}
+            verdict=${verdict:-ok}
+        fi
+        printf '%-8s %-10s %-10s %-9s %-12s %s\n' "$program" "$wall" "$cpu" "$peakMb" "$target" "$verdict"
+    done
+else
+    echo "(no .csv roster: $(head -n 1 "$work/err"))"
+fi
 
 # Sheets formatted to their last cell by other writers (openpyxl to XFD1048576, xlwt to row 65,536):
 # the used range ends at the data, so read and divide take as long as three students do.

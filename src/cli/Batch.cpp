@@ -459,8 +459,17 @@ std::string listAsTsv(const ui::ReportList& list) {
     for (int row = 0; row < list.rowCount(); ++row) {
         for (int column = 0; column < list.columnCount(); ++column) {
             out += column ? "\t" : "";
-            const std::string cell = utf8(list.cellText(row, column));
-            out += cell.find_first_of("\t\r\n\\") == std::string::npos ? cell : escapeForLine(cell);
+            const std::string& gbk = list.cellText(row, column);
+            // Plain ASCII reads the same in both encodings: no conversion, no copy.
+            const bool ascii =
+                std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            const std::string converted = ascii ? std::string() : utf8(gbk);
+            const std::string& cell = ascii ? gbk : converted;
+            if (cell.find_first_of("\t\r\n\\") == std::string::npos) {
+                out += cell;
+            } else {
+                out += escapeForLine(cell);
+            }
         }
         out += '\n';
     }

@@ -260,17 +260,19 @@ void ImportWindow::runImport() {
         for (int field = 1; field <= store.fieldCount(); ++field) {
             fields.push_back(store.fieldName(field));
         }
-        std::vector<int> written;
+        // Each written column with its field's number, found once rather than by name in every row.
+        std::vector<std::pair<int, int>> written;  // column k, field number
         for (std::size_t k = 0; k < columnList.size(); ++k) {
-            if (columnList[k].checked && std::find(fields.begin(), fields.end(), columnList[k].text) != fields.end()) {
-                written.push_back(static_cast<int>(k));
+            const auto field = std::find(fields.begin(), fields.end(), columnList[k].text);
+            if (columnList[k].checked && field != fields.end()) {
+                written.emplace_back(static_cast<int>(k), static_cast<int>(field - fields.begin()) + 1);
             }
         }
         const bool mapped = !columnMapping.empty();
         for (int row = 1; row < sheet->rowCount(); ++row) {
             store.addBlank();
-            for (const int k : written) {
-                store.write(columnList[static_cast<std::size_t>(k)].text, cellText(sheet->cell(row, k)));
+            for (const auto& [k, field] : written) {
+                store.write(field, cellText(sheet->cell(row, k)));
             }
             if (mapped) {
                 writeMappedFields(store, *sheet, row, columnMapping);

@@ -1,9 +1,10 @@
 #include "import/RosterCheck.h"
 
 #include <array>
-#include <map>
+#include <functional>
 #include <optional>
-#include <tuple>
+#include <string_view>
+#include <unordered_map>
 
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -24,25 +25,41 @@ const std::array<std::string, kFields>& fieldNames() {
 
 using Row = std::array<std::string, kFields>;
 
-// Every record of the table at path, or nullopt (error set) when it neither opens nor is current.
-std::optional<std::vector<Row>> readTable(tables::TableStore& store, const std::filesystem::path& path,
-                                          std::string& error) {
+// Hands every record of the table at path to `take` (which may move its cells away), one at a time,
+// so that a caller keeping less than the whole row holds less; false (error set) when the table
+// neither opens nor is current.
+bool readTable(tables::TableStore& store, const std::filesystem::path& path, std::string& error,
+               const std::function<void(Row&)>& take) {
     if (!store.open(path) && !store.isCurrent(path)) {
         error = store.lastError().empty() ? "cannot open " + path.string() : store.lastError();
-        return std::nullopt;
+        return false;
     }
-    std::vector<Row> rows;
+    // Each field's number once, not its name on every record; a field the table lacks reads as "".
+    std::array<int, kFields> numbers{};
+    for (int number = 1; number <= store.fieldCount(); ++number) {
+        const std::string name = store.fieldName(number);
+        for (std::size_t field = 0; field < numbers.size(); ++field) {
+            if (numbers[field] == 0 && fieldNames()[field] == name) {
+                numbers[field] = number;
+            }
+        }
+    }
+    Row row;
     store.goToFirst();
     while (!store.afterLast()) {
-        Row& row = rows.emplace_back();
-        for (int field = 0; field < kFields; ++field) {
-            row[static_cast<std::size_t>(field)] =
-                tables::fieldText(store.read(fieldNames()[static_cast<std::size_t>(field)]));
+        for (std::size_t field = 0; field < numbers.size(); ++field) {
+            tables::FieldValue value = store.read(numbers[field]);
+            if (auto* text = std::get_if<std::string>(&value)) {
+                row[field] = std::move(*text);
+            } else {
+                row[field] = tables::fieldText(value);
+            }
         }
+        take(row);
         store.skip();
     }
     store.close();
-    return rows;
+    return true;
 }
 
 bool isBlankRecord(const Row& row) {
@@ -59,8 +76,13 @@ bool isBlankNumber(const std::string& number) {
     return text::fullWidthToAscii(number).find_first_not_of(" \t") == std::string::npos;
 }
 
-using Identity = std::tuple<std::string, std::string, std::string>;
-Identity identityOf(const Row& row) { return {row[kNumber], row[kName], row[kGender]}; }
+// 学号, 姓名 and 性别 in one key; a table text never holds a zero byte, so zeros keep them apart.
+std::string identityOf(const Row& row) {
+    std::string key;
+    key.reserve(row[kNumber].size() + row[kName].size() + row[kGender].size() + 2);
+    key.append(row[kNumber]).append(1, '\0').append(row[kName]).append(1, '\0').append(row[kGender]);
+    return key;
+}
 
 // A text as shown in a finding: one line, so CR, LF and tab are written as \r, \n and \t.
 std::string shown(const std::string& value) {
@@ -149,12 +171,15 @@ int RosterFindings::studentCount(FindingKind kind) const {
 RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths,
                            const std::vector<std::string>& missingColumns) {
     RosterFindings result;
-    const auto roster = readTable(store, paths.roster(), result.error);
-    if (!roster) {
+    std::vector<Row> rows;
+    if (!readTable(store, paths.roster(), result.error, [&](Row& row) { rows.push_back(std::move(row)); })) {
         return result;
     }
-    const auto staged = readTable(store, paths.staged(), result.error);
-    if (!staged) {
+    const std::vector<Row>* roster = &rows;
+    // Of the staged roster only the identities are kept, not its rows.
+    std::unordered_map<std::string, int> stagedCount;
+    stagedCount.reserve(rows.size());
+    if (!readTable(store, paths.staged(), result.error, [&](Row& row) { ++stagedCount[identityOf(row)]; })) {
         return result;
     }
     result.checked = true;
@@ -162,10 +187,6 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
     // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
     // and 性别 that no earlier roster record has claimed; the scores are not compared, since the
     // staging stores them as whole numbers.
-    std::map<Identity, int> stagedCount;
-    for (const Row& row : *staged) {
-        ++stagedCount[identityOf(row)];
-    }
     std::array<bool, 3> scoreColumnUsed{};
     std::vector<int> stagedRecords;  // positions in *roster
     std::vector<RosterFinding> leftOut;
@@ -197,7 +218,8 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         std::size_t duplicate;  // index into duplicates once a second student has the 学号
     };
     constexpr std::size_t kUnique = static_cast<std::size_t>(-1);
-    std::map<std::string, FirstWithNumber> byNumber;
+    std::unordered_map<std::string_view, FirstWithNumber> byNumber;  // views of *roster's cells
+    byNumber.reserve(stagedRecords.size());
     for (const int i : stagedRecords) {
         const Row& row = (*roster)[static_cast<std::size_t>(i)];
         RosterFinding bad{FindingKind::ScoreNotANumber, i + 1, row[kNumber], {row[kName]}, {}};
@@ -216,7 +238,7 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
             emptyNumbers.push_back({FindingKind::EmptyNumber, i + 1, row[kNumber], {row[kName]}, {}});
             continue;
         }
-        const auto [at, first] = byNumber.try_emplace(row[kNumber], FirstWithNumber{i, kUnique});
+        const auto [at, first] = byNumber.try_emplace(std::string_view(row[kNumber]), FirstWithNumber{i, kUnique});
         if (!first) {
             if (at->second.duplicate == kUnique) {
                 at->second.duplicate = duplicates.size();

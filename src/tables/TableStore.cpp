@@ -377,9 +377,16 @@ bool writeField(std::string& record, const FieldDef& field, const WriteValue& va
         // Cut at a character boundary: half a double-byte character would turn into garbage
         // wherever the text is shown or compared.
         const std::string_view kept = text::cutToWidth(*textValue, width);
-        std::string padded(width, '\0');
-        std::memcpy(padded.data(), kept.data(), kept.size());
-        return storeBytes(record, at, padded.data(), width);
+        // Compared and stored in place, the text then its zero padding: no padded copy per write.
+        char* slot = record.data() + at;
+        const bool sameText = std::memcmp(slot, kept.data(), kept.size()) == 0;
+        const bool samePadding = std::all_of(slot + kept.size(), slot + width, [](char c) { return c == '\0'; });
+        if (sameText && samePadding) {
+            return false;
+        }
+        std::memcpy(slot, kept.data(), kept.size());
+        std::memset(slot + kept.size(), 0, width - kept.size());
+        return true;
     }
     const auto* number = std::get_if<double>(&value);
     if (number == nullptr) {

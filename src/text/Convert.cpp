@@ -59,7 +59,18 @@ std::size_t numberLength(std::string_view s, std::size_t start) {
 
 }  // namespace
 
+namespace {
+
+bool isAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string fullWidthToAscii(std::string_view gbk) {
+    if (isAscii(gbk)) {  // nothing double-byte to fold: most numbers and student numbers
+        return std::string(gbk);
+    }
     std::string out;
     out.reserve(gbk.size());
     for (std::size_t i = 0; i < gbk.size();) {
@@ -89,7 +100,8 @@ std::string fullWidthToAscii(std::string_view gbk) {
 }
 
 double toNumber(std::string_view gbk) {
-    const std::string s = fullWidthToAscii(gbk);
+    std::string folded;
+    const std::string_view s = isAscii(gbk) ? gbk : std::string_view(folded = fullWidthToAscii(gbk));
     const std::size_t start = skipBlanks(s, 0);
     const std::size_t length = numberLength(s, start);
     if (length == 0) {

@@ -189,12 +189,22 @@ Decoded decodeUtf8(std::string_view s, std::size_t pos) {
     return {cp, length};
 }
 
+// A run of ASCII bytes reads the same in UTF-8 and GB18030: it is copied whole, not decoded.
+std::size_t copyAscii(std::string& out, std::string_view bytes, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < bytes.size() && byteAt(bytes, end) < 0x80) {
+        ++end;
+    }
+    out.append(bytes.data() + pos, end - pos);
+    return end;
+}
+
 }  // namespace
 
 std::optional<std::string> utf8ToGb18030(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
+    for (std::size_t pos = 0; (pos = copyAscii(out, utf8, pos)) < utf8.size();) {
         const Decoded d = decodeUtf8(utf8, pos);
         if (d.length == 0 || !appendGb18030(out, d.codePoint)) {
             return std::nullopt;
@@ -207,7 +217,7 @@ std::optional<std::string> utf8ToGb18030(std::string_view utf8) {
 std::optional<std::string> gb18030ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (std::size_t pos = 0; pos < bytes.size();) {
+    for (std::size_t pos = 0; (pos = copyAscii(out, bytes, pos)) < bytes.size();) {
         const Decoded d = decodeGb18030(bytes, pos);
         if (d.length == 0) {
             return std::nullopt;
@@ -221,7 +231,7 @@ std::optional<std::string> gb18030ToUtf8(std::string_view bytes) {
 std::string gb18030ToUtf8Lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (std::size_t pos = 0; pos < bytes.size();) {
+    for (std::size_t pos = 0; (pos = copyAscii(out, bytes, pos)) < bytes.size();) {
         const Decoded d = decodeGb18030(bytes, pos);
         appendUtf8(out, d.length == 0 ? kReplacement : d.codePoint);
         pos += std::max<std::size_t>(d.length, 1);
@@ -283,6 +293,10 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string_view cutToWidth(std::string_view bytes, std::size_t maxBytes) {
+    // Characters never reach past the end of the bytes, so a text that fits keeps every byte.
+    if (bytes.size() <= maxBytes) {
+        return bytes;
+    }
     std::size_t end = 0;
     while (end < bytes.size()) {
         const std::size_t length = characterLength(bytes, end);
