@@ -4,6 +4,7 @@
 // The Qt window shows this state; the batch command line and the tests use it without a display.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct MainWindowState {
     std::int32_t classCount = 0;
     // The roster fields (GBK names) that the last import filled from no column, for the roster check.
     std::vector<std::string> missingRosterColumns;
+    // The records the import window wrote to the roster table, for the import command to announce
+    // once the staging is written too; empty when there is no success to tell.
+    std::optional<int> importedRecords;
 
     // The changes made by hand to the division on show.
     AdjustmentHistory adjustments;

@@ -143,7 +143,15 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
         options.drawNumber = choice->drawNumber;
     }
     const std::int32_t classCount = classCountFromBox(window.classCountBox.text());
+    window.statusLine.setText(text::gbk("正在均衡分班，请稍后......"));
     context.desktop.showWaitCursor();
+    // A long division keeps the window answering; the program refuses any other command meanwhile.
+    options.progress = [&context, caller = std::move(options.progress)] {
+        if (caller) {
+            caller();
+        }
+        context.desktop.pumpEvents();
+    };
     const auto overrides = overrideFile(context.overrideFile);
     const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), classCount, *overrides,
                                                  readGroupRules(context.overrideFile), options);

@@ -1,6 +1,7 @@
 #include "division/BalancedConstraints.h"
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -9,6 +10,28 @@
 
 namespace quorvel::division::balanced {
 namespace {
+
+// Calls progress every 40 ms or so of a loop's steps; the clock is read every 1024 steps only.
+class ProgressTicker {
+public:
+    explicit ProgressTicker(const std::function<void()>& progress)
+        : m_progress(progress), m_last(std::chrono::steady_clock::now()) {}
+    void tick() {
+        if (!m_progress || ++m_steps % 1024 != 0) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_last >= std::chrono::milliseconds(40)) {
+            m_progress();
+            m_last = now;
+        }
+    }
+
+private:
+    const std::function<void()>& m_progress;
+    std::chrono::steady_clock::time_point m_last;
+    std::uint64_t m_steps = 0;
+};
 
 // Tells whether classForRow took its class from the override file: it reads a class key (a1…v1)
 // only for the key that matched.
@@ -30,10 +53,11 @@ private:
 };
 
 std::vector<std::optional<ClassNumber>> readLocks(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                                                  OverrideSource& overrides) {
+                                                  OverrideSource& overrides, ProgressTicker& ticker) {
     LockSpy spy(overrides);
     std::vector<std::optional<ClassNumber>> lockedClass(students.size(), std::nullopt);
     for (StudentIndex student = 0; student < students.size(); ++student) {
+        ticker.tick();
         overrides.refresh();
         spy.reset();
         const ClassNumber classNumber =
@@ -254,10 +278,11 @@ std::size_t largestWorkedBucket(const std::vector<std::pair<std::string, Student
 
 // Pairs of students whose names read the same: bucketed by every reading of the whole name, then
 // confirmed with pinyin::readsSame.
-void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& rules) {
+void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& rules, ProgressTicker& ticker) {
     rules.namesakesOf.assign(students.size(), {});
     std::vector<std::pair<std::string, StudentIndex>> keys;
     for (StudentIndex student = 0; student < students.size(); ++student) {
+        ticker.tick();
         if (students[student].name.empty()) {
             continue;  // nameless students are not namesakes of each other
         }
@@ -294,6 +319,7 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const auto& [first, second] : candidates) {
+        ticker.tick();
         if (pinyin::readsSame(students[first].name, students[second].name)) {
             rules.namesakePairs.emplace_back(first, second);
             rules.namesakesOf[first].push_back(second);
@@ -305,12 +331,14 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
 }  // namespace
 
 Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                             OverrideSource& overrides, const GroupRules& groups) {
+                             OverrideSource& overrides, const GroupRules& groups,
+                             const std::function<void()>& progress) {
+    ProgressTicker ticker(progress);
     Constraints rules;
-    rules.lockedClass = readLocks(students, classCount, overrides);
+    rules.lockedClass = readLocks(students, classCount, overrides, ticker);
     resolveGroups(students, groups, rules);
     formUnits(classCount, rules);
-    findNamesakes(students, rules);
+    findNamesakes(students, rules, ticker);
     return rules;
 }
 

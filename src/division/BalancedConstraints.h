@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,8 +59,10 @@ inline constexpr std::size_t kNamesakePairsBesides = 100'000;
 // More readings per name than this are not expanded; the customary reading stands for the rest.
 inline constexpr std::size_t kMaxNameKeys = 64;
 
-// The override source is refreshed once per student and read as classForRow reads it.
+// The override source is refreshed once per student and read as classForRow reads it. progress, if
+// set, is called every 40 ms or so while the locks are read and the namesakes are paired.
 Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                             OverrideSource& overrides, const GroupRules& groups);
+                             OverrideSource& overrides, const GroupRules& groups,
+                             const std::function<void()>& progress = {});
 
 }  // namespace quorvel::division::balanced

@@ -24,7 +24,7 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
         }
     };
     classCount = std::max<std::int32_t>(classCount, 1);
-    const Constraints rules = buildConstraints(students, classCount, overrides, groups);
+    const Constraints rules = buildConstraints(students, classCount, overrides, groups, options.progress);
     progress();
     std::vector<Gender> genders;
     std::vector<std::int64_t> totals;

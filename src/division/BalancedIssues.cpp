@@ -18,10 +18,17 @@ std::string listed(const Items& items, Text textOf) {
     return line;
 }
 
+std::string classesListed(const RuleIssue& issue) {
+    return listed(issue.classes, [](std::int32_t classNumber) { return text::fromInteger(classNumber); });
+}
+
 std::string togetherSplitLine(const RuleIssue& issue) {
-    const std::string classes =
-        listed(issue.classes, [](std::int32_t classNumber) { return text::fromInteger(classNumber); });
-    return gbk("未满足：同班组") + issue.group + gbk("的学生分在") + classes + gbk("班");
+    return gbk("未满足：同班组") + issue.group + gbk("的学生分在") + classesListed(issue) + gbk("班");
+}
+
+std::string togetherConflictLine(const RuleIssue& issue) {
+    return gbk("未满足：学号") + issue.number + gbk("同在同班组") + issue.group + gbk("和") + issue.otherGroup +
+           gbk("中，两组被指定在不同班级（") + classesListed(issue) + gbk("班）");
 }
 
 std::string sameNamesLine(const RuleIssue& issue) {
@@ -46,6 +53,8 @@ std::string describe(const RuleIssue& issue) {
         case RuleIssueKind::LockOutsideClasses:
             return gbk("未满足：学号") + issue.number + gbk("指定的班级") + text::fromInteger(issue.amount) +
                    gbk("不存在，该生未分入任何班级");
+        case RuleIssueKind::TogetherConflict:
+            return togetherConflictLine(issue);
         case RuleIssueKind::TogetherSplit:
             return togetherSplitLine(issue);
         case RuleIssueKind::ApartShared:

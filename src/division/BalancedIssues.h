@@ -12,6 +12,8 @@ enum class RuleIssueKind {
     UnknownNumber,       // a group names a 学号 that no staged student has (group, number)
     GroupTooSmall,       // a group names fewer than two staged students (group, amount: how many)
     LockOutsideClasses,  // a lock names a class outside 1…N (number, amount: the class)
+    TogetherConflict,    // a student is in two keep-together groups whose locks name different classes
+                         // (number, group and otherGroup: the first two such groups, classes: the locks')
     TogetherSplit,       // members of a keep-together group are in several classes (group, classes)
     ApartShared,         // members of a keep-apart group share a class (group, amount: pairs)
     SizesUneven,         // class sizes differ by more than 1 (amount: the difference)
@@ -28,9 +30,10 @@ struct RuleIssue {
     RuleIssueKind kind = RuleIssueKind::UnknownNumber;
     bool togetherGroup = false;  // UnknownNumber, GroupTooSmall: a keep-together group, else keep-apart
     std::string group;           // the group's key, GBK
+    std::string otherGroup;      // TogetherConflict: the second group's key, GBK
     std::string number;          // 学号, GBK
     std::int64_t amount = 0;
-    std::vector<std::int32_t> classes;  // TogetherSplit: the classes, ascending
+    std::vector<std::int32_t> classes;  // TogetherSplit, TogetherConflict: the classes, ascending
     // SameNamesShared: up to kListedNamePairs pairs as "name/name (class)" texts, GBK.
     std::vector<std::string> examples;
 };

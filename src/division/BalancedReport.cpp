@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -32,6 +33,7 @@ public:
         m_issues = m_rules.unknownNumbers;
         m_issues.insert(m_issues.end(), m_rules.smallGroups.begin(), m_rules.smallGroups.end());
         locksOutsideClasses();
+        togetherGroupsInConflict();
         togetherGroupsSplit();
         apartGroupsShared();
         countsUneven();
@@ -60,6 +62,56 @@ private:
                 issue.number = m_students[student].number;
                 issue.amount = *lock;
                 m_issues.push_back(std::move(issue));
+            }
+        }
+    }
+
+    // The locked classes (within 1…N) of a keep-together group's members, ascending, each once.
+    std::vector<ClassNumber> lockedClassesOf(GroupIndex group) const {
+        std::vector<ClassNumber> classes;
+        for (const StudentIndex member : m_rules.togetherGroups[group]) {
+            const auto& lock = m_rules.lockedClass[member];
+            if (lock && *lock >= 1 && *lock <= m_classCount) {
+                classes.push_back(*lock);
+            }
+        }
+        std::sort(classes.begin(), classes.end());
+        classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+        return classes;
+    }
+
+    // A student in two keep-together groups that the locks send to different classes: it can follow
+    // only one of them. One line per student, for the first such pair of groups in the file.
+    void togetherGroupsInConflict() {
+        std::vector<std::vector<GroupIndex>> groupsOf(m_students.size());
+        for (GroupIndex group = 0; group < m_rules.togetherGroups.size(); ++group) {
+            if (m_rules.togetherGroups[group].size() >= 2) {
+                for (const StudentIndex member : m_rules.togetherGroups[group]) {
+                    groupsOf[member].push_back(group);
+                }
+            }
+        }
+        for (StudentIndex student = 0; student < m_students.size(); ++student) {
+            const auto& groups = groupsOf[student];
+            bool reported = false;
+            for (std::size_t first = 0; first < groups.size() && !reported; ++first) {
+                const std::vector<ClassNumber> firstLocks = lockedClassesOf(groups[first]);
+                for (std::size_t second = first + 1; second < groups.size() && !reported && !firstLocks.empty();
+                     ++second) {
+                    const std::vector<ClassNumber> secondLocks = lockedClassesOf(groups[second]);
+                    const bool agree = secondLocks.empty() || (firstLocks.size() == 1 && secondLocks == firstLocks);
+                    if (agree) {
+                        continue;
+                    }
+                    RuleIssue issue = issueOf(RuleIssueKind::TogetherConflict);
+                    issue.number = m_students[student].number;
+                    issue.group = m_groups.together[groups[first]].key;
+                    issue.otherGroup = m_groups.together[groups[second]].key;
+                    std::set_union(firstLocks.begin(), firstLocks.end(), secondLocks.begin(), secondLocks.end(),
+                                   std::back_inserter(issue.classes));
+                    m_issues.push_back(std::move(issue));
+                    reported = true;
+                }
             }
         }
     }

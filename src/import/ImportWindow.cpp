@@ -62,6 +62,11 @@ const workbook::ReadResult& ImportWindow::readWorkbook(const std::filesystem::pa
 
 std::string ImportWindow::workbookError() const { return m_workbookError; }
 
+void showImportSuccess(ui::Desktop& desktop, int records) {
+    desktop.messageBox(text::gbk("导入成功！共导入记录：") + text::fromInteger(records) + text::gbk("条。"),
+                       text::gbk("导入成功"), ui::MessageButtons::OkCancel);
+}
+
 core::Outcome ImportWindow::commandOutcome() const {
     const auto rosterFailed = [&](const char* doing) {
         return core::Outcome::failed({m_context.paths.roster(),
@@ -303,8 +308,8 @@ void ImportWindow::runImport() {
         }
     }
     if (imported) {
-        desktop.messageBox(text::gbk("导入成功！共导入记录：") + text::fromInteger(m_importedRows) + text::gbk("条。"),
-                           text::gbk("导入成功"), ui::MessageButtons::OkCancel);
+        // Told by the import command, and only once the staged table is written as well.
+        m_context.window.importedRecords = m_importedRows;
     }
     exit();
 }

@@ -129,4 +129,8 @@ private:
     std::string m_rosterError;   // UTF-8: why the roster table would not open or be written
 };
 
+// The import's success message ("导入成功！共导入记录：N条。"): the import command shows it once the
+// roster and the staged table are both written.
+void showImportSuccess(ui::Desktop& desktop, int records);
+
 }  // namespace quorvel::import

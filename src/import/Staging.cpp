@@ -1,8 +1,11 @@
 #include "import/Staging.h"
 
+#include <utility>
+
 #include "core/Paths.h"
 #include "division/DivisionSteps.h"
 #include "division/ReportSort.h"
+#include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
 #include "platform/pinyin/Pinyin.h"
 #include "text/Convert.h"
@@ -130,7 +133,9 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     if (!store.lastError().empty()) {
         return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}});
     }
+    window.importedRecords.reset();
     core::Outcome imported = context.importWindow ? context.importWindow->runModal(context) : core::Outcome::done();
+    const std::optional<int> importedRecords = std::exchange(window.importedRecords, std::nullopt);
     if (imported.isFailed()) {
         return imported;
     }
@@ -150,6 +155,9 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     window.adjustments.clear();
     if (!reloaded.isDone()) {
         return reloaded;
+    }
+    if (importedRecords) {
+        showImportSuccess(context.desktop, *importedRecords);
     }
 
     // The staging drops students and zeroes scores without a word; say so before anyone divides.

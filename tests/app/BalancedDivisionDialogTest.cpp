@@ -196,6 +196,48 @@ TEST(BalancedDivisionDialog, aProblemKeepsTheDialogOpenAndCancelChangesNothing) 
     EXPECT_EQ(program.application.state().statusLine.text(), status);
 }
 
+bool g_nestedCommandRan = false;
+core::Outcome nestedCommand(core::CommandContext&) {
+    g_nestedCommandRan = true;
+    return core::Outcome::done();
+}
+
+TEST(BalancedDivisionDialog, commandsClickedWhileTheDivisionRunsAreRefused) {
+    Program program;
+    auto& state = program.application.state();
+    const int classListRow = state.classList.insertRow(0);
+    state.classList.setCellText(classListRow, 0, "B");
+    auto* viewButton = program.application.window().findChild<QPushButton*>(u("查看"));
+    ASSERT_NE(viewButton, nullptr);
+
+    // Waits, through the division's own event pumps, for its status text, then clicks: the view
+    // command (which would rebuild the class list) and a command run as any button runs one.
+    int pumpsSeen = 0;
+    bool refused = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (state.statusLine.text() != text::gbk("正在均衡分班，请稍后......")) {
+            return;
+        }
+        if (++pumpsSeen == 1) {
+            viewButton->click();
+            refused = !program.application.runCommand(&nestedCommand);
+        }
+    });
+    watcher.start();
+    program.openDialog([&](BalancedDivisionDialog& dialog) { clickWithMouse(child<QPushButton>(dialog, "确定")); });
+    watcher.stop();
+
+    EXPECT_GE(pumpsSeen, 1) << "the window's events ran while the division did";
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(g_nestedCommandRan);
+    ASSERT_EQ(state.classList.rowCount(), 1);
+    EXPECT_EQ(state.classList.cellText(0, 0), "B");
+    EXPECT_EQ(state.divisionList.rowCount(), 4);
+    EXPECT_EQ(testing::utf8(state.statusLine.text()), "分班完毕！");
+}
+
 // For a look at the dialog: QUORVEL_SCREENSHOT=file.png saves it as it opens, with a lock and a group.
 TEST(BalancedDivisionDialog, screenshotWhenAsked) {
     const QString target = qEnvironmentVariable("QUORVEL_SCREENSHOT");

@@ -146,6 +146,42 @@ TEST(BalancedDivisionCommand, aDrawNumberEndsTheSummary) {
     EXPECT_EQ(summary[3], "摇号号码：18446744073709551615");
 }
 
+TEST(BalancedDivisionCommand, pumpsEventsWhileDividingWithTheStatusLineSayingSo) {
+    // Enough students, many of them namesakes, for every stage of the division to have work.
+    const char* names[] = {"张伟", "王芳", "李娜", "刘洋", "陈静", "杨磊", "赵敏"};
+    std::vector<Student> students;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string score = std::to_string(40 + (i * 37) % 61);
+        students.push_back({"S" + std::to_string(i), names[i % 7], i % 2 ? "女" : "男", score,
+                            std::to_string(30 + (i * 53) % 71), std::to_string(100 + (i * 29) % 97)});
+    }
+    TestSession session;
+    session.stage(students);
+    session.desktop.inputAnswers = {"6"};
+    // The caller's own progress runs inside the division, just before each pump it causes.
+    int callerCalls = 0;
+    bool inDivision = false;
+    int pumpsWhileDividing = 0;
+    session.desktop.onPump = [&] {
+        if (inDivision) {
+            ++pumpsWhileDividing;
+            EXPECT_EQ(utf8(session.window.statusLine.text()), "正在均衡分班，请稍后......");
+            EXPECT_EQ(session.window.divisionList.rowCount(), 0);
+            inDivision = false;
+        }
+    };
+    BalanceOptions options;
+    options.progress = [&] {
+        ++callerCalls;
+        inDivision = true;
+    };
+    ASSERT_TRUE(runBalancedDivision(session.context, options).isDone());
+    EXPECT_GE(pumpsWhileDividing, 2);
+    EXPECT_EQ(pumpsWhileDividing, callerCalls);
+    EXPECT_EQ(utf8(session.window.statusLine.text()), "分班完毕！");
+    EXPECT_EQ(session.window.divisionList.rowCount(), 4000);
+}
+
 TEST(BalancedDivisionCommand, cancelKeepsTheRequestedClassCountAsTheDivisionCommandDoes) {
     TestSession session;
     session.stage(eightStudents());

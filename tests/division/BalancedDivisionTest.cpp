@@ -365,6 +365,62 @@ TEST(BalancedDivision, locksThatSplitAKeepTogetherGroupWinAndTheRestFollowsTheMo
     EXPECT_EQ(utf8(describe(*issue)), "未满足：同班组p的学生分在2、4班");
 }
 
+// Student 1 is in keep-together groups p (with students 2, 3) and q (with students 4, 5); the locks
+// of each case fall on those students.
+struct SharedStudentCase {
+    const char* name;
+    std::vector<std::pair<int, int>> locks;  // student, class
+    const char* line;                        // the conflict's line, or nullptr for none
+};
+
+class SharedStudentInTwoGroups : public ::testing::TestWithParam<SharedStudentCase> {};
+
+TEST_P(SharedStudentInTwoGroups, getsItsOwnLineWhenTheGroupsAreLockedToDifferentClasses) {
+    const SharedStudentCase& c = GetParam();
+    const auto students = roster(40, 9);
+    MapOverrides overrides;
+    char letter = 'a';
+    for (const auto& [student, cls] : c.locks) {
+        overrides.lock(letter++, students[static_cast<std::size_t>(student)].number, cls);
+    }
+    const auto number = [&](int student) { return students[static_cast<std::size_t>(student)].number; };
+    GroupRules groups;
+    groups.together.push_back({"p", {number(1), number(2), number(3)}});
+    groups.together.push_back({"q", {number(1), number(4), number(5)}});
+    const auto result = balanceClasses(students, 4, overrides, groups);
+
+    std::vector<std::string> conflicts;
+    for (const auto& issue : result.issues) {
+        if (issue.kind == RuleIssueKind::TogetherConflict) {
+            conflicts.push_back(utf8(describe(issue)));
+        }
+    }
+    if (c.line == nullptr) {
+        EXPECT_TRUE(conflicts.empty()) << conflicts.front();
+        return;
+    }
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts[0], "未满足：学号" + utf8(number(1)) + c.line);
+    // The cause comes before what follows from it: the group that had to be split.
+    const auto kindAt = [&](RuleIssueKind kind) {
+        return std::find_if(result.issues.begin(), result.issues.end(),
+                            [&](const RuleIssue& issue) { return issue.kind == kind; });
+    };
+    EXPECT_LT(kindAt(RuleIssueKind::TogetherConflict), kindAt(RuleIssueKind::TogetherSplit));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, SharedStudentInTwoGroups,
+                         ::testing::Values(
+                             SharedStudentCase{
+                                 "lockedApart", {{2, 1}, {4, 2}}, "同在同班组p和q中，两组被指定在不同班级（1、2班）"},
+                             SharedStudentCase{"theSharedStudentLockedAndTheOtherGroupElsewhere",
+                                               {{1, 1}, {5, 3}},
+                                               "同在同班组p和q中，两组被指定在不同班级（1、3班）"},
+                             SharedStudentCase{"lockedToTheSameClass", {{2, 3}, {5, 3}}, nullptr},
+                             SharedStudentCase{"oneGroupLocked", {{3, 4}}, nullptr},
+                             SharedStudentCase{"theOtherLockOutsideTheClasses", {{2, 1}, {4, 9}}, nullptr}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(BalancedDivision, allStudentsLockedKeepTheirLocksAndTheUnevenSizesAreReported) {
     std::vector<BalancedStudent> students;
     MapOverrides overrides;

@@ -92,7 +92,7 @@ struct FailureCase {
     const char* name;
     Fault fault;
     const char* file;         // the table the message names
-    bool importSucceeded;     // the roster was written: its success message stands, the staging failed
+    bool rosterWritten;       // the roster was written and the staging failed: still no success message
     const char* reasonWords;  // in the message, when the reason is one the user is told in Chinese
 };
 
@@ -148,10 +148,7 @@ TEST_P(ImportFailure, namesTheTableAndLeavesTheEarlierStagingAndDivision) {
         texts.push_back(utf8(message.text));
         EXPECT_NE(utf8(message.title), "提示") << "no roster check: " << texts.back();
     }
-    ASSERT_EQ(texts.size(), c.importSucceeded ? 2u : 1u);
-    if (c.importSucceeded) {
-        EXPECT_EQ(texts[0], "导入成功！共导入记录：121条。");
-    }
+    ASSERT_EQ(texts.size(), 1u) << "one failure message, and never the import's success";
     const std::string& failure = texts.back();
     EXPECT_EQ(failure.find("导入成功"), std::string::npos) << failure;
     EXPECT_NE(failure.find(c.file), std::string::npos) << failure;
@@ -164,6 +161,12 @@ TEST_P(ImportFailure, namesTheTableAndLeavesTheEarlierStagingAndDivision) {
     EXPECT_EQ(fileBytes(session.context.paths.staged()), staged) << "no half roster staged";
     if (c.fault != Fault::StagedIsAFolder) {
         EXPECT_EQ(testing::column(session.window.stagingList, 0), stagingList);
+    }
+    if (c.rosterWritten) {
+        session.store.setDiskSpace(std::nullopt);
+        ASSERT_TRUE(session.store.open(session.context.paths.roster()));
+        EXPECT_EQ(session.store.recordCount(), 121) << "the import itself was written";
+        session.store.close();
     }
 }
 
@@ -186,6 +189,10 @@ TEST(ImportFailure, theStagingOnALargeEnoughDiskIsDone) {
     session.store.setDiskSpace(sizes.emptiedRoster + sizes.roster + sizes.staged);
     EXPECT_TRUE(core::runCommand(session.context, &runImportCommand).isDone());
     EXPECT_EQ(session.window.stagingList.rowCount(), 120);
+    ASSERT_FALSE(session.desktop.messages.empty());
+    EXPECT_EQ(utf8(session.desktop.messages[0].text), "导入成功！共导入记录：121条。");
+    EXPECT_EQ(utf8(session.desktop.messages[0].title), "导入成功");
+    EXPECT_EQ(session.desktop.messages[0].buttons, ui::MessageButtons::OkCancel);
 }
 
 }  // namespace

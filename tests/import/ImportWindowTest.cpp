@@ -98,10 +98,9 @@ TEST(ImportWindow, theTemplateListsItsSixTitlesCheckedAndImports200Records) {
     EXPECT_EQ(open.window.progressPosition, 100);
     EXPECT_EQ(session.desktop.sleptMs, 1000);
     EXPECT_EQ(utf8(open.window.progressCaption.text()), "正在导入数据，请稍等……");
-    ASSERT_EQ(session.desktop.messages.size(), 1u);
-    EXPECT_EQ(utf8(session.desktop.messages[0].text), "导入成功！共导入记录：200条。");
-    EXPECT_EQ(utf8(session.desktop.messages[0].title), "导入成功");
-    EXPECT_EQ(session.desktop.messages[0].buttons, ui::MessageButtons::OkCancel);
+    // The success is told by the import command once the staging is written too.
+    EXPECT_TRUE(session.desktop.messages.empty());
+    EXPECT_EQ(session.window.importedRecords, 200);
     EXPECT_EQ(session.store.recordCount(), 200);
     EXPECT_EQ(open.field(0, "学号"), "001");
     EXPECT_EQ(open.field(199, "学号"), "200");
