@@ -59,13 +59,14 @@ zcat "$root/usr/share/man/man1/quorvel-cli.1.gz" | grep -q '^\.SH FILES' || fail
 grep -q 'Unicode-ICU' "$root/usr/share/doc/quorvel/copyright" || fail "the copyright file lacks the ICU licence"
 grep -q 'Unihan' "$root/usr/share/doc/quorvel/copyright" || fail "the copyright file lacks the Unicode data notice"
 
-# A division from the read-only unpacked copy: the data must go to the fresh HOME, nowhere else.
+# A division from the read-only unpacked copy: the data must go to the fresh HOME, nowhere else; its
+# rules come from that HOME too (there are none).
 chmod -R a-w "$root"
 home="$work/home"
 mkdir "$home"
 before=$(find "$root" | sort)
-if (cd "$work" && env -u XDG_DATA_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide --classes 4 \
-        --overrides "$work/no-overrides.ini" >"$work/out" 2>"$work/err"); then
+if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide \
+        --classes 4 >"$work/out" 2>"$work/err"); then
     data="$home/.local/share/Quorvel"
     for file in fenban.edb xinxi.edb banji.edb 学生名册模板.xls; do
         [ -s "$data/$file" ] || fail "the packaged quorvel-cli left no $file in $data"
