@@ -51,15 +51,9 @@ std::vector<ClassSums> classSums(tables::TableStore& store, std::int32_t classCo
             continue;
         }
         ClassSums& s = sums[static_cast<std::size_t>(nearest) - 1];
-        const double score1 = tables::fieldNumber(store.read(kScore1));
-        const double score2 = tables::fieldNumber(store.read(kScore2));
-        const double total = tables::fieldNumber(store.read(kTotal));
-        s.score1 += score1;
-        s.score2 += score2;
-        s.total += total;
-        s.wholeScores[0] += static_cast<std::int64_t>(total);
-        s.wholeScores[1] += static_cast<std::int64_t>(score1);
-        s.wholeScores[2] += static_cast<std::int64_t>(score2);
+        s.score1 += tables::fieldNumber(store.read(kScore1));
+        s.score2 += tables::fieldNumber(store.read(kScore2));
+        s.total += tables::fieldNumber(store.read(kTotal));
         ++s.records;
         const auto gender = store.read(kGenderField);
         if (const auto* g = std::get_if<std::string>(&gender)) {

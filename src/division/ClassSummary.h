@@ -2,7 +2,6 @@
 // One summary line per class after a division: the averages of 指标分数一, 指标分数二 and 总分 floored
 // to hundredths, the numbers of boys and girls, and the head-count.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,8 +30,6 @@ std::string summaryLine(std::int32_t classNumber, const ClassFigures& figures);
 // 1e-7 of the class number; boys and girls by 性别 equal to "男" or "女" byte for byte.
 struct ClassSums {
     double score1 = 0, score2 = 0, total = 0;  // as the summary averages them, in record order
-    // 总分, 指标分数一, 指标分数二 as whole numbers, for the balance line's exact spreads.
-    std::array<std::int64_t, 3> wholeScores{};
     std::int64_t records = 0;
     std::int32_t boys = 0, girls = 0;
 };
