@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh build|test|package
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libxlsxwriter-dev libexpat1-dev time
+build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libxlsxwriter-dev libexpat1-dev zlib1g-dev time
                 libgtest-dev libbenchmark-dev fonts-wqy-microhei libpango1.0-dev libcairo2-dev
                 qt6-translations-l10n)
 test_packages=(python3 python3-xlrd python3-xlwt python3-openpyxl libspreadsheet-writeexcel-perl

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/workbookwriter/Validate.h"
+#include "platform/workbookwriter/XlsxPackage.h"
 
 namespace quorvel::workbook {
 namespace {
@@ -146,7 +147,7 @@ lxw_error addChart(lxw_workbook* workbook, const std::vector<lxw_worksheet*>& wo
 
 }  // namespace
 
-WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file) {
+WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesystem::path& file) {
     WriteResult result;
     result.path = file;
     // Constant-memory mode streams rows out as they are written and stores texts inline: half the time
@@ -229,6 +230,10 @@ WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file
         result.reason = std::move(problem);
     }
     return result;
+}
+
+WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file) {
+    return book.charts.empty() ? writeXlsxPackage(book, file) : writeXlsxThroughLibrary(book, file);
 }
 
 }  // namespace quorvel::workbook

@@ -1,5 +1,6 @@
 #pragma once
-// .xlsx through libxlsxwriter.
+// .xlsx: our own package writer (XlsxPackage.h) for workbooks without charts, libxlsxwriter for those
+// with charts.
 
 #include <filesystem>
 
@@ -10,5 +11,10 @@ namespace quorvel::workbook {
 // Writes the workbook to `file` directly (saveWorkbook gives it the temporary file). The workbook must
 // have passed checkWorkbook with the .xlsx limits.
 WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file);
+
+// The workbook through libxlsxwriter, charts or not, the package read back afterwards (libxlsxwriter
+// does not notice a failed write of its own temporary files). writeXlsx uses it for workbooks with
+// charts; the tests compare the two writers with it.
+WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesystem::path& file);
 
 }  // namespace quorvel::workbook
