@@ -176,6 +176,29 @@ TEST(Save, writeFailureLeavesTheOldFileIntact) {
     }
 }
 
+// The .xlsx package streams to the file as it is built: a disk that fills at any point, from the first
+// byte to the last few, fails the save with the system's reason and keeps the old file.
+TEST(Save, xlsxFullDiskAnywhereLeavesTheOldFileIntact) {
+    ScratchFolder folder;
+    const auto target = folder / "keep.xlsx";
+    ASSERT_TRUE(saveWorkbook(bigBook(), target).ok());
+    const auto size = static_cast<rlim_t>(fs::file_size(target));
+    ASSERT_GT(size, rlim_t{4} << 16);
+    writeFile(target, "precious");
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{1} << 16, size / 2, size - 100}) {
+        WriteResult result;
+        {
+            FileSizeLimit fileSize(limit);
+            result = saveWorkbook(bigBook(), target);
+        }
+        EXPECT_EQ(result.error, WriteError::CannotWrite) << limit;
+        EXPECT_EQ(result.path, target);
+        EXPECT_NE(describe(result).find("文件超出了允许的大小"), std::string::npos) << describe(result);
+        EXPECT_EQ(readFile(target), "precious") << limit;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.xlsx"}) << limit;
+    }
+}
+
 TEST(Save, refusedWorkbookLeavesTheOldFileIntact) {
     ScratchFolder folder;
     const auto target = folder / "keep.xls";

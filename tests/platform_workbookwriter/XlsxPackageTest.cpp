@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "Support.h"
 #include "platform/workbookreader/WorkbookReader.h"
@@ -302,6 +303,58 @@ TEST_F(XlsxPackage, awkwardCellsReadBackAsLibxlsxwritersDoExceptWhereItErrs) {
                     break;
             }
         }
+    }
+}
+
+// Every cell openpyxl finds, one line each: sheet, reference, type, value, number format.
+const char* const kOpenpyxlCells = R"PY(
+import sys, openpyxl
+for name in sys.argv[1:]:
+    book = openpyxl.load_workbook(name)
+    with open(name + '.cells', 'w', encoding='utf-8') as out:
+        for ws in book.worksheets:
+            out.write('sheet %r\n' % ws.title)
+            for row in ws.iter_rows():
+                for c in row:
+                    if c.value is not None or c.number_format != 'General':
+                        out.write('%s %s %r %s\n' % (c.coordinate, c.data_type, c.value, c.number_format))
+)PY";
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+// openpyxl, a reader that shares nothing with ours, sees the same sheets, cells, types, values and
+// number formats in both writers' files, but for the cases libxlsxwriter gets wrong.
+TEST_F(XlsxPackage, openpyxlSeesTheSameCellsInBoth) {
+    if (!testing::pythonHas("openpyxl")) {
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    }
+    for (const bool asText : {true, false}) {
+        OutWorkbook ours = awkwardBook(asText, false);
+        OutWorkbook library = awkwardBook(asText, true);
+        for (std::size_t r = 0; r < std::size(kAwkwardCells); ++r) {
+            if (kAwkwardCells[r].library != Library::Same) {
+                ours.sheets[0].rows[r] = library.sheets[0].rows[r] = {};
+            }
+        }
+        const auto same = std::count_if(std::begin(kAwkwardCells), std::end(kAwkwardCells),
+                                        [](const AwkwardCell& c) { return c.library == Library::Same; });
+        writeBoth(ours, &library);
+        const auto run = testing::runPython(kOpenpyxlCells, {m_ours, m_library}, m_folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto mine = lines(readFile(m_ours.string() + ".cells"));
+        const auto theirs = lines(readFile(m_library.string() + ".cells"));
+        EXPECT_EQ(mine, theirs);
+        EXPECT_EQ(std::count(mine.begin(), mine.end(), "sheet '<x>'"), 1);
+        EXPECT_EQ(std::count_if(mine.begin(), mine.end(), [](const std::string& l) { return l.ends_with(" @"); }),
+                  asText ? 2 * same + 3 : 0)
+            << "every cell written carries the text format, or none does";
     }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Writing spreadsheet workbooks: the exported report lists and the roster template.
 //
-// Two formats. A path whose extension is ".xlsx" (any letter case) gets an Office Open XML workbook made
-// by libxlsxwriter; every other path gets a BIFF8 workbook (the ".xls" of Excel 97–2003), written by our
-// own code because no library on the target system writes that format. Texts are UTF-8 here and UTF-16
-// in the files; nothing in this module knows GBK.
+// Two formats. A path whose extension is ".xlsx" (any letter case) gets an Office Open XML workbook,
+// written by our own code (by libxlsxwriter when it has charts); every other path gets a BIFF8 workbook
+// (the ".xls" of Excel 97–2003), written by our own code because no library on the target system writes
+// that format. Texts are UTF-8 here; nothing in this module knows GBK.
 //
 // Saving never leaves a half-written file: the workbook goes to a temporary file in the target's folder,
 // is flushed to disk, and only then takes the target's name. On any failure the temporary file is
@@ -86,7 +86,8 @@ enum class WriteError {
     TextTooLong,        // sheet, row, column, count (UTF-16 units), limit
     InvalidText,        // sheet, row, column: the text is not valid UTF-8
     InvalidNumber,      // sheet, row, column: NaN or infinite
-    BadSheetName,       // sheet (empty, too long, forbidden character, apostrophe at an end, duplicate)
+    BadSheetName,       // sheet (empty, too long, forbidden character, apostrophe at an end, duplicate; in an
+                        // .xlsx also a control character)
     TooLarge,           // the workbook does not fit the file format's size limits
     FolderMissing,      // the target's folder does not exist or is not a folder
     TargetIsDirectory,  // a folder already has the target's name
