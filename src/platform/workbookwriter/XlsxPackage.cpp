@@ -111,9 +111,15 @@ constexpr std::string_view kTheme =
 constexpr std::string_view kRootRelationships =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     R"XML(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)XML"
-    R"XML(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)XML"
-    R"XML(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>)XML"
-    R"XML(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties" Target="docProps/app.xml"/>)XML"
+    R"XML(<Relationship Id="rId1" )XML"
+    R"XML(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument")XML"
+    R"XML( Target="xl/workbook.xml"/>)XML"
+    R"XML(<Relationship Id="rId2" )XML"
+    R"XML(Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties")XML"
+    R"XML( Target="docProps/core.xml"/>)XML"
+    R"XML(<Relationship Id="rId3" )XML"
+    R"XML(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties")XML"
+    R"XML( Target="docProps/app.xml"/>)XML"
     R"XML(</Relationships>)XML";
 
 // The styles: the default cell format and, when the cells are text, a second one with format "@".
@@ -296,15 +302,19 @@ std::string sheetPartName(std::size_t index) { return "xl/worksheets/sheet" + st
 
 std::string contentTypes(std::size_t sheets) {
     std::string xml(kDeclaration);
-    xml +=
-        R"XML(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)XML"
-        R"XML(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)XML"
-        R"XML(<Default Extension="xml" ContentType="application/xml"/>)XML"
-        R"XML(<Override PartName="/docProps/app.xml" ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/>)XML"
-        R"XML(<Override PartName="/docProps/core.xml" ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>)XML"
-        R"XML(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)XML"
-        R"XML(<Override PartName="/xl/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>)XML"
-        R"XML(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)XML";
+    xml += R"XML(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)XML"
+           R"XML(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)XML"
+           R"XML(<Default Extension="xml" ContentType="application/xml"/>)XML"
+           R"XML(<Override PartName="/docProps/app.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/>)XML"
+           R"XML(<Override PartName="/docProps/core.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>)XML"
+           R"XML(<Override PartName="/xl/styles.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)XML"
+           R"XML(<Override PartName="/xl/theme/theme1.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>)XML"
+           R"XML(<Override PartName="/xl/workbook.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)XML";
     for (std::size_t i = 0; i < sheets; ++i) {
         xml += "<Override PartName=\"/" + sheetPartName(i) +
                "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
@@ -369,10 +379,12 @@ std::string coreProperties(std::time_t created) {
     const std::string time = utcTime(created);
     std::string xml(kDeclaration);
     xml +=
-        R"XML(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )XML"
+        R"XML(<cp:coreProperties )XML"
+        R"XML(xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )XML"
         R"XML(xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:dcterms="http://purl.org/dc/terms/" )XML"
         R"XML(xmlns:dcmitype="http://purl.org/dc/dcmitype/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)XML"
-        R"XML(<dc:creator></dc:creator><cp:lastModifiedBy></cp:lastModifiedBy><dcterms:created xsi:type="dcterms:W3CDTF">)XML";
+        R"XML(<dc:creator></dc:creator><cp:lastModifiedBy></cp:lastModifiedBy><dcterms:created )XML"
+        R"XML(xsi:type="dcterms:W3CDTF">)XML";
     xml += time;
     xml += R"XML(</dcterms:created><dcterms:modified xsi:type="dcterms:W3CDTF">)XML";
     xml += time;
@@ -396,10 +408,10 @@ std::string appProperties(const std::vector<const OutSheet*>& sheets) {
         appendData(xml, sheet->name);
         xml += "</vt:lpstr>";
     }
-    xml +=
-        R"XML(</vt:vector></TitlesOfParts><Company></Company><LinksUpToDate>false</LinksUpToDate>)XML"
-        R"XML(<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion>)XML"
-        R"XML(</Properties>)XML";
+    xml += R"XML(</vt:vector></TitlesOfParts><Company></Company><LinksUpToDate>false</LinksUpToDate>)XML"
+           R"XML(<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged>)XML"
+           R"XML(<AppVersion>12.0000</AppVersion>)XML"
+           R"XML(</Properties>)XML";
     return xml;
 }
 
