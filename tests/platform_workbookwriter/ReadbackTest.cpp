@@ -302,7 +302,7 @@ print('OK' if s.nrows == 65536 and not bad and log.getvalue() == '' else 'rows %
     EXPECT_EQ(run.out, "OK\n") << run.err;
 }
 
-TEST_F(Readback, gnumericConvertsTemplateAndExportWithoutComplaint) {
+TEST_F(Readback, gnumericConvertsTemplateAndExportsWithoutComplaint) {
     const fs::path ssconvert = "/usr/bin/ssconvert";
     if (!fs::exists(ssconvert)) {
         GTEST_SKIP() << "gnumeric's ssconvert is not installed";
@@ -328,6 +328,16 @@ TEST_F(Readback, gnumericConvertsTemplateAndExportWithoutComplaint) {
     EXPECT_EQ(
         testing::readFile(m_folder / "export.csv").rfind("学号,姓名,性别,指标分数一,指标分数二,总分,班级\n001,", 0),
         0u);
+
+    // The same list as .xlsx gives Gnumeric the same cells.
+    const fs::path xlsx = m_folder / "export.xlsx";
+    ASSERT_TRUE(saveWorkbook(exportLike(), xlsx).ok());
+    run = testing::runCommand(
+        ssconvert.string() + " '" + xlsx.string() + "' '" + (m_folder / "export-xlsx.csv").string() + "'",
+        m_folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testing::readFile(m_folder / "export-xlsx.csv"), testing::readFile(m_folder / "export.csv"));
 }
 
 }  // namespace
