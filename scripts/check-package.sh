@@ -28,7 +28,9 @@ fail() {
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6; do
+# cairo, pango and glib are loaded at run time for the PDF, so they are declared by hand.
+for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6 libcairo2 libpango-1.0-0 \
+    libpangocairo-1.0-0 libglib2.0-0; do
     grep -q "\b$dependency\b" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 
@@ -75,6 +77,16 @@ if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/us
         fail "the packaged quorvel-cli did not print four summary lines"
 else
     fail "the packaged quorvel-cli divide failed: $(cat "$work/err")"
+fi
+# The class lists as PDF: cairo and pango are loaded when it is written, from the declared packages.
+if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide \
+        --classes 4 --pdf "$work/lists.pdf" >/dev/null 2>"$work/err"); then
+    [ "$(head -c 4 "$work/lists.pdf")" = "%PDF" ] || fail "the packaged quorvel-cli wrote no PDF"
+else
+    fail "the packaged quorvel-cli could not write the PDF: $(cat "$work/err")"
+fi
+if readelf -d "$root/usr/bin/quorvel-cli" | grep -qE 'NEEDED.*lib(cairo|pango|gobject|glib)'; then
+    fail "quorvel-cli links cairo, pango or glib, which it should load only for a PDF"
 fi
 [ "$(find "$root" | sort)" = "$before" ] || fail "the packaged quorvel-cli wrote into its own read-only folder"
 

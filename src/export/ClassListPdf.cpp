@@ -1,15 +1,12 @@
 #include "export/ClassListPdf.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/pdf/PdfLibraries.h"
 #include "platform/workbookwriter/AtomicFile.h"
 #include "text/Gb18030.h"
 
@@ -101,18 +98,19 @@ class PdfPainter {
 public:
     // A font map of its own, released with the painter: pango's shared default one would keep its
     // fontconfig patterns for the rest of the program.
-    PdfPainter(cairo_t* cr, int totalPages)
-        : m_cr(cr),
+    PdfPainter(const pdf::Functions& f, cairo_t* cr, int totalPages)
+        : m_f(f),
+          m_cr(cr),
           m_totalPages(totalPages),
-          m_fontMap(pango_cairo_font_map_new()),
-          m_context(pango_font_map_create_context(m_fontMap)) {
-        pango_cairo_update_context(cr, m_context);
-        m_layout = pango_layout_new(m_context);
+          m_fontMap(m_f.pango_cairo_font_map_new()),
+          m_context(m_f.pango_font_map_create_context(m_fontMap)) {
+        m_f.pango_cairo_update_context(cr, m_context);
+        m_layout = m_f.pango_layout_new(m_context);
     }
     ~PdfPainter() {
-        g_object_unref(m_layout);
-        g_object_unref(m_context);
-        g_object_unref(m_fontMap);
+        m_f.g_object_unref(m_layout);
+        m_f.g_object_unref(m_context);
+        m_f.g_object_unref(m_fontMap);
     }
     PdfPainter(const PdfPainter&) = delete;
     PdfPainter& operator=(const PdfPainter&) = delete;
@@ -128,26 +126,26 @@ public:
         text(kMargin, kFooterBaseline - 12, kPageWidth - 2 * kMargin,
              "第 " + std::to_string(m_page) + " 页，共 " + std::to_string(m_totalPages) + " 页", 9, false,
              Align::Centre);
-        cairo_show_page(m_cr);
+        m_f.cairo_show_page(m_cr);
     }
 
     // One line of text in a box `width` wide from (x, y) (top), cut with an ellipsis when it is longer.
     void text(double x, double y, double width, const std::string& utf8, double size, bool bold, Align align,
               Colour colour = kInk) {
-        PangoFontDescription* font = pango_font_description_from_string(kFontFamilies);
-        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-        pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_layout_set_font_description(m_layout, font);
-        pango_font_description_free(font);
-        pango_layout_set_width(m_layout, static_cast<int>(width * PANGO_SCALE));
-        pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-        pango_layout_set_alignment(m_layout, align == Align::Left     ? PANGO_ALIGN_LEFT
-                                             : align == Align::Centre ? PANGO_ALIGN_CENTER
-                                                                      : PANGO_ALIGN_RIGHT);
-        pango_layout_set_text(m_layout, utf8.c_str(), -1);
+        PangoFontDescription* font = m_f.pango_font_description_from_string(kFontFamilies);
+        m_f.pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        m_f.pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        m_f.pango_layout_set_font_description(m_layout, font);
+        m_f.pango_font_description_free(font);
+        m_f.pango_layout_set_width(m_layout, static_cast<int>(width * PANGO_SCALE));
+        m_f.pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
+        m_f.pango_layout_set_alignment(m_layout, align == Align::Left     ? PANGO_ALIGN_LEFT
+                                                 : align == Align::Centre ? PANGO_ALIGN_CENTER
+                                                                          : PANGO_ALIGN_RIGHT);
+        m_f.pango_layout_set_text(m_layout, utf8.c_str(), -1);
         setColour(colour);
-        cairo_move_to(m_cr, x, y);
-        pango_cairo_show_layout(m_cr, m_layout);
+        m_f.cairo_move_to(m_cr, x, y);
+        m_f.pango_cairo_show_layout(m_cr, m_layout);
     }
 
     // A table row: cells centred in their columns, over a fill when `fill` is given, ruled below.
@@ -156,8 +154,8 @@ public:
         const double total = sumOf(widths);
         if (fill != nullptr) {
             setColour(*fill);
-            cairo_rectangle(m_cr, kMargin, y, total, kRowHeight);
-            cairo_fill(m_cr);
+            m_f.cairo_rectangle(m_cr, kMargin, y, total, kRowHeight);
+            m_f.cairo_fill(m_cr);
         }
         double x = kMargin;
         for (std::size_t c = 0; c < widths.size(); ++c) {
@@ -165,14 +163,14 @@ public:
             x += widths[c];
         }
         setColour(kRule);
-        cairo_set_line_width(m_cr, header ? 0.8 : 0.3);
-        cairo_move_to(m_cr, kMargin, y + kRowHeight);
-        cairo_line_to(m_cr, kMargin + total, y + kRowHeight);
+        m_f.cairo_set_line_width(m_cr, header ? 0.8 : 0.3);
+        m_f.cairo_move_to(m_cr, kMargin, y + kRowHeight);
+        m_f.cairo_line_to(m_cr, kMargin + total, y + kRowHeight);
         if (header) {
-            cairo_move_to(m_cr, kMargin, y);
-            cairo_line_to(m_cr, kMargin + total, y);
+            m_f.cairo_move_to(m_cr, kMargin, y);
+            m_f.cairo_line_to(m_cr, kMargin + total, y);
         }
-        cairo_stroke(m_cr);
+        m_f.cairo_stroke(m_cr);
     }
 
     // A table of rows over as many pages as it needs, starting on the current page at kFirstTableTop;
@@ -220,19 +218,19 @@ public:
             double legendX = x + width - 70.0 * static_cast<double>(series.size());
             for (const Series& s : series) {
                 setColour(s.colour);
-                cairo_rectangle(m_cr, legendX, y + 22, 10, 10);
-                cairo_fill(m_cr);
+                m_f.cairo_rectangle(m_cr, legendX, y + 22, 10, 10);
+                m_f.cairo_fill(m_cr);
                 text(legendX + 14, y + 20, 52, s.name, 9, false, Align::Left);
                 legendX += 70;
             }
         }
-        cairo_set_line_width(m_cr, 0.3);
+        m_f.cairo_set_line_width(m_cr, 0.3);
         for (double v = 0; v <= top + step / 2; v += step) {
             const double lineY = plotBottom - plotHeight * v / top;
             setColour(kRule);
-            cairo_move_to(m_cr, plotLeft, lineY);
-            cairo_line_to(m_cr, plotLeft + plotWidth, lineY);
-            cairo_stroke(m_cr);
+            m_f.cairo_move_to(m_cr, plotLeft, lineY);
+            m_f.cairo_line_to(m_cr, plotLeft + plotWidth, lineY);
+            m_f.cairo_stroke(m_cr);
             text(x, lineY - 6, 40, axisText(v, step), 8, false, Align::Right);
         }
         const double slot = plotWidth / static_cast<double>(std::max<std::size_t>(categories.size(), 1));
@@ -247,8 +245,8 @@ public:
                 const double value = std::max(0.0, s.values[c]);
                 const double barHeight = plotHeight * value / top;
                 setColour(s.colour);
-                cairo_rectangle(m_cr, barX, base - barHeight, barWidth, barHeight);
-                cairo_fill(m_cr);
+                m_f.cairo_rectangle(m_cr, barX, base - barHeight, barWidth, barHeight);
+                m_f.cairo_fill(m_cr);
                 base -= barHeight;
                 stacked += value;
             }
@@ -261,11 +259,11 @@ public:
             }
         }
         setColour(kInk);
-        cairo_set_line_width(m_cr, 0.8);
-        cairo_move_to(m_cr, plotLeft, plotTop);
-        cairo_line_to(m_cr, plotLeft, plotBottom);
-        cairo_line_to(m_cr, plotLeft + plotWidth, plotBottom);
-        cairo_stroke(m_cr);
+        m_f.cairo_set_line_width(m_cr, 0.8);
+        m_f.cairo_move_to(m_cr, plotLeft, plotTop);
+        m_f.cairo_line_to(m_cr, plotLeft, plotBottom);
+        m_f.cairo_line_to(m_cr, plotLeft + plotWidth, plotBottom);
+        m_f.cairo_stroke(m_cr);
     }
 
 private:
@@ -295,8 +293,9 @@ private:
         std::snprintf(buffer, sizeof buffer, step >= 1 ? "%.0f" : "%.2f", value);
         return buffer;
     }
-    void setColour(Colour colour) { cairo_set_source_rgb(m_cr, colour.r, colour.g, colour.b); }
+    void setColour(Colour colour) { m_f.cairo_set_source_rgb(m_cr, colour.r, colour.g, colour.b); }
 
+    const pdf::Functions& m_f;
     cairo_t* m_cr;
     int m_totalPages;
     int m_page = 0;
@@ -410,34 +409,48 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
 }  // namespace
 
 std::optional<std::string> classListPdf(const ClassLists& lists, std::string& reason) {
+    return classListPdf(lists, pdf::systemLibraries(), reason);
+}
+
+std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libraries& libraries, std::string& reason) {
+    if (!libraries.ok()) {
+        reason = "PDF 生成失败，缺少生成 PDF 所需的程序库：" + pdf::describe(libraries);
+        return std::nullopt;
+    }
+    const pdf::Functions& f = *libraries.functions;
     std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(&appendTo, &bytes, kPageWidth, kPageHeight);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "学生名单");
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = f.cairo_pdf_surface_create_for_stream(&appendTo, &bytes, kPageWidth, kPageHeight);
+    f.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "学生名单");
+    cairo_t* cr = f.cairo_create(surface);
     {
-        PdfPainter painter(cr, pageCount(lists));
+        PdfPainter painter(f, cr, pageCount(lists));
         for (const ClassListing& listing : lists.classes) {
             drawClass(painter, listing);
         }
         drawSummary(painter, lists);
     }
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
+    cairo_status_t status = f.cairo_status(cr);
+    f.cairo_destroy(cr);
+    f.cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) {
-        status = cairo_surface_status(surface);
+        status = f.cairo_surface_status(surface);
     }
-    cairo_surface_destroy(surface);
+    f.cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        reason = std::string("PDF 生成失败：") + cairo_status_to_string(status);
+        reason = std::string("PDF 生成失败：") + f.cairo_status_to_string(status);
         return std::nullopt;
     }
     return bytes;
 }
 
 workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target) {
+    return saveClassListPdf(lists, target, pdf::systemLibraries());
+}
+
+workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target,
+                                       const pdf::Libraries& libraries) {
     std::string reason;
-    const std::optional<std::string> bytes = classListPdf(lists, reason);
+    const std::optional<std::string> bytes = classListPdf(lists, libraries, reason);
     if (!bytes) {
         workbook::WriteResult result;
         result.error = workbook::WriteError::CannotWrite;

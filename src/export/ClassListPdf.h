@@ -18,12 +18,23 @@
 #include "export/ClassLists.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
 
+namespace quorvel::pdf {
+struct Libraries;  // platform/pdf/PdfLibraries.h
+}
+
 namespace quorvel::exporting {
 
-// The whole PDF file in memory; nullopt with `reason` (UTF-8) when cairo fails.
+// The whole PDF file in memory; nullopt with `reason` (UTF-8) when cairo fails or when cairo and pango
+// cannot be loaded (the reason then names the library or function missing). Drawn with the system's
+// libraries, loaded on the first call, or with `libraries` as given (a test names libraries that are
+// not there).
 std::optional<std::string> classListPdf(const ClassLists& lists, std::string& reason);
+std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libraries& libraries, std::string& reason);
 
 // Writes it to `target` atomically: a failure leaves no half-written file and an older file untouched.
+// When the PDF cannot be made, no file is touched at all (WriteError::CannotWrite with that reason).
 workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target);
+workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target,
+                                       const pdf::Libraries& libraries);
 
 }  // namespace quorvel::exporting

@@ -1,6 +1,6 @@
 // The class lists after a division: the per-class workbook (read back by our reader and by openpyxl),
-// the printable PDF (read back with pdftotext), the export dialog's entries deciding the format, and
-// exports refused before there is a division.
+// the printable PDF (read back with pdftotext; refused without cairo and pango), the export dialog's
+// entries deciding the format, and exports refused before there is a division.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "export/ClassListPdf.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
+#include "platform/pdf/PdfLibraries.h"
 #include "platform/workbookreader/WorkbookReader.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
@@ -423,6 +424,34 @@ TEST(ClassLists, anExistingFileIsReplacedWholeAndNoTemporaryFileStays) {
         EXPECT_EQ(bytes.substr(0, 4), format == ExportFormat::ClassListPdf ? "%PDF" : "PK\x03\x04") << file;
         EXPECT_EQ(names(session.dir.path()), before) << file;
     }
+}
+
+// Without cairo and pango there is no PDF: the save says so, names the library, and touches no file,
+// whether one was there before or not.
+TEST(ClassLists, aPdfWithoutItsLibrariesIsRefusedAndNoFileIsTouched) {
+    TestSession session;
+    divide(session, 6, 2);
+    std::string refused;
+    const std::optional<ClassLists> lists = collectClassLists(session.context, refused);
+    ASSERT_TRUE(lists) << refused;
+    pdf::LibraryNames libraryNames = pdf::systemLibraryNames();
+    libraryNames.pango = "libquorvel-absent.so.0";
+    const pdf::Libraries missing = pdf::load(libraryNames);
+    ASSERT_FALSE(missing.ok());
+
+    const auto old = session.dir.path() / "old.pdf";
+    std::ofstream(old, std::ios::binary) << "old";
+    const auto before = names(session.dir.path());
+    for (const auto& target : {old, session.dir.path() / "new.pdf"}) {
+        const workbook::WriteResult result = saveClassListPdf(*lists, target, missing);
+        EXPECT_EQ(result.error, workbook::WriteError::CannotWrite);
+        const std::string message = workbook::describe(result);
+        EXPECT_NE(message.find("PDF 生成失败，缺少生成 PDF 所需的程序库"), std::string::npos) << message;
+        EXPECT_NE(message.find("libquorvel-absent.so.0"), std::string::npos) << message;
+        EXPECT_EQ(names(session.dir.path()), before) << message;
+    }
+    std::ifstream in(old, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
 }
 
 }  // namespace
