@@ -66,8 +66,30 @@ struct TableData {
     std::int32_t nextRecordNumber = 1;
     std::int32_t recordLength = 0;
     double stamp = 0.0;
-    std::vector<std::string> records;  // each recordLength bytes, record number first
+    // The records one after another, each recordLength bytes with its record number first: one block
+    // for the whole table rather than a string per record.
+    std::string records;
+
+    std::size_t recordCount() const {
+        return recordLength > 0 ? records.size() / static_cast<std::size_t>(recordLength) : 0;
+    }
+    const char* record(std::size_t index) const { return records.data() + index * recordSize(); }
+    char* record(std::size_t index) { return records.data() + index * recordSize(); }
+    std::size_t recordSize() const { return static_cast<std::size_t>(recordLength); }
 };
+
+// A text field's bytes in a record, up to its first zero byte.
+inline std::string_view textIn(const char* record, const FieldDef& field) {
+    const std::string_view bytes(record + field.offset, static_cast<std::size_t>(field.width));
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// An integer field's value in a record (little-endian).
+inline std::int32_t integerIn(const char* record, const FieldDef& field) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record + field.offset);
+    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                     std::uint32_t{p[3]} << 24);
+}
 
 enum class ParseError { None, TooShort, BadMagic, BadVersion, BadFieldName, BadFieldType, BadLayout, Truncated };
 const char* describe(ParseError error);
@@ -80,6 +102,10 @@ const char* describe(ParseError error);
 // last record are ignored: the record count governs, and a rewrite drops them.
 ParseError parseTable(std::string_view bytes, TableData& out);
 ParseError parseTable(std::string_view bytes, TableData& out, std::string* detail);
+// The same, taking over the file's bytes as the records' block.
+ParseError parseTable(std::string&& bytes, TableData& out, std::string* detail);
 std::string serializeTable(const TableData& table);
+// The header and field descriptors alone: serializeTable is this followed by the records.
+std::string serializeHeader(const TableData& table);
 
 }  // namespace quorvel::tables

@@ -80,9 +80,17 @@ public:
     // field or no current record (after the last): nothing written, false.
     bool write(int fieldNumber, const WriteValue& value);
     bool write(std::string_view fieldName, const WriteValue& value);
+    // The same for callers that already hold the value's kind: no variant, no copy of the text.
+    bool writeText(int fieldNumber, std::string_view value);
+    bool writeNumber(int fieldNumber, double value);
     FieldValue read(int fieldNumber) const;
     FieldValue read(std::string_view fieldName) const;
     int fieldCount() const;
+    // The number of the current table's field of that name; 0 when there is none.
+    int fieldNumber(std::string_view fieldName) const;
+    // The current table itself, for a pass over all its records without a call per field: valid
+    // until that table is closed or changed; nullptr without a current table.
+    const TableData* currentData() const;
     std::string fieldName(int fieldNumber) const;  // from 1
     // Position of the current record, from 1; the record count + 1 after the last.
     int recordNumber() const;
@@ -113,6 +121,8 @@ public:
 private:
     struct OpenTable;
     OpenTable* current() const;
+    // The field a write of that kind may go to at the current record; nullptr when none may.
+    const FieldDef* writableField(int fieldNumber, FieldType type) const;
     bool writeBack(OpenTable& table, std::string& error);
     void closeAt(std::size_t index);
     // Runs `visit` on each record from `from` on, each current while it runs, until it returns
