@@ -1,6 +1,7 @@
 #include "import/RosterCheck.h"
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -23,44 +24,67 @@ const std::array<std::string, kFields>& fieldNames() {
     return names;
 }
 
-using Row = std::array<std::string, kFields>;
+using Row = std::array<std::string_view, kFields>;
 
-// Hands every record of the table at path to `take` (which may move its cells away), one at a time,
-// so that a caller keeping less than the whole row holds less; false (error set) when the table
+// The six fields of every record of one open table, as views into the table (a text field) or into
+// texts kept here (an integer field, in decimal; a field the table lacks reads as ""). Valid while
+// the table stays open and unchanged.
+class TableRows {
+public:
+    explicit TableRows(const tables::TableData& table) : m_table(table) {
+        for (std::size_t field = 0; field < m_fields.size(); ++field) {
+            m_fields[field] = table.field(fieldNames()[field]);
+        }
+    }
+    std::size_t size() const { return m_table.recordCount(); }
+    Row row(std::size_t index) {
+        Row row;
+        const char* record = m_table.record(index);
+        for (std::size_t field = 0; field < m_fields.size(); ++field) {
+            const tables::FieldDef* def = m_fields[field];
+            if (def == nullptr) {
+                row[field] = {};
+            } else if (def->type == tables::FieldType::Text) {
+                row[field] = tables::textIn(record, *def);
+            } else {
+                row[field] = m_numbers.emplace_back(text::fromInteger(tables::integerIn(record, *def)));
+            }
+        }
+        return row;
+    }
+
+private:
+    const tables::TableData& m_table;
+    std::array<const tables::FieldDef*, kFields> m_fields{};
+    std::deque<std::string> m_numbers;  // stable addresses for the views
+};
+
+// Opens the table at path (or finds it current) and hands it over; false (error set) when it
 // neither opens nor is current.
-bool readTable(tables::TableStore& store, const std::filesystem::path& path, std::string& error,
-               const std::function<void(Row&)>& take) {
+const tables::TableData* openTable(tables::TableStore& store, const std::filesystem::path& path, std::string& error) {
     if (!store.open(path) && !store.isCurrent(path)) {
         error = store.lastError().empty() ? "cannot open " + path.string() : store.lastError();
-        return false;
+        return nullptr;
     }
-    // Each field's number once, not its name on every record; a field the table lacks reads as "".
-    std::array<int, kFields> numbers{};
-    for (int number = 1; number <= store.fieldCount(); ++number) {
-        const std::string name = store.fieldName(number);
-        for (std::size_t field = 0; field < numbers.size(); ++field) {
-            if (numbers[field] == 0 && fieldNames()[field] == name) {
-                numbers[field] = number;
-            }
-        }
-    }
-    Row row;
-    store.goToFirst();
-    while (!store.afterLast()) {
-        for (std::size_t field = 0; field < numbers.size(); ++field) {
-            tables::FieldValue value = store.read(numbers[field]);
-            if (auto* text = std::get_if<std::string>(&value)) {
-                row[field] = std::move(*text);
-            } else {
-                row[field] = tables::fieldText(value);
-            }
-        }
-        take(row);
-        store.skip();
-    }
-    store.close();
-    return true;
+    return store.currentData();
 }
+
+// 学号, 姓名 and 性别: what ties a staged record to its roster record.
+struct Identity {
+    std::string_view number, name, gender;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+struct IdentityHash {
+    std::size_t operator()(const Identity& identity) const {
+        const std::hash<std::string_view> hash;
+        std::size_t h = hash(identity.number);
+        h = h * 31 + hash(identity.name);
+        return h * 31 + hash(identity.gender);
+    }
+};
+
+Identity identityOf(const Row& row) { return {row[kNumber], row[kName], row[kGender]}; }
 
 bool isBlankRecord(const Row& row) {
     for (const auto& cell : row) {
@@ -72,16 +96,8 @@ bool isBlankRecord(const Row& row) {
 }
 
 // Empty, or blanks only (full-width ones included): what every list shows as no 学号.
-bool isBlankNumber(const std::string& number) {
+bool isBlankNumber(std::string_view number) {
     return text::fullWidthToAscii(number).find_first_not_of(" \t") == std::string::npos;
-}
-
-// 学号, 姓名 and 性别 in one key; a table text never holds a zero byte, so zeros keep them apart.
-std::string identityOf(const Row& row) {
-    std::string key;
-    key.reserve(row[kNumber].size() + row[kName].size() + row[kGender].size() + 2);
-    key.append(row[kNumber]).append(1, '\0').append(row[kName]).append(1, '\0').append(row[kGender]);
-    return key;
 }
 
 // A text as shown in a finding: one line, so CR, LF and tab are written as \r, \n and \t.
@@ -171,17 +187,29 @@ int RosterFindings::studentCount(FindingKind kind) const {
 RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths,
                            const std::vector<std::string>& missingColumns) {
     RosterFindings result;
-    std::vector<Row> rows;
-    if (!readTable(store, paths.roster(), result.error, [&](Row& row) { rows.push_back(std::move(row)); })) {
+    // Both tables stay open while they are compared, and the comparison works on views into them.
+    const tables::TableData* rosterTable = openTable(store, paths.roster(), result.error);
+    if (rosterTable == nullptr) {
         return result;
+    }
+    TableRows rosterRows(*rosterTable);
+    std::vector<Row> rows;
+    rows.reserve(rosterRows.size());
+    for (std::size_t i = 0; i < rosterRows.size(); ++i) {
+        rows.push_back(rosterRows.row(i));
+    }
+    const tables::TableData* stagedTable = openTable(store, paths.staged(), result.error);
+    if (stagedTable == nullptr) {
+        store.close();
+        return result;
+    }
+    TableRows stagedRows(*stagedTable);
+    std::unordered_map<Identity, int, IdentityHash> stagedCount;
+    stagedCount.reserve(stagedRows.size());
+    for (std::size_t i = 0; i < stagedRows.size(); ++i) {
+        ++stagedCount[identityOf(stagedRows.row(i))];
     }
     const std::vector<Row>* roster = &rows;
-    // Of the staged roster only the identities are kept, not its rows.
-    std::unordered_map<std::string, int> stagedCount;
-    stagedCount.reserve(rows.size());
-    if (!readTable(store, paths.staged(), result.error, [&](Row& row) { ++stagedCount[identityOf(row)]; })) {
-        return result;
-    }
     result.checked = true;
 
     // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
@@ -206,9 +234,9 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         } else {
             leftOut.push_back({FindingKind::LeftOut,
                                static_cast<int>(i) + 1,
-                               row[kNumber],
-                               {row[kName]},
-                               {{fieldNames()[kGender], row[kGender]}}});
+                               std::string(row[kNumber]),
+                               {std::string(row[kName])},
+                               {{fieldNames()[kGender], std::string(row[kGender])}}});
         }
     }
 
@@ -222,20 +250,22 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
     byNumber.reserve(stagedRecords.size());
     for (const int i : stagedRecords) {
         const Row& row = (*roster)[static_cast<std::size_t>(i)];
-        RosterFinding bad{FindingKind::ScoreNotANumber, i + 1, row[kNumber], {row[kName]}, {}};
+        std::vector<FindingCell> badScores;
         for (std::size_t score = 0; score < scoreColumnUsed.size(); ++score) {
-            const std::string& cell = row[kFirstScore + score];
+            const std::string_view cell = row[kFirstScore + score];
             const bool notANumber = cell.empty() ? scoreColumnUsed[score] : !text::startsWithNumber(cell);
             if (notANumber) {
-                bad.cells.push_back({fieldNames()[kFirstScore + score], cell});
+                badScores.push_back({fieldNames()[kFirstScore + score], std::string(cell)});
             }
         }
-        if (!bad.cells.empty()) {
-            scores.push_back(std::move(bad));
+        if (!badScores.empty()) {
+            scores.push_back({FindingKind::ScoreNotANumber, i + 1, std::string(row[kNumber]),
+                              {std::string(row[kName])}, std::move(badScores)});
         }
 
         if (isBlankNumber(row[kNumber])) {
-            emptyNumbers.push_back({FindingKind::EmptyNumber, i + 1, row[kNumber], {row[kName]}, {}});
+            emptyNumbers.push_back(
+                {FindingKind::EmptyNumber, i + 1, std::string(row[kNumber]), {std::string(row[kName])}, {}});
             continue;
         }
         const auto [at, first] = byNumber.try_emplace(std::string_view(row[kNumber]), FirstWithNumber{i, kUnique});
@@ -245,13 +275,16 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
                 const int earlier = at->second.record;
                 duplicates.push_back({FindingKind::DuplicateNumber,
                                       earlier + 1,
-                                      row[kNumber],
-                                      {(*roster)[static_cast<std::size_t>(earlier)][kName]},
+                                      std::string(row[kNumber]),
+                                      {std::string((*roster)[static_cast<std::size_t>(earlier)][kName])},
                                       {}});
             }
-            duplicates[at->second.duplicate].names.push_back(row[kName]);
+            duplicates[at->second.duplicate].names.emplace_back(row[kName]);
         }
     }
+
+    store.close();                                         // the staged roster table, current
+    store.close(tables::displayPath(paths.roster()));  // the roster table, open below it
 
     for (const std::string& field : missingColumns) {
         result.findings.push_back({FindingKind::MissingColumn, 0, {}, {}, {{field, {}}}});

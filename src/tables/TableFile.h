@@ -76,6 +76,20 @@ struct TableData {
     const char* record(std::size_t index) const { return records.data() + index * recordSize(); }
     char* record(std::size_t index) { return records.data() + index * recordSize(); }
     std::size_t recordSize() const { return static_cast<std::size_t>(recordLength); }
+    // The field of that number (from 1) or name; nullptr when there is none.
+    const FieldDef* field(int number) const {
+        return number >= 1 && static_cast<std::size_t>(number) <= fields.size()
+                   ? &fields[static_cast<std::size_t>(number - 1)]
+                   : nullptr;
+    }
+    const FieldDef* field(std::string_view name) const {
+        for (const FieldDef& candidate : fields) {
+            if (candidate.name == name) {
+                return &candidate;
+            }
+        }
+        return nullptr;
+    }
 };
 
 // A text field's bytes in a record, up to its first zero byte.
@@ -84,12 +98,26 @@ inline std::string_view textIn(const char* record, const FieldDef& field) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
-// An integer field's value in a record (little-endian).
-inline std::int32_t integerIn(const char* record, const FieldDef& field) {
-    const auto* p = reinterpret_cast<const unsigned char*>(record + field.offset);
+// A field of a record as the commands show it: a text as it is, an integer in decimal, and "" for a
+// field the table does not have (nullptr).
+std::string fieldTextIn(const char* record, const FieldDef* field);
+// The same as a number: an integer as it is, a text by the text-to-number conversion, no field as 0.
+double fieldNumberIn(const char* record, const FieldDef* field);
+
+// The little-endian 32-bit integer at that offset of a record.
+inline std::int32_t integerAt(const char* record, std::size_t offset) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record + offset);
     return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
                                      std::uint32_t{p[3]} << 24);
 }
+
+// An integer field's value in a record.
+inline std::int32_t integerIn(const char* record, const FieldDef& field) {
+    return integerAt(record, static_cast<std::size_t>(field.offset));
+}
+
+// The record number a record carries in its first four bytes.
+inline std::int32_t recordNumberIn(const char* record) { return integerAt(record, 0); }
 
 enum class ParseError { None, TooShort, BadMagic, BadVersion, BadFieldName, BadFieldType, BadLayout, Truncated };
 const char* describe(ParseError error);

@@ -127,22 +127,8 @@ struct TableStore::OpenTable {
     // The same file: the same resolved path, or another name (a hard link) of it.
     bool isFile(const std::filesystem::path& otherResolved, const std::filesystem::path::string_type& otherKey) const;
 
-    const FieldDef* field(int number) const {
-        if (number < 1 || static_cast<std::size_t>(number) > data.fields.size()) {
-            return nullptr;
-        }
-        return &data.fields[static_cast<std::size_t>(number - 1)];
-    }
-
-    // Seven fields: a linear search costs less than hashing the name.
-    const FieldDef* field(std::string_view name) const {
-        for (const FieldDef& candidate : data.fields) {
-            if (candidate.name == name) {
-                return &candidate;
-            }
-        }
-        return nullptr;
-    }
+    const FieldDef* field(int number) const { return data.field(number); }
+    const FieldDef* field(std::string_view name) const { return data.field(name); }
 };
 
 TableStore::TableStore() = default;

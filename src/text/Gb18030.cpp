@@ -231,12 +231,16 @@ std::optional<std::string> gb18030ToUtf8(std::string_view bytes) {
 std::string gb18030ToUtf8Lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
+    appendGb18030AsUtf8Lossy(out, bytes);
+    return out;
+}
+
+void appendGb18030AsUtf8Lossy(std::string& out, std::string_view bytes) {
     for (std::size_t pos = 0; (pos = copyAscii(out, bytes, pos)) < bytes.size();) {
         const Decoded d = decodeGb18030(bytes, pos);
         appendUtf8(out, d.length == 0 ? kReplacement : d.codePoint);
         pos += std::max<std::size_t>(d.length, 1);
     }
-    return out;
 }
 
 std::string gbk(std::string_view utf8Literal) {

@@ -27,8 +27,10 @@ int ReportList::columnWidth(int column) const {
 }
 
 void ReportList::deleteAllRows() {
-    m_rows.clear();
+    m_cells.clear();
+    m_data.clear();
     m_selected.clear();
+    changed();
     if (m_observer) {
         m_observer->rowsReset();
     }
@@ -36,8 +38,12 @@ void ReportList::deleteAllRows() {
 
 int ReportList::insertRow(int index, std::optional<std::int32_t> data) {
     index = std::clamp(index, 0, rowCount());
-    m_rows.insert(m_rows.begin() + index, StoredRow{Row(m_columns.size()), data});
+    const std::size_t columns = m_columns.size();
+    m_cells.insert(m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * columns), columns,
+                   std::string());
+    m_data.insert(m_data.begin() + index, data);
     m_selected.clear();
+    changed();
     if (m_observer) {
         m_observer->rowInserted(index);
     }
@@ -48,14 +54,15 @@ const std::string& ReportList::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return kEmpty;
     }
-    return m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+    return m_cells[static_cast<std::size_t>(row) * m_columns.size() + static_cast<std::size_t>(column)];
 }
 
 void ReportList::setCellText(int row, int column, std::string text) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return;
     }
-    m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = std::move(text);
+    cellsOf(row)[column] = std::move(text);
+    changed();
     if (m_observer) {
         m_observer->cellChanged(row, column);
     }
@@ -65,19 +72,53 @@ std::optional<std::int32_t> ReportList::rowData(int row) const {
     if (row < 0 || row >= rowCount()) {
         return std::nullopt;
     }
-    return m_rows[static_cast<std::size_t>(row)].data;
+    return m_data[static_cast<std::size_t>(row)];
+}
+
+ReportList::Row ReportList::row(int index) const {
+    const auto first = m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * m_columns.size());
+    return Row(first, first + static_cast<std::ptrdiff_t>(m_columns.size()));
 }
 
 void ReportList::rewriteRows(std::vector<Row> rows) {
-    const std::size_t n = std::min(rows.size(), m_rows.size());
+    const std::size_t n = std::min(rows.size(), m_data.size());
     for (std::size_t i = 0; i < n; ++i) {
         rows[i].resize(m_columns.size());
-        m_rows[i].cells = std::move(rows[i]);
+        std::move(rows[i].begin(), rows[i].end(), cellsOf(static_cast<int>(i)));
     }
     m_selected.clear();
+    changed();
     if (m_observer) {
         m_observer->rowsReset();
     }
+}
+
+void ReportList::reorderRows(const std::vector<int>& order) {
+    const std::size_t columns = m_columns.size();
+    std::vector<std::string> cells(m_cells.size());
+    for (std::size_t i = 0; i < order.size() && i < m_data.size(); ++i) {
+        std::string* from = cellsOf(order[i]);
+        std::move(from, from + columns, cells.begin() + static_cast<std::ptrdiff_t>(i * columns));
+    }
+    m_cells = std::move(cells);
+    m_selected.clear();
+    changed();
+    if (m_observer) {
+        m_observer->rowsReset();
+    }
+}
+
+void ReportList::reserveRows(int rows) {
+    if (rows > 0) {
+        m_cells.reserve(static_cast<std::size_t>(rows) * m_columns.size());
+        m_data.reserve(static_cast<std::size_t>(rows));
+    }
+}
+
+std::vector<std::string> ReportList::takeCells() {
+    std::vector<std::string> cells = std::move(m_cells);
+    deleteAllRows();
+    return cells;
 }
 
 void ReportList::setSelectedRows(std::vector<int> rows) {
