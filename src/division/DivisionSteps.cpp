@@ -63,6 +63,7 @@ core::Outcome writeDivisionTable(core::CommandContext& context, const std::funct
     }
     const ui::ReportList& staging = context.window.stagingList;
     const int rows = staging.rowCount();
+    store.reserveRecords(rows);
     for (int i = 0; i < rows; ++i) {
         store.addBlank();
         store.writeText(1, staging.cellText(i, 0));

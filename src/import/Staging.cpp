@@ -52,7 +52,6 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
         };
         const std::array<const tables::FieldDef*, 6> fields = {table.field(1), table.field(2), table.field(3),
                                                               table.field(4), table.field(5), table.field(6)};
-        staging.reserveRows(static_cast<int>(table.recordCount()));
         for (std::size_t i = 0; i < table.recordCount(); ++i) {
             const char* record = table.record(i);
             if (!isOfGender(record)) {
@@ -114,6 +113,7 @@ core::Outcome writeStaging(core::CommandContext& context, const std::vector<std:
     };
     const auto& girls = context.window.stagingList;
     const auto columns = static_cast<std::size_t>(girls.columnCount());
+    store.reserveRecords(static_cast<int>(columns == 0 ? 0 : boys.size() / columns) + girls.rowCount());
     append(
         [&](int row, int column) -> const std::string& {
             return boys[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)];

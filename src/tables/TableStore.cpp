@@ -361,6 +361,13 @@ bool TableStore::addBlank() {
     return true;
 }
 
+void TableStore::reserveRecords(int count) {
+    if (OpenTable* table = current(); table != nullptr && count > 0) {
+        TableData& data = table->data;
+        data.records.reserve(data.records.size() + static_cast<std::size_t>(count) * data.recordSize());
+    }
+}
+
 namespace {
 
 // Cut at a character boundary: half a double-byte character would turn into garbage wherever the
@@ -369,6 +376,17 @@ bool storeText(char* record, const FieldDef& field, std::string_view value) {
     const auto width = static_cast<std::size_t>(field.width);
     const std::string_view kept = text::cutToWidth(value, width);
     char* slot = record + field.offset;
+    // The schemas' fields are 20 bytes: the padded field is built once and compared and copied whole.
+    constexpr std::size_t kSmall = 64;
+    if (width <= kSmall) {
+        char padded[kSmall] = {};
+        std::memcpy(padded, kept.data(), kept.size());
+        if (std::memcmp(slot, padded, width) == 0) {
+            return false;
+        }
+        std::memcpy(slot, padded, width);
+        return true;
+    }
     const bool sameText = std::memcmp(slot, kept.data(), kept.size()) == 0;
     const bool samePadding = std::all_of(slot + kept.size(), slot + width, [](char c) { return c == '\0'; });
     if (sameText && samePadding) {

@@ -75,6 +75,8 @@ public:
     // Appends a record with empty texts and zero integers under the next record number; current.
     // False when the next record number has reached the 32-bit limit.
     bool addBlank();
+    // Room for this many more records in the current table, so that adding them moves nothing.
+    void reserveRecords(int count);
     // Text into a text field: cut to the width at a character boundary. Number into an integer field:
     // truncated toward zero (saturating at the 32-bit limits, NaN as 0). Any other pairing, an unknown
     // field or no current record (after the last): nothing written, false.

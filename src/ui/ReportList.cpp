@@ -94,13 +94,30 @@ void ReportList::rewriteRows(std::vector<Row> rows) {
 }
 
 void ReportList::reorderRows(const std::vector<int>& order) {
+    // In place, cycle by cycle: a list of 100,000 rows is not copied to be reordered.
     const std::size_t columns = m_columns.size();
-    std::vector<std::string> cells(m_cells.size());
-    for (std::size_t i = 0; i < order.size() && i < m_data.size(); ++i) {
-        std::string* from = cellsOf(order[i]);
-        std::move(from, from + columns, cells.begin() + static_cast<std::ptrdiff_t>(i * columns));
+    const std::size_t rows = std::min(order.size(), m_data.size());
+    std::vector<bool> placed(rows, false);
+    std::vector<std::string> held(columns);
+    for (std::size_t start = 0; start < rows; ++start) {
+        if (placed[start]) {
+            continue;
+        }
+        // Row `start` takes the cells of row order[start], that row those of order[order[start]]…
+        std::move(cellsOf(static_cast<int>(start)), cellsOf(static_cast<int>(start)) + columns, held.begin());
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const auto from = static_cast<std::size_t>(order[at]);
+            if (from == start) {
+                std::move(held.begin(), held.end(), cellsOf(static_cast<int>(at)));
+                break;
+            }
+            std::move(cellsOf(static_cast<int>(from)), cellsOf(static_cast<int>(from)) + columns,
+                      cellsOf(static_cast<int>(at)));
+            at = from;
+        }
     }
-    m_cells = std::move(cells);
     m_selected.clear();
     changed();
     if (m_observer) {
