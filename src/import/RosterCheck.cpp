@@ -39,18 +39,21 @@ public:
     std::size_t size() const { return m_table.recordCount(); }
     Row row(std::size_t index) {
         Row row;
-        const char* record = m_table.record(index);
         for (std::size_t field = 0; field < m_fields.size(); ++field) {
-            const tables::FieldDef* def = m_fields[field];
-            if (def == nullptr) {
-                row[field] = {};
-            } else if (def->type == tables::FieldType::Text) {
-                row[field] = tables::textIn(record, *def);
-            } else {
-                row[field] = m_numbers.emplace_back(text::fromInteger(tables::integerIn(record, *def)));
-            }
+            row[field] = cell(index, field);
         }
         return row;
+    }
+    std::string_view cell(std::size_t index, std::size_t field) {
+        const tables::FieldDef* def = m_fields[field];
+        if (def == nullptr) {
+            return {};
+        }
+        const char* record = m_table.record(index);
+        if (def->type == tables::FieldType::Text) {
+            return tables::textIn(record, *def);
+        }
+        return m_numbers.emplace_back(text::fromInteger(tables::integerIn(record, *def)));
     }
 
 private:
@@ -85,6 +88,10 @@ struct IdentityHash {
 };
 
 Identity identityOf(const Row& row) { return {row[kNumber], row[kName], row[kGender]}; }
+
+Identity identityOf(TableRows& rows, std::size_t index) {
+    return {rows.cell(index, kNumber), rows.cell(index, kName), rows.cell(index, kGender)};
+}
 
 bool isBlankRecord(const Row& row) {
     for (const auto& cell : row) {
@@ -207,7 +214,7 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
     std::unordered_map<Identity, int, IdentityHash> stagedCount;
     stagedCount.reserve(stagedRows.size());
     for (std::size_t i = 0; i < stagedRows.size(); ++i) {
-        ++stagedCount[identityOf(stagedRows.row(i))];
+        ++stagedCount[identityOf(stagedRows, i)];
     }
     const std::vector<Row>* roster = &rows;
     result.checked = true;
