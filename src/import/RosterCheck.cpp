@@ -1,11 +1,12 @@
 #include "import/RosterCheck.h"
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -85,6 +86,77 @@ struct IdentityHash {
         h = h * 31 + hash(identity.name);
         return h * 31 + hash(identity.gender);
     }
+};
+
+
+
+std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+// Keys of one pass over a roster, each with a value, in one block of slots probed in turn: a hundred
+// thousand students cost no allocation per student and no pointer to follow per lookup. A key may be
+// added more than once; each addition is an entry of its own.
+template <typename Key, typename Hash>
+class FlatIndex {
+public:
+    explicit FlatIndex(std::size_t entries) {
+        std::size_t slots = 16;
+        while (slots < 2 * entries) {
+            slots *= 2;
+        }
+        m_slots.assign(slots, Slot{});
+        m_entries.reserve(entries);
+    }
+    // The value of a new entry, to be set.
+    int& add(const Key& key) {
+        Slot* slot = probe(key, [](const Entry&) { return false; });
+        slot->entry = static_cast<std::int32_t>(m_entries.size());
+        return m_entries.emplace_back(Entry{key, 0}).value;
+    }
+    // The first entry of that key whose value `wanted` accepts, or nullptr.
+    template <typename Wanted>
+    int* find(const Key& key, Wanted wanted) {
+        Slot* slot = probe(key, [&](const Entry& entry) { return wanted(entry.value); });
+        return slot->entry < 0 ? nullptr : &m_entries[static_cast<std::size_t>(slot->entry)].value;
+    }
+    int* find(const Key& key) {
+        return find(key, [](int) { return true; });
+    }
+
+private:
+    struct Entry {
+        Key key;
+        int value;
+    };
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::int32_t entry = -1;  // into m_entries; -1 while free
+    };
+    // The slot of the first entry of the key that `stop` accepts, or else the free slot ending the
+    // key's run (its hash already set).
+    template <typename Stop>
+    Slot* probe(const Key& key, Stop stop) {
+        const std::size_t full = Hash()(key);
+        const auto hash = static_cast<std::uint32_t>(full ^ (full >> 32));
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = full & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.entry < 0) {
+                slot.hash = hash;
+                return &slot;
+            }
+            const Entry& entry = m_entries[static_cast<std::size_t>(slot.entry)];
+            if (slot.hash == hash && entry.key == key && stop(entry)) {
+                return &slot;
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<Entry> m_entries;
+};
+
+struct TextHash {
+    std::size_t operator()(std::string_view key) const { return hashOf(key); }
 };
 
 Identity identityOf(const Row& row) { return {row[kNumber], row[kName], row[kGender]}; }
@@ -211,10 +283,10 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         return result;
     }
     TableRows stagedRows(*stagedTable);
-    std::unordered_map<Identity, int, IdentityHash> stagedCount;
-    stagedCount.reserve(stagedRows.size());
+    // Each staged record once, its value 1 until a roster record claims it.
+    FlatIndex<Identity, IdentityHash> staged(stagedRows.size());
     for (std::size_t i = 0; i < stagedRows.size(); ++i) {
-        ++stagedCount[identityOf(stagedRows, i)];
+        staged.add(identityOf(stagedRows, i)) = 1;
     }
     const std::vector<Row>* roster = &rows;
     result.checked = true;
@@ -234,9 +306,8 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         for (std::size_t score = 0; score < scoreColumnUsed.size(); ++score) {
             scoreColumnUsed[score] = scoreColumnUsed[score] || !row[kFirstScore + score].empty();
         }
-        const auto found = stagedCount.find(identityOf(row));
-        if (found != stagedCount.end() && found->second > 0) {
-            --found->second;
+        if (int* unclaimed = staged.find(identityOf(row), [](int left) { return left > 0; })) {
+            *unclaimed = 0;
             stagedRecords.push_back(static_cast<int>(i));
         } else {
             leftOut.push_back({FindingKind::LeftOut,
@@ -253,8 +324,10 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         std::size_t duplicate;  // index into duplicates once a second student has the 学号
     };
     constexpr std::size_t kUnique = static_cast<std::size_t>(-1);
-    std::unordered_map<std::string_view, FirstWithNumber> byNumber;  // views of *roster's cells
-    byNumber.reserve(stagedRecords.size());
+    // 学号 → the first record with it (views of *roster's cells); a second one gives a finding.
+    FlatIndex<std::string_view, TextHash> byNumber(stagedRecords.size());
+    std::vector<FirstWithNumber> firsts;
+    firsts.reserve(stagedRecords.size());
     for (const int i : stagedRecords) {
         const Row& row = (*roster)[static_cast<std::size_t>(i)];
         std::vector<FindingCell> badScores;
@@ -275,18 +348,22 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
                 {FindingKind::EmptyNumber, i + 1, std::string(row[kNumber]), {std::string(row[kName])}, {}});
             continue;
         }
-        const auto [at, first] = byNumber.try_emplace(std::string_view(row[kNumber]), FirstWithNumber{i, kUnique});
-        if (!first) {
-            if (at->second.duplicate == kUnique) {
-                at->second.duplicate = duplicates.size();
-                const int earlier = at->second.record;
+        const int* known = byNumber.find(row[kNumber]);
+        if (known == nullptr) {
+            byNumber.add(row[kNumber]) = static_cast<int>(firsts.size());
+            firsts.push_back({i, kUnique});
+        } else {
+            FirstWithNumber& first = firsts[static_cast<std::size_t>(*known)];
+            if (first.duplicate == kUnique) {
+                first.duplicate = duplicates.size();
+                const int earlier = first.record;
                 duplicates.push_back({FindingKind::DuplicateNumber,
                                       earlier + 1,
                                       std::string(row[kNumber]),
                                       {std::string((*roster)[static_cast<std::size_t>(earlier)][kName])},
                                       {}});
             }
-            duplicates[at->second.duplicate].names.emplace_back(row[kName]);
+            duplicates[first.duplicate].names.emplace_back(row[kName]);
         }
     }
 
