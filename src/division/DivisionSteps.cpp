@@ -53,13 +53,9 @@ core::Outcome askClassCount(core::CommandContext& context) {
 core::Outcome writeDivisionTable(core::CommandContext& context, const std::function<std::int32_t(int row)>& classOf) {
     auto& store = context.store;
     const auto& table = context.paths.division();
-    if (!store.open(table)) {
+    if (!store.openEmptied(table)) {
         // Never empty or fill whatever other table happens to be current.
         return tableFailed(table, "打开分班表", earlierDivisionStays(), store.lastError());
-    }
-    if (!store.empty()) {
-        store.close();
-        return tableFailed(table, "清空分班表", earlierDivisionStays(), store.lastError());
     }
     const ui::ReportList& staging = context.window.stagingList;
     const int rows = staging.rowCount();

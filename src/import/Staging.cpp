@@ -87,12 +87,8 @@ core::Outcome writeStaging(core::CommandContext& context, const std::vector<std:
              store.lastError().empty() ? core::utf8FromPath(table) + ": failed" : store.lastError(),
              {}});
     };
-    if (!store.open(table)) {
+    if (!store.openEmptied(table)) {
         return failed("打开分班名册表");
-    }
-    if (!store.empty()) {
-        store.close();
-        return failed("清空分班名册表");
     }
     static const std::string kFields[6] = {text::gbk("学号"),       text::gbk("姓名"),       text::gbk("性别"),
                                            text::gbk("指标分数一"), text::gbk("指标分数二"), text::gbk("总分")};
@@ -138,10 +134,11 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     auto& window = context.window;
     const auto& roster = context.paths.roster();
     const std::string nothingImported = text::gbk("没有导入任何记录，各列表保持不变。");
-    if (!openForStep(store, roster)) {
+    const bool opened = store.openEmptied(roster);
+    if (!opened && !store.isCurrent(roster)) {
         return core::Outcome::failed({roster, text::gbk("打开学生名册表"), nothingImported, store.lastError(), {}});
     }
-    if (!store.empty()) {
+    if (!opened && !store.empty()) {
         store.close();
         return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}});
     }

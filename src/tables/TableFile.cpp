@@ -141,15 +141,17 @@ ParseError parseTable(std::string_view bytes, TableData& out) { return parseTabl
 namespace {
 
 // Everything but the records' bytes, which the caller takes from `bytes` at recordsStart.
-ParseError parseLayout(std::string_view bytes, TableData& table, std::string* detail, std::size_t& recordsAt,
-                       std::size_t& recordsSize) {
+// `fileSize`: the size of the whole file, of which `bytes` holds at least the header and descriptors
+// (when the file is that long).
+ParseError parseLayout(std::string_view bytes, std::uint64_t fileSize, TableData& table, std::string* detail,
+                       std::size_t& recordsAt, std::size_t& recordsSize) {
     auto error = [detail](ParseError code, std::string message) {
         fail(detail, std::move(message));
         return code;
     };
-    if (bytes.size() < kHeaderSize) {
+    if (fileSize < kHeaderSize || bytes.size() < kHeaderSize) {
         return error(ParseError::TooShort,
-                     "the file has " + std::to_string(bytes.size()) + " bytes, a table header needs 116");
+                     "the file has " + std::to_string(fileSize) + " bytes, a table header needs 116");
     }
     if (std::memcmp(bytes.data() + kMagicOffset, kMagic, sizeof kMagic) != 0) {
         return error(ParseError::BadMagic, "the file does not begin with \"WEDB\"");
@@ -175,8 +177,8 @@ ParseError parseLayout(std::string_view bytes, TableData& table, std::string* de
         return error(ParseError::BadLayout, "negative field count " + std::to_string(fieldCount));
     }
     const std::uint64_t recordsStart = kHeaderSize + kDescriptorSize * static_cast<std::uint64_t>(fieldCount);
-    if (bytes.size() < recordsStart) {
-        return error(ParseError::Truncated, "the file has " + std::to_string(bytes.size()) + " bytes, the " +
+    if (fileSize < recordsStart || bytes.size() < recordsStart) {
+        return error(ParseError::Truncated, "the file has " + std::to_string(fileSize) + " bytes, the " +
                                                 std::to_string(fieldCount) + " field descriptors end at " +
                                                 std::to_string(recordsStart));
     }
@@ -234,11 +236,11 @@ ParseError parseLayout(std::string_view bytes, TableData& table, std::string* de
 
     const std::uint64_t recordBytes =
         static_cast<std::uint64_t>(recordCount) * static_cast<std::uint64_t>(recordLength);
-    if (bytes.size() - recordsStart < recordBytes) {
+    if (fileSize - recordsStart < recordBytes) {
         return error(ParseError::Truncated, std::to_string(recordCount) + " records of " +
                                                 std::to_string(recordLength) + " bytes need " +
                                                 std::to_string(recordsStart + recordBytes) + " bytes, the file has " +
-                                                std::to_string(bytes.size()));
+                                                std::to_string(fileSize));
     }
     // Bytes after the last record are ignored: the record count governs.
     recordsAt = static_cast<std::size_t>(recordsStart);
@@ -253,9 +255,22 @@ ParseError parseTable(std::string_view bytes, TableData& out, std::string* detai
     TableData table;
     std::size_t at = 0;
     std::size_t size = 0;
-    const ParseError error = parseLayout(bytes, table, detail, at, size);
+    const ParseError error = parseLayout(bytes, bytes.size(), table, detail, at, size);
     if (error == ParseError::None) {
         table.records.assign(bytes.substr(at, size));
+        out = std::move(table);
+    }
+    return error;
+}
+
+ParseError parseTableHeader(std::string_view head, std::uint64_t fileSize, TableData& out, std::size_t& heldRecords,
+                            std::string* detail) {
+    TableData table;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    const ParseError error = parseLayout(head, fileSize, table, detail, at, size);
+    if (error == ParseError::None) {
+        heldRecords = table.recordSize() == 0 ? 0 : size / table.recordSize();
         out = std::move(table);
     }
     return error;
@@ -265,7 +280,7 @@ ParseError parseTable(std::string&& bytes, TableData& out, std::string* detail) 
     TableData table;
     std::size_t at = 0;
     std::size_t size = 0;
-    const ParseError error = parseLayout(bytes, table, detail, at, size);
+    const ParseError error = parseLayout(bytes, bytes.size(), table, detail, at, size);
     if (error == ParseError::None) {
         // The file's own buffer becomes the records: no second copy of a large table.
         bytes.resize(at + size);

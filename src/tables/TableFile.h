@@ -130,6 +130,11 @@ const char* describe(ParseError error);
 // last record are ignored: the record count governs, and a rewrite drops them.
 ParseError parseTable(std::string_view bytes, TableData& out);
 ParseError parseTable(std::string_view bytes, TableData& out, std::string* detail);
+// Parses only the header and field descriptors of a file of `fileSize` bytes, of which `head` holds the
+// first ones (the header and descriptors at least, when the file is that long): the same checks as
+// parseTable, the records counted (heldRecords) but not read; `out` gets no records.
+ParseError parseTableHeader(std::string_view head, std::uint64_t fileSize, TableData& out, std::size_t& heldRecords,
+                            std::string* detail);
 // The same, taking over the file's bytes as the records' block.
 ParseError parseTable(std::string&& bytes, TableData& out, std::string* detail);
 std::string serializeTable(const TableData& table);

@@ -73,7 +73,9 @@ std::filesystem::path::string_type identityKey(const std::filesystem::path& reso
 
 enum class ReadFailure { None, Missing, Folder, Unreadable };
 
-ReadFailure readWholeFile(const std::filesystem::path& path, std::string& bytes) {
+// Reads the file, or its first `limit` bytes; `fileSize` is then the size of the whole file.
+ReadFailure readFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
+                     std::uint64_t& fileSize) {
     std::error_code code;
     const auto status = std::filesystem::status(path, code);
     if (status.type() == std::filesystem::file_type::not_found) {
@@ -92,20 +94,23 @@ ReadFailure readWholeFile(const std::filesystem::path& path, std::string& bytes)
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
     bytes.clear();
     std::size_t filled = 0;
-    std::size_t capacity = sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1;
+    std::size_t capacity =
+        std::min(limit, sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1);
     for (;;) {
         bytes.resize(capacity);
         in.read(bytes.data() + filled, static_cast<std::streamsize>(capacity - filled));
         filled += static_cast<std::size_t>(in.gcount());
-        if (filled < capacity || in.bad()) {
+        if (filled < capacity || in.bad() || capacity == limit) {
             break;
         }
-        capacity *= 2;
+        capacity = std::min(limit, capacity * 2);
     }
     if (in.bad()) {
         return ReadFailure::Unreadable;
     }
     bytes.resize(filled);
+    // Read to its end, the file is as long as what was read; cut short, as long as it says.
+    fileSize = filled < limit || sizeError ? filled : std::max<std::uint64_t>(size, filled);
     return ReadFailure::None;
 }
 
@@ -154,7 +159,11 @@ bool TableStore::isCurrent(const std::filesystem::path& path) const {
     return table->isFile(resolved, identityKey(resolved));
 }
 
-bool TableStore::open(const std::filesystem::path& path) {
+bool TableStore::open(const std::filesystem::path& path) { return openTable(path, false); }
+
+bool TableStore::openEmptied(const std::filesystem::path& path) { return openTable(path, true); }
+
+bool TableStore::openTable(const std::filesystem::path& path, bool emptied) {
     m_lastError.clear();
     const std::string shown = displayPath(path);
     auto table = std::make_unique<OpenTable>();
@@ -167,8 +176,11 @@ bool TableStore::open(const std::filesystem::path& path) {
             return false;
         }
     }
+    // A table about to be emptied is read only as far as its header and field descriptors.
+    constexpr std::size_t kHead = std::size_t{1} << 20;
     std::string bytes;
-    switch (readWholeFile(table->resolved, bytes)) {
+    std::uint64_t fileSize = 0;
+    switch (readFile(table->resolved, bytes, emptied ? kHead : std::numeric_limits<std::size_t>::max(), fileSize)) {
         case ReadFailure::None:
             break;
         case ReadFailure::Missing:
@@ -182,7 +194,21 @@ bool TableStore::open(const std::filesystem::path& path) {
             return false;
     }
     std::string detail;
-    const ParseError error = parseTable(std::move(bytes), table->data, &detail);
+    ParseError error = ParseError::None;
+    if (bytes.size() < fileSize) {
+        std::size_t heldRecords = 0;
+        error = parseTableHeader(bytes, fileSize, table->data, heldRecords, &detail);
+        if (error == ParseError::Truncated) {
+            return openTable(path, false) && empty();  // descriptors beyond the head: read it all
+        }
+        table->changed = heldRecords > 0;
+    } else {
+        error = parseTable(std::move(bytes), table->data, &detail);
+        if (emptied && !table->data.records.empty()) {
+            table->data.records.clear();
+            table->changed = true;
+        }
+    }
     if (error != ParseError::None) {
         m_lastError = shown + ": not a table file: " + describe(error) + " (" + detail + ")";
         return false;

@@ -45,6 +45,9 @@ public:
     // "Already open" compares the absolute paths with links resolved (ignoring case on Windows only),
     // and also catches a second name of the same file.
     bool open(const std::filesystem::path& path);
+    // The same followed by empty(), for a table about to be rewritten from nothing: its records are
+    // not read, only counted (a table that held some is written back on closing).
+    bool openEmptied(const std::filesystem::path& path);
     // Closes the current table, leaving none current. A changed table is written back first; when
     // that fails the table is closed all the same, its changes are lost, the file keeps its old
     // content and lastError says so.
@@ -123,6 +126,7 @@ public:
 private:
     struct OpenTable;
     OpenTable* current() const;
+    bool openTable(const std::filesystem::path& path, bool emptied);
     // The field a write of that kind may go to at the current record; nullptr when none may.
     const FieldDef* writableField(int fieldNumber, FieldType type) const;
     bool writeBack(OpenTable& table, std::string& error);
