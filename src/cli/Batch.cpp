@@ -460,14 +460,12 @@ std::string listAsTsv(const ui::ReportList& list) {
         for (int column = 0; column < list.columnCount(); ++column) {
             out += column ? "\t" : "";
             const std::string& gbk = list.cellText(row, column);
-            // Plain ASCII reads the same in both encodings: no conversion, no copy.
-            const bool ascii =
-                std::all_of(gbk.begin(), gbk.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-            const std::string converted = ascii ? std::string() : utf8(gbk);
-            const std::string& cell = ascii ? gbk : converted;
-            if (cell.find_first_of("\t\r\n\\") == std::string::npos) {
-                out += cell;
-            } else {
+            // Converted straight onto the output; only a cell that needs escaping takes a detour.
+            const std::size_t start = out.size();
+            text::appendGb18030AsUtf8Lossy(out, gbk);
+            if (std::string_view(out).substr(start).find_first_of("\t\r\n\\") != std::string_view::npos) {
+                const std::string cell = out.substr(start);
+                out.resize(start);
                 out += escapeForLine(cell);
             }
         }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "cli/Batch.h"
+#include "platform/memory/LargeHeap.h"
 #include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {
+    quorvel::memory::prepareLargeHeap();
 #ifdef _WIN32
     // The output is UTF-8 with LF line ends on every platform, so scripts can parse it alike.
     _setmode(_fileno(stdout), _O_BINARY);

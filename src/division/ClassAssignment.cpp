@@ -39,6 +39,7 @@ public:
             m_values[kOverrideKeys.size() + k] = m_file.readAsParsed("zd", std::string(kOverrideKeys[k]) + "1");
         }
     }
+    const std::string* heldValues() const override { return m_checked ? m_values.data() : nullptr; }
     std::string read(std::string_view key) override {
         if (const auto index = keyIndex(key); m_checked && index) {
             return m_values[*index];
@@ -70,6 +71,14 @@ std::int32_t classCountFromBox(const std::string& boxText) {
 
 std::int32_t classForRow(const std::string& studentNumber, std::int64_t rowIndex, std::int32_t classCount,
                          OverrideSource& overrides) {
+    if (const std::string* values = overrides.heldValues()) {
+        for (std::size_t k = 0; k < kOverrideKeys.size(); ++k) {
+            if (!values[k].empty() && values[k] == studentNumber) {
+                return text::toInteger(values[kOverrideKeys.size() + k]);
+            }
+        }
+        return static_cast<std::int32_t>(rowIndex % classCount) + 1;
+    }
     for (const char* key : kOverrideKeys) {
         const std::string named = overrides.read(key);
         // An absent or empty key names nobody: otherwise every student without a 学号 would match it

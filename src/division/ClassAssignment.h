@@ -21,6 +21,9 @@ public:
     virtual ~OverrideSource() = default;
     virtual void refresh() {}
     virtual std::string read(std::string_view key) = 0;
+    // The values of a…v and then a1…v1 as read() gives them now, when the source holds them: a
+    // division then compares each 学号 without a copy of every key's value. nullptr: ask read().
+    virtual const std::string* heldValues() const { return nullptr; }
 };
 
 // The class count from the class-count box: its number truncated toward zero; 1 or less gives 2.

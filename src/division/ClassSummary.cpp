@@ -43,26 +43,33 @@ std::vector<ClassSums> classSums(tables::TableStore& store, std::int32_t classCo
     // One pass for all classes instead of six per class: each class's sums see its records in the
     // same order, so the averages are the very same doubles.
     std::vector<ClassSums> sums(static_cast<std::size_t>(std::max(classCount, 0)));
-    const int recordNumber = store.recordNumber();
-    for (store.goToFirst(); !store.afterLast(); store.skip()) {
-        const double classValue = tables::fieldNumber(store.read(kClassField));
+    const tables::TableData* table = store.currentData();
+    if (table == nullptr) {
+        return sums;
+    }
+    const tables::FieldDef* classField = table->field(kClassField);
+    const tables::FieldDef* genderField = table->field(kGenderField);
+    const tables::FieldDef* score1 = table->field(kScore1);
+    const tables::FieldDef* score2 = table->field(kScore2);
+    const tables::FieldDef* total = table->field(kTotal);
+    for (std::size_t i = 0; i < table->recordCount(); ++i) {
+        const char* record = table->record(i);
+        const double classValue = tables::fieldNumberIn(record, classField);
         const double nearest = std::round(classValue);
         if (!(std::fabs(classValue - nearest) <= kClassTolerance) || nearest < 1 || nearest > classCount) {
             continue;
         }
         ClassSums& s = sums[static_cast<std::size_t>(nearest) - 1];
-        s.score1 += tables::fieldNumber(store.read(kScore1));
-        s.score2 += tables::fieldNumber(store.read(kScore2));
-        s.total += tables::fieldNumber(store.read(kTotal));
+        s.score1 += tables::fieldNumberIn(record, score1);
+        s.score2 += tables::fieldNumberIn(record, score2);
+        s.total += tables::fieldNumberIn(record, total);
         ++s.records;
-        const auto gender = store.read(kGenderField);
-        if (const auto* g = std::get_if<std::string>(&gender)) {
-            s.boys += *g == kBoy ? 1 : 0;
-            s.girls += *g == kGirl ? 1 : 0;
+        if (genderField != nullptr && genderField->type == tables::FieldType::Text) {
+            const std::string_view gender = tables::textIn(record, *genderField);
+            s.boys += gender == kBoy ? 1 : 0;
+            s.girls += gender == kGirl ? 1 : 0;
         }
     }
-    store.goToFirst();
-    store.skip(recordNumber - 1);
     return sums;
 }
 

@@ -1,5 +1,7 @@
 #include "division/DivisionSteps.h"
 
+#include <array>
+
 #include "core/Paths.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -51,25 +53,22 @@ core::Outcome askClassCount(core::CommandContext& context) {
 core::Outcome writeDivisionTable(core::CommandContext& context, const std::function<std::int32_t(int row)>& classOf) {
     auto& store = context.store;
     const auto& table = context.paths.division();
-    if (!store.open(table)) {
+    if (!store.openEmptied(table)) {
         // Never empty or fill whatever other table happens to be current.
         return tableFailed(table, "打开分班表", earlierDivisionStays(), store.lastError());
     }
-    if (!store.empty()) {
-        store.close();
-        return tableFailed(table, "清空分班表", earlierDivisionStays(), store.lastError());
-    }
     const ui::ReportList& staging = context.window.stagingList;
     const int rows = staging.rowCount();
+    store.reserveRecords(rows);
     for (int i = 0; i < rows; ++i) {
         store.addBlank();
-        store.write(1, staging.cellText(i, 0));
-        store.write(2, staging.cellText(i, 1));
-        store.write(3, staging.cellText(i, 2));
-        store.write(4, text::toNumber(staging.cellText(i, 3)));
-        store.write(5, text::toNumber(staging.cellText(i, 4)));
-        store.write(6, text::toNumber(staging.cellText(i, 5)));
-        store.write(7, static_cast<double>(classOf(i)));
+        store.writeText(1, staging.cellText(i, 0));
+        store.writeText(2, staging.cellText(i, 1));
+        store.writeText(3, staging.cellText(i, 2));
+        store.writeNumber(4, text::toNumber(staging.cellText(i, 3)));
+        store.writeNumber(5, text::toNumber(staging.cellText(i, 4)));
+        store.writeNumber(6, text::toNumber(staging.cellText(i, 5)));
+        store.writeNumber(7, static_cast<double>(classOf(i)));
         store.skip();
     }
     store.close();
@@ -90,16 +89,26 @@ core::Outcome reloadListFromTable(core::CommandContext& context, ui::ReportList&
     store.goToFirst();
     context.desktop.showWaitCursor();
     context.desktop.pumpEvents();
-    for (int row = 0; !store.afterLast(); ++row) {
-        if (withBookmarks) {
-            list.insertRow(row, store.bookmark());
-        } else {
-            list.insertRow(row);
-        }
+    // The pump may have closed or switched the table; then the list stays empty, as a read of a table
+    // that is no longer current gives nothing.
+    if (const tables::TableData* data = store.currentData(); data != nullptr && store.isCurrent(table)) {
+        std::array<const tables::FieldDef*, 7> fields{};
         for (int field = 1; field <= 7; ++field) {
-            list.setCellText(row, field - 1, tables::fieldText(store.read(field)));
+            fields[static_cast<std::size_t>(field - 1)] = data->field(field);
         }
-        store.skip();
+        const int rows = static_cast<int>(data->recordCount());
+        list.reserveRows(rows);
+        for (int row = 0; row < rows; ++row) {
+            const char* record = data->record(static_cast<std::size_t>(row));
+            if (withBookmarks) {
+                list.insertRow(row, tables::recordNumberIn(record));
+            } else {
+                list.insertRow(row);
+            }
+            for (int field = 0; field < 7; ++field) {
+                list.setCellText(row, field, tables::fieldTextIn(record, fields[static_cast<std::size_t>(field)]));
+            }
+        }
     }
     store.close();
     return core::Outcome::done();

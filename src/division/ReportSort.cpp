@@ -181,12 +181,13 @@ std::vector<int> numberOrder(const std::vector<double>& x, bool ascending, PumpP
     return order;
 }
 
-std::vector<int> sortedOrder(const std::vector<ui::ReportList::Row>& snapshot, std::size_t column, KeyKind kind,
-                             bool ascending, bool caseSensitive, PumpPacer& pacer) {
-    const auto cell = [&](std::size_t row) -> const std::string& { return snapshot[row][column]; };
+// `cells`: the sorted column's cells, row by row.
+std::vector<int> sortedOrder(const std::vector<std::string>& cells, KeyKind kind, bool ascending, bool caseSensitive,
+                             PumpPacer& pacer) {
+    const auto cell = [&](std::size_t row) -> const std::string& { return cells[row]; };
     switch (kind) {
         case KeyKind::Number: {
-            std::vector<double> x(snapshot.size());
+            std::vector<double> x(cells.size());
             for (std::size_t r = 0; r < x.size(); ++r) {
                 x[r] = text::toNumber(cell(r));
                 pacer.tick();
@@ -194,7 +195,7 @@ std::vector<int> sortedOrder(const std::vector<ui::ReportList::Row>& snapshot, s
             return numberOrder(x, ascending, pacer);
         }
         case KeyKind::DateTime: {
-            std::vector<double> keys(snapshot.size());
+            std::vector<double> keys(cells.size());
             for (std::size_t r = 0; r < keys.size(); ++r) {
                 keys[r] = dateTimeSortKey(cell(r));
                 pacer.tick();
@@ -211,7 +212,7 @@ std::vector<int> sortedOrder(const std::vector<ui::ReportList::Row>& snapshot, s
         case KeyKind::Text:
             break;
     }
-    std::vector<std::string> keys(snapshot.size());
+    std::vector<std::string> keys(cells.size());
     for (std::size_t r = 0; r < keys.size(); ++r) {
         keys[r] = textSortKey(cell(r), caseSensitive);
         pacer.tick();
@@ -236,18 +237,6 @@ std::optional<KeyKind> keyKind(int sortKind) {
         default:
             return std::nullopt;
     }
-}
-
-bool listHolds(const ui::ReportList& list, const std::vector<ui::ReportList::Row>& snapshot, int columns) {
-    if (list.rowCount() != static_cast<int>(snapshot.size()) || list.columnCount() != columns) {
-        return false;
-    }
-    for (std::size_t r = 0; r < snapshot.size(); ++r) {
-        if (list.row(static_cast<int>(r)) != snapshot[r]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -288,29 +277,26 @@ SortOutcome sortReportList(ui::ReportList& list, int column, const SortOptions& 
     }
 
     const BusyGuard busy(list);
-    // Taken without pumping, so it is one consistent state of the list.
-    std::vector<ui::ReportList::Row> snapshot;
-    snapshot.reserve(static_cast<std::size_t>(list.rowCount()));
+    // The sorted column, taken without pumping, so it is one consistent state of the list; any change
+    // made from the pump while the order is computed shows in the list's change count.
+    std::vector<std::string> cells;
+    cells.reserve(static_cast<std::size_t>(list.rowCount()));
     for (int r = 0; r < list.rowCount(); ++r) {
-        snapshot.push_back(list.row(r));
+        cells.push_back(list.cellText(r, column));
     }
+    const std::uint64_t changesBefore = list.changeCount();
     PumpPacer pacer(desktop);
     pacer.pump();
-    const std::vector<int> order =
-        sortedOrder(snapshot, static_cast<std::size_t>(column), *kind, ascending, caseSensitive, pacer);
+    const std::vector<int> order = sortedOrder(cells, *kind, ascending, caseSensitive, pacer);
 
-    // No pump between this check and the rewrite: what is written replaces exactly what was read.
-    if (!listHolds(list, snapshot, columns)) {
+    // No pump between this check and the rewrite: the rows reordered are exactly the ones read.
+    if (list.changeCount() != changesBefore || list.columnCount() != columns) {
         return SortOutcome::ListChanged;
     }
-    if (snapshot.empty()) {
+    if (cells.empty()) {
         return SortOutcome::Sorted;
     }
-    std::vector<ui::ReportList::Row> rows(snapshot.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = std::move(snapshot[static_cast<std::size_t>(order[i])]);
-    }
-    list.rewriteRows(std::move(rows));
+    list.reorderRows(order);
     return SortOutcome::Sorted;
 }
 

@@ -274,6 +274,7 @@ void ImportWindow::runImport() {
             }
         }
         const bool mapped = !columnMapping.empty();
+        store.reserveRecords(sheet->rowCount() - 1);
         for (int row = 1; row < sheet->rowCount(); ++row) {
             store.addBlank();
             for (const auto& [k, field] : written) {

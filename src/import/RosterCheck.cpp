@@ -1,10 +1,12 @@
 #include "import/RosterCheck.h"
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -23,43 +25,144 @@ const std::array<std::string, kFields>& fieldNames() {
     return names;
 }
 
-using Row = std::array<std::string, kFields>;
+using Row = std::array<std::string_view, kFields>;
 
-// Hands every record of the table at path to `take` (which may move its cells away), one at a time,
-// so that a caller keeping less than the whole row holds less; false (error set) when the table
+// The six fields of every record of one open table, as views into the table (a text field) or into
+// texts kept here (an integer field, in decimal; a field the table lacks reads as ""). Valid while
+// the table stays open and unchanged.
+class TableRows {
+public:
+    explicit TableRows(const tables::TableData& table) : m_table(table) {
+        for (std::size_t field = 0; field < m_fields.size(); ++field) {
+            m_fields[field] = table.field(fieldNames()[field]);
+        }
+    }
+    std::size_t size() const { return m_table.recordCount(); }
+    Row row(std::size_t index) {
+        Row row;
+        for (std::size_t field = 0; field < m_fields.size(); ++field) {
+            row[field] = cell(index, field);
+        }
+        return row;
+    }
+    std::string_view cell(std::size_t index, std::size_t field) {
+        const tables::FieldDef* def = m_fields[field];
+        if (def == nullptr) {
+            return {};
+        }
+        const char* record = m_table.record(index);
+        if (def->type == tables::FieldType::Text) {
+            return tables::textIn(record, *def);
+        }
+        return m_numbers.emplace_back(text::fromInteger(tables::integerIn(record, *def)));
+    }
+
+private:
+    const tables::TableData& m_table;
+    std::array<const tables::FieldDef*, kFields> m_fields{};
+    std::deque<std::string> m_numbers;  // stable addresses for the views
+};
+
+// Opens the table at path (or finds it current) and hands it over; false (error set) when it
 // neither opens nor is current.
-bool readTable(tables::TableStore& store, const std::filesystem::path& path, std::string& error,
-               const std::function<void(Row&)>& take) {
+const tables::TableData* openTable(tables::TableStore& store, const std::filesystem::path& path, std::string& error) {
     if (!store.open(path) && !store.isCurrent(path)) {
         error = store.lastError().empty() ? "cannot open " + path.string() : store.lastError();
-        return false;
+        return nullptr;
     }
-    // Each field's number once, not its name on every record; a field the table lacks reads as "".
-    std::array<int, kFields> numbers{};
-    for (int number = 1; number <= store.fieldCount(); ++number) {
-        const std::string name = store.fieldName(number);
-        for (std::size_t field = 0; field < numbers.size(); ++field) {
-            if (numbers[field] == 0 && fieldNames()[field] == name) {
-                numbers[field] = number;
+    return store.currentData();
+}
+
+// 学号, 姓名 and 性别: what ties a staged record to its roster record.
+struct Identity {
+    std::string_view number, name, gender;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+struct IdentityHash {
+    std::size_t operator()(const Identity& identity) const {
+        const std::hash<std::string_view> hash;
+        std::size_t h = hash(identity.number);
+        h = h * 31 + hash(identity.name);
+        return h * 31 + hash(identity.gender);
+    }
+};
+
+
+
+std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+// Keys of one pass over a roster, each with a value, in one block of slots probed in turn: a hundred
+// thousand students cost no allocation per student and no pointer to follow per lookup. A key may be
+// added more than once; each addition is an entry of its own.
+template <typename Key, typename Hash>
+class FlatIndex {
+public:
+    explicit FlatIndex(std::size_t entries) {
+        std::size_t slots = 16;
+        while (slots < 2 * entries) {
+            slots *= 2;
+        }
+        m_slots.assign(slots, Slot{});
+        m_entries.reserve(entries);
+    }
+    // The value of a new entry, to be set.
+    int& add(const Key& key) {
+        Slot* slot = probe(key, [](const Entry&) { return false; });
+        slot->entry = static_cast<std::int32_t>(m_entries.size());
+        return m_entries.emplace_back(Entry{key, 0}).value;
+    }
+    // The first entry of that key whose value `wanted` accepts, or nullptr.
+    template <typename Wanted>
+    int* find(const Key& key, Wanted wanted) {
+        Slot* slot = probe(key, [&](const Entry& entry) { return wanted(entry.value); });
+        return slot->entry < 0 ? nullptr : &m_entries[static_cast<std::size_t>(slot->entry)].value;
+    }
+    int* find(const Key& key) {
+        return find(key, [](int) { return true; });
+    }
+
+private:
+    struct Entry {
+        Key key;
+        int value;
+    };
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::int32_t entry = -1;  // into m_entries; -1 while free
+    };
+    // The slot of the first entry of the key that `stop` accepts, or else the free slot ending the
+    // key's run (its hash already set).
+    template <typename Stop>
+    Slot* probe(const Key& key, Stop stop) {
+        const std::size_t full = Hash()(key);
+        const auto hash = static_cast<std::uint32_t>(full ^ (full >> 32));
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = full & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.entry < 0) {
+                slot.hash = hash;
+                return &slot;
+            }
+            const Entry& entry = m_entries[static_cast<std::size_t>(slot.entry)];
+            if (slot.hash == hash && entry.key == key && stop(entry)) {
+                return &slot;
             }
         }
     }
-    Row row;
-    store.goToFirst();
-    while (!store.afterLast()) {
-        for (std::size_t field = 0; field < numbers.size(); ++field) {
-            tables::FieldValue value = store.read(numbers[field]);
-            if (auto* text = std::get_if<std::string>(&value)) {
-                row[field] = std::move(*text);
-            } else {
-                row[field] = tables::fieldText(value);
-            }
-        }
-        take(row);
-        store.skip();
-    }
-    store.close();
-    return true;
+
+    std::vector<Slot> m_slots;
+    std::vector<Entry> m_entries;
+};
+
+struct TextHash {
+    std::size_t operator()(std::string_view key) const { return hashOf(key); }
+};
+
+Identity identityOf(const Row& row) { return {row[kNumber], row[kName], row[kGender]}; }
+
+Identity identityOf(TableRows& rows, std::size_t index) {
+    return {rows.cell(index, kNumber), rows.cell(index, kName), rows.cell(index, kGender)};
 }
 
 bool isBlankRecord(const Row& row) {
@@ -72,16 +175,8 @@ bool isBlankRecord(const Row& row) {
 }
 
 // Empty, or blanks only (full-width ones included): what every list shows as no 学号.
-bool isBlankNumber(const std::string& number) {
+bool isBlankNumber(std::string_view number) {
     return text::fullWidthToAscii(number).find_first_not_of(" \t") == std::string::npos;
-}
-
-// 学号, 姓名 and 性别 in one key; a table text never holds a zero byte, so zeros keep them apart.
-std::string identityOf(const Row& row) {
-    std::string key;
-    key.reserve(row[kNumber].size() + row[kName].size() + row[kGender].size() + 2);
-    key.append(row[kNumber]).append(1, '\0').append(row[kName]).append(1, '\0').append(row[kGender]);
-    return key;
 }
 
 // A text as shown in a finding: one line, so CR, LF and tab are written as \r, \n and \t.
@@ -171,17 +266,29 @@ int RosterFindings::studentCount(FindingKind kind) const {
 RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& paths,
                            const std::vector<std::string>& missingColumns) {
     RosterFindings result;
-    std::vector<Row> rows;
-    if (!readTable(store, paths.roster(), result.error, [&](Row& row) { rows.push_back(std::move(row)); })) {
+    // Both tables stay open while they are compared, and the comparison works on views into them.
+    const tables::TableData* rosterTable = openTable(store, paths.roster(), result.error);
+    if (rosterTable == nullptr) {
         return result;
+    }
+    TableRows rosterRows(*rosterTable);
+    std::vector<Row> rows;
+    rows.reserve(rosterRows.size());
+    for (std::size_t i = 0; i < rosterRows.size(); ++i) {
+        rows.push_back(rosterRows.row(i));
+    }
+    const tables::TableData* stagedTable = openTable(store, paths.staged(), result.error);
+    if (stagedTable == nullptr) {
+        store.close();
+        return result;
+    }
+    TableRows stagedRows(*stagedTable);
+    // Each staged record once, its value 1 until a roster record claims it.
+    FlatIndex<Identity, IdentityHash> staged(stagedRows.size());
+    for (std::size_t i = 0; i < stagedRows.size(); ++i) {
+        staged.add(identityOf(stagedRows, i)) = 1;
     }
     const std::vector<Row>* roster = &rows;
-    // Of the staged roster only the identities are kept, not its rows.
-    std::unordered_map<std::string, int> stagedCount;
-    stagedCount.reserve(rows.size());
-    if (!readTable(store, paths.staged(), result.error, [&](Row& row) { ++stagedCount[identityOf(row)]; })) {
-        return result;
-    }
     result.checked = true;
 
     // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
@@ -199,16 +306,15 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         for (std::size_t score = 0; score < scoreColumnUsed.size(); ++score) {
             scoreColumnUsed[score] = scoreColumnUsed[score] || !row[kFirstScore + score].empty();
         }
-        const auto found = stagedCount.find(identityOf(row));
-        if (found != stagedCount.end() && found->second > 0) {
-            --found->second;
+        if (int* unclaimed = staged.find(identityOf(row), [](int left) { return left > 0; })) {
+            *unclaimed = 0;
             stagedRecords.push_back(static_cast<int>(i));
         } else {
             leftOut.push_back({FindingKind::LeftOut,
                                static_cast<int>(i) + 1,
-                               row[kNumber],
-                               {row[kName]},
-                               {{fieldNames()[kGender], row[kGender]}}});
+                               std::string(row[kNumber]),
+                               {std::string(row[kName])},
+                               {{fieldNames()[kGender], std::string(row[kGender])}}});
         }
     }
 
@@ -218,40 +324,51 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         std::size_t duplicate;  // index into duplicates once a second student has the 学号
     };
     constexpr std::size_t kUnique = static_cast<std::size_t>(-1);
-    std::unordered_map<std::string_view, FirstWithNumber> byNumber;  // views of *roster's cells
-    byNumber.reserve(stagedRecords.size());
+    // 学号 → the first record with it (views of *roster's cells); a second one gives a finding.
+    FlatIndex<std::string_view, TextHash> byNumber(stagedRecords.size());
+    std::vector<FirstWithNumber> firsts;
+    firsts.reserve(stagedRecords.size());
     for (const int i : stagedRecords) {
         const Row& row = (*roster)[static_cast<std::size_t>(i)];
-        RosterFinding bad{FindingKind::ScoreNotANumber, i + 1, row[kNumber], {row[kName]}, {}};
+        std::vector<FindingCell> badScores;
         for (std::size_t score = 0; score < scoreColumnUsed.size(); ++score) {
-            const std::string& cell = row[kFirstScore + score];
+            const std::string_view cell = row[kFirstScore + score];
             const bool notANumber = cell.empty() ? scoreColumnUsed[score] : !text::startsWithNumber(cell);
             if (notANumber) {
-                bad.cells.push_back({fieldNames()[kFirstScore + score], cell});
+                badScores.push_back({fieldNames()[kFirstScore + score], std::string(cell)});
             }
         }
-        if (!bad.cells.empty()) {
-            scores.push_back(std::move(bad));
+        if (!badScores.empty()) {
+            scores.push_back({FindingKind::ScoreNotANumber, i + 1, std::string(row[kNumber]),
+                              {std::string(row[kName])}, std::move(badScores)});
         }
 
         if (isBlankNumber(row[kNumber])) {
-            emptyNumbers.push_back({FindingKind::EmptyNumber, i + 1, row[kNumber], {row[kName]}, {}});
+            emptyNumbers.push_back(
+                {FindingKind::EmptyNumber, i + 1, std::string(row[kNumber]), {std::string(row[kName])}, {}});
             continue;
         }
-        const auto [at, first] = byNumber.try_emplace(std::string_view(row[kNumber]), FirstWithNumber{i, kUnique});
-        if (!first) {
-            if (at->second.duplicate == kUnique) {
-                at->second.duplicate = duplicates.size();
-                const int earlier = at->second.record;
+        const int* known = byNumber.find(row[kNumber]);
+        if (known == nullptr) {
+            byNumber.add(row[kNumber]) = static_cast<int>(firsts.size());
+            firsts.push_back({i, kUnique});
+        } else {
+            FirstWithNumber& first = firsts[static_cast<std::size_t>(*known)];
+            if (first.duplicate == kUnique) {
+                first.duplicate = duplicates.size();
+                const int earlier = first.record;
                 duplicates.push_back({FindingKind::DuplicateNumber,
                                       earlier + 1,
-                                      row[kNumber],
-                                      {(*roster)[static_cast<std::size_t>(earlier)][kName]},
+                                      std::string(row[kNumber]),
+                                      {std::string((*roster)[static_cast<std::size_t>(earlier)][kName])},
                                       {}});
             }
-            duplicates[at->second.duplicate].names.push_back(row[kName]);
+            duplicates[first.duplicate].names.emplace_back(row[kName]);
         }
     }
+
+    store.close();                                         // the staged roster table, current
+    store.close(tables::displayPath(paths.roster()));  // the roster table, open below it
 
     for (const std::string& field : missingColumns) {
         result.findings.push_back({FindingKind::MissingColumn, 0, {}, {}, {{field, {}}}});

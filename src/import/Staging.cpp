@@ -1,6 +1,8 @@
 #include "import/Staging.h"
 
+#include <array>
 #include <utility>
+#include <vector>
 
 #include "core/Paths.h"
 #include "division/DivisionSteps.h"
@@ -33,14 +35,32 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
     staging.deleteAllRows();
     if (opened) {
         static const std::string kGenderField = text::gbk("性别");
-        const auto isOfGender = [&] { return passesGenderTest(tables::fieldText(store.read(kGenderField)), gender); };
-        store.goToFirst();
-        while (store.find(isOfGender)) {
-            const int row = staging.insertRow(staging.rowCount());
-            for (int field = 1; field <= 6; ++field) {
-                staging.setCellText(row, field - 1, tables::fieldText(store.read(field)));
+        const tables::TableData& table = *store.currentData();
+        const tables::FieldDef* genderField = table.field(kGenderField);
+        // A roster writes its genders a handful of ways: each is compared by sound once, not per student.
+        std::vector<std::pair<std::string, bool>> genderSeen;
+        const auto isOfGender = [&](const char* record) {
+            const std::string genderText = tables::fieldTextIn(record, genderField);
+            for (const auto& [seen, passes] : genderSeen) {
+                if (seen == genderText) {
+                    return passes;
+                }
             }
-            store.skip();
+            const bool passes = passesGenderTest(genderText, gender);
+            genderSeen.emplace_back(genderText, passes);
+            return passes;
+        };
+        const std::array<const tables::FieldDef*, 6> fields = {table.field(1), table.field(2), table.field(3),
+                                                              table.field(4), table.field(5), table.field(6)};
+        for (std::size_t i = 0; i < table.recordCount(); ++i) {
+            const char* record = table.record(i);
+            if (!isOfGender(record)) {
+                continue;
+            }
+            const int row = staging.insertRow(staging.rowCount());
+            for (int column = 0; column < 6; ++column) {
+                staging.setCellText(row, column, tables::fieldTextIn(record, fields[static_cast<std::size_t>(column)]));
+            }
         }
         store.close();
     }
@@ -56,7 +76,7 @@ namespace {
 // Writes the boys (sorted before) and then the girls of the staging list into the staged roster
 // table, emptied first, in one write-back: a disk that fills leaves the earlier staging whole, never
 // half a roster.
-core::Outcome writeStaging(core::CommandContext& context, const std::vector<ui::ReportList::Row>& boys) {
+core::Outcome writeStaging(core::CommandContext& context, const std::vector<std::string>& boys) {
     auto& store = context.store;
     const auto& table = context.paths.staged();
     const auto failed = [&](const char* doing) {
@@ -67,48 +87,40 @@ core::Outcome writeStaging(core::CommandContext& context, const std::vector<ui::
              store.lastError().empty() ? core::utf8FromPath(table) + ": failed" : store.lastError(),
              {}});
     };
-    if (!store.open(table)) {
+    if (!store.openEmptied(table)) {
         return failed("打开分班名册表");
-    }
-    if (!store.empty()) {
-        store.close();
-        return failed("清空分班名册表");
     }
     static const std::string kFields[6] = {text::gbk("学号"),       text::gbk("姓名"),       text::gbk("性别"),
                                            text::gbk("指标分数一"), text::gbk("指标分数二"), text::gbk("总分")};
+    std::array<int, 6> numbers{};
+    for (std::size_t column = 0; column < numbers.size(); ++column) {
+        numbers[column] = store.fieldNumber(kFields[column]);
+    }
     const auto append = [&](const auto& cellText, int rows) {
         for (int row = 0; row < rows; ++row) {
             store.addBlank();
             for (int column = 0; column < 3; ++column) {
-                store.write(kFields[column], cellText(row, column));
+                store.writeText(numbers[static_cast<std::size_t>(column)], cellText(row, column));
             }
             for (int column = 3; column < 6; ++column) {
-                store.write(kFields[column], text::toNumber(cellText(row, column)));
+                store.writeNumber(numbers[static_cast<std::size_t>(column)], text::toNumber(cellText(row, column)));
             }
         }
     };
+    const auto& girls = context.window.stagingList;
+    const auto columns = static_cast<std::size_t>(girls.columnCount());
+    store.reserveRecords(static_cast<int>(columns == 0 ? 0 : boys.size() / columns) + girls.rowCount());
     append(
         [&](int row, int column) -> const std::string& {
-            return boys[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+            return boys[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)];
         },
-        static_cast<int>(boys.size()));
-    const auto& girls = context.window.stagingList;
+        columns == 0 ? 0 : static_cast<int>(boys.size() / columns));
     append([&](int row, int column) -> const std::string& { return girls.cellText(row, column); }, girls.rowCount());
     store.close();
     if (!store.lastError().empty()) {
         return failed("写入分班名册表");
     }
     return core::Outcome::done();
-}
-
-std::vector<ui::ReportList::Row> sixColumns(const ui::ReportList& list) {
-    std::vector<ui::ReportList::Row> rows(static_cast<std::size_t>(list.rowCount()));
-    for (int row = 0; row < list.rowCount(); ++row) {
-        for (int column = 0; column < 6; ++column) {
-            rows[static_cast<std::size_t>(row)].push_back(list.cellText(row, column));
-        }
-    }
-    return rows;
 }
 
 }  // namespace
@@ -122,10 +134,11 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     auto& window = context.window;
     const auto& roster = context.paths.roster();
     const std::string nothingImported = text::gbk("没有导入任何记录，各列表保持不变。");
-    if (!openForStep(store, roster)) {
+    const bool opened = store.openEmptied(roster);
+    if (!opened && !store.isCurrent(roster)) {
         return core::Outcome::failed({roster, text::gbk("打开学生名册表"), nothingImported, store.lastError(), {}});
     }
-    if (!store.empty()) {
+    if (!opened && !store.empty()) {
         store.close();
         return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}});
     }
@@ -141,7 +154,8 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     }
 
     collectGroup(context, text::gbk("男"));
-    const std::vector<ui::ReportList::Row> boys = sixColumns(window.stagingList);
+    // The boys' rows, moved out: the next group replaces them in the list.
+    const std::vector<std::string> boys = window.stagingList.takeCells();
     collectGroup(context, text::gbk("女"));
     const core::Outcome staged = writeStaging(context, boys);
     // The staging list shows what the staged roster table holds, written or not.

@@ -10,7 +10,18 @@ std::string failure(const std::filesystem::path& target, const char* what, const
 }  // namespace
 
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, std::string& error, DiskSpace* space) {
-    const files::ReplaceResult result = files::replaceFile(target, bytes, space);
+    return replaceFile(target, bytes, {}, error, space);
+}
+
+bool replaceFile(const std::filesystem::path& target, std::string_view head, std::string_view rest,
+                 std::string& error, DiskSpace* space) {
+    const files::ReplaceResult result = files::replaceFile(
+        target,
+        [&](files::TemporaryFile& file) {
+            std::error_code code = file.write(head);
+            return code || rest.empty() ? code : file.write(rest);
+        },
+        space);
     if (!result.ok()) {
         error = failure(
             target,

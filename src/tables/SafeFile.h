@@ -19,6 +19,10 @@ using files::displayPath;
 bool replaceFile(const std::filesystem::path& target, std::string_view bytes, std::string& error,
                  DiskSpace* space = nullptr);
 
+// The same with the file's bytes given in two pieces, written one after the other.
+bool replaceFile(const std::filesystem::path& target, std::string_view head, std::string_view rest,
+                 std::string& error, DiskSpace* space = nullptr);
+
 enum class CreateResult { Created, Exists, Failed };
 
 // Creates `target` holding exactly `bytes` only when nothing at all exists under that name (a file,

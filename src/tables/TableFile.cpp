@@ -138,14 +138,20 @@ const char* describe(ParseError error) {
 
 ParseError parseTable(std::string_view bytes, TableData& out) { return parseTable(bytes, out, nullptr); }
 
-ParseError parseTable(std::string_view bytes, TableData& out, std::string* detail) {
+namespace {
+
+// Everything but the records' bytes, which the caller takes from `bytes` at recordsStart.
+// `fileSize`: the size of the whole file, of which `bytes` holds at least the header and descriptors
+// (when the file is that long).
+ParseError parseLayout(std::string_view bytes, std::uint64_t fileSize, TableData& table, std::string* detail,
+                       std::size_t& recordsAt, std::size_t& recordsSize) {
     auto error = [detail](ParseError code, std::string message) {
         fail(detail, std::move(message));
         return code;
     };
-    if (bytes.size() < kHeaderSize) {
+    if (fileSize < kHeaderSize || bytes.size() < kHeaderSize) {
         return error(ParseError::TooShort,
-                     "the file has " + std::to_string(bytes.size()) + " bytes, a table header needs 116");
+                     "the file has " + std::to_string(fileSize) + " bytes, a table header needs 116");
     }
     if (std::memcmp(bytes.data() + kMagicOffset, kMagic, sizeof kMagic) != 0) {
         return error(ParseError::BadMagic, "the file does not begin with \"WEDB\"");
@@ -171,13 +177,12 @@ ParseError parseTable(std::string_view bytes, TableData& out, std::string* detai
         return error(ParseError::BadLayout, "negative field count " + std::to_string(fieldCount));
     }
     const std::uint64_t recordsStart = kHeaderSize + kDescriptorSize * static_cast<std::uint64_t>(fieldCount);
-    if (bytes.size() < recordsStart) {
-        return error(ParseError::Truncated, "the file has " + std::to_string(bytes.size()) + " bytes, the " +
+    if (fileSize < recordsStart || bytes.size() < recordsStart) {
+        return error(ParseError::Truncated, "the file has " + std::to_string(fileSize) + " bytes, the " +
                                                 std::to_string(fieldCount) + " field descriptors end at " +
                                                 std::to_string(recordsStart));
     }
 
-    TableData table;
     table.nextRecordNumber = nextRecordNumber;
     table.recordLength = recordLength;
     table.stamp = getF64(bytes, kStampOffset);
@@ -231,31 +236,68 @@ ParseError parseTable(std::string_view bytes, TableData& out, std::string* detai
 
     const std::uint64_t recordBytes =
         static_cast<std::uint64_t>(recordCount) * static_cast<std::uint64_t>(recordLength);
-    if (bytes.size() - recordsStart < recordBytes) {
+    if (fileSize - recordsStart < recordBytes) {
         return error(ParseError::Truncated, std::to_string(recordCount) + " records of " +
                                                 std::to_string(recordLength) + " bytes need " +
                                                 std::to_string(recordsStart + recordBytes) + " bytes, the file has " +
-                                                std::to_string(bytes.size()));
+                                                std::to_string(fileSize));
     }
     // Bytes after the last record are ignored: the record count governs.
-    table.records.reserve(static_cast<std::size_t>(recordCount));
-    for (std::int32_t i = 0; i < recordCount; ++i) {
-        const std::size_t at = recordsStart + static_cast<std::size_t>(recordLength) * static_cast<std::size_t>(i);
-        table.records.emplace_back(bytes.substr(at, static_cast<std::size_t>(recordLength)));
-    }
-    out = std::move(table);
+    recordsAt = static_cast<std::size_t>(recordsStart);
+    recordsSize = static_cast<std::size_t>(recordBytes);
     fail(detail, {});
     return ParseError::None;
 }
 
-std::string serializeTable(const TableData& table) {
+}  // namespace
+
+ParseError parseTable(std::string_view bytes, TableData& out, std::string* detail) {
+    TableData table;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    const ParseError error = parseLayout(bytes, bytes.size(), table, detail, at, size);
+    if (error == ParseError::None) {
+        table.records.assign(bytes.substr(at, size));
+        out = std::move(table);
+    }
+    return error;
+}
+
+ParseError parseTableHeader(std::string_view head, std::uint64_t fileSize, TableData& out, std::size_t& heldRecords,
+                            std::string* detail) {
+    TableData table;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    const ParseError error = parseLayout(head, fileSize, table, detail, at, size);
+    if (error == ParseError::None) {
+        heldRecords = table.recordSize() == 0 ? 0 : size / table.recordSize();
+        out = std::move(table);
+    }
+    return error;
+}
+
+ParseError parseTable(std::string&& bytes, TableData& out, std::string* detail) {
+    TableData table;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    const ParseError error = parseLayout(bytes, bytes.size(), table, detail, at, size);
+    if (error == ParseError::None) {
+        // The file's own buffer becomes the records: no second copy of a large table.
+        bytes.resize(at + size);
+        bytes.erase(0, at);
+        table.records = std::move(bytes);
+        out = std::move(table);
+    }
+    return error;
+}
+
+std::string serializeHeader(const TableData& table) {
     const std::size_t recordsStart = kHeaderSize + kDescriptorSize * table.fields.size();
-    const auto recordLength = static_cast<std::size_t>(std::max(table.recordLength, 0));
-    std::string bytes(recordsStart + recordLength * table.records.size(), '\0');
+    std::string bytes(recordsStart, '\0');
     std::memcpy(bytes.data() + kMagicOffset, kMagic, sizeof kMagic);
     putU32(bytes, kVersionOffset, kVersion);
     putF64(bytes, kStampOffset, table.stamp);
-    putI32(bytes, kRecordCountOffset, static_cast<std::int32_t>(table.records.size()));
+    putI32(bytes, kRecordCountOffset, static_cast<std::int32_t>(table.recordCount()));
     putI32(bytes, kNextRecordOffset, table.nextRecordNumber);
     putI32(bytes, kRecordLengthOffset, table.recordLength);
     putI32(bytes, kFieldCountOffset, static_cast<std::int32_t>(table.fields.size()));
@@ -269,11 +311,13 @@ std::string serializeTable(const TableData& table) {
         putI32(bytes, at + kFieldOffsetOffset, field.offset);
         putI32(bytes, at + kWidthOffset, field.type == FieldType::Text ? field.width : 0);
     }
-    std::size_t at = recordsStart;
-    for (const std::string& record : table.records) {
-        std::memcpy(bytes.data() + at, record.data(), std::min(record.size(), recordLength));
-        at += recordLength;
-    }
+    return bytes;
+}
+
+std::string serializeTable(const TableData& table) {
+    std::string bytes = serializeHeader(table);
+    const std::size_t recordBytes = table.recordCount() * table.recordSize();
+    bytes.append(table.records, 0, recordBytes);
     return bytes;
 }
 

@@ -66,8 +66,58 @@ struct TableData {
     std::int32_t nextRecordNumber = 1;
     std::int32_t recordLength = 0;
     double stamp = 0.0;
-    std::vector<std::string> records;  // each recordLength bytes, record number first
+    // The records one after another, each recordLength bytes with its record number first: one block
+    // for the whole table rather than a string per record.
+    std::string records;
+
+    std::size_t recordCount() const {
+        return recordLength > 0 ? records.size() / static_cast<std::size_t>(recordLength) : 0;
+    }
+    const char* record(std::size_t index) const { return records.data() + index * recordSize(); }
+    char* record(std::size_t index) { return records.data() + index * recordSize(); }
+    std::size_t recordSize() const { return static_cast<std::size_t>(recordLength); }
+    // The field of that number (from 1) or name; nullptr when there is none.
+    const FieldDef* field(int number) const {
+        return number >= 1 && static_cast<std::size_t>(number) <= fields.size()
+                   ? &fields[static_cast<std::size_t>(number - 1)]
+                   : nullptr;
+    }
+    const FieldDef* field(std::string_view name) const {
+        for (const FieldDef& candidate : fields) {
+            if (candidate.name == name) {
+                return &candidate;
+            }
+        }
+        return nullptr;
+    }
 };
+
+// A text field's bytes in a record, up to its first zero byte.
+inline std::string_view textIn(const char* record, const FieldDef& field) {
+    const std::string_view bytes(record + field.offset, static_cast<std::size_t>(field.width));
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+// A field of a record as the commands show it: a text as it is, an integer in decimal, and "" for a
+// field the table does not have (nullptr).
+std::string fieldTextIn(const char* record, const FieldDef* field);
+// The same as a number: an integer as it is, a text by the text-to-number conversion, no field as 0.
+double fieldNumberIn(const char* record, const FieldDef* field);
+
+// The little-endian 32-bit integer at that offset of a record.
+inline std::int32_t integerAt(const char* record, std::size_t offset) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record + offset);
+    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                     std::uint32_t{p[3]} << 24);
+}
+
+// An integer field's value in a record.
+inline std::int32_t integerIn(const char* record, const FieldDef& field) {
+    return integerAt(record, static_cast<std::size_t>(field.offset));
+}
+
+// The record number a record carries in its first four bytes.
+inline std::int32_t recordNumberIn(const char* record) { return integerAt(record, 0); }
 
 enum class ParseError { None, TooShort, BadMagic, BadVersion, BadFieldName, BadFieldType, BadLayout, Truncated };
 const char* describe(ParseError error);
@@ -80,6 +130,15 @@ const char* describe(ParseError error);
 // last record are ignored: the record count governs, and a rewrite drops them.
 ParseError parseTable(std::string_view bytes, TableData& out);
 ParseError parseTable(std::string_view bytes, TableData& out, std::string* detail);
+// Parses only the header and field descriptors of a file of `fileSize` bytes, of which `head` holds the
+// first ones (the header and descriptors at least, when the file is that long): the same checks as
+// parseTable, the records counted (heldRecords) but not read; `out` gets no records.
+ParseError parseTableHeader(std::string_view head, std::uint64_t fileSize, TableData& out, std::size_t& heldRecords,
+                            std::string* detail);
+// The same, taking over the file's bytes as the records' block.
+ParseError parseTable(std::string&& bytes, TableData& out, std::string* detail);
 std::string serializeTable(const TableData& table);
+// The header and field descriptors alone: serializeTable is this followed by the records.
+std::string serializeHeader(const TableData& table);
 
 }  // namespace quorvel::tables

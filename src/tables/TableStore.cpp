@@ -20,22 +20,22 @@ namespace {
 
 constexpr std::size_t kRecordNumberSize = 4;
 
-std::int32_t loadI32(const std::string& record, std::size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(record.data() + at);
+std::int32_t loadI32(const char* record, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record + at);
     return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
                                      std::uint32_t{p[3]} << 24);
 }
 
 // True when storing changed the bytes, so that an unchanged table is never rewritten.
-bool storeBytes(std::string& record, std::size_t at, const char* bytes, std::size_t size) {
-    if (std::memcmp(record.data() + at, bytes, size) == 0) {
+bool storeBytes(char* record, std::size_t at, const char* bytes, std::size_t size) {
+    if (std::memcmp(record + at, bytes, size) == 0) {
         return false;
     }
-    std::memcpy(record.data() + at, bytes, size);
+    std::memcpy(record + at, bytes, size);
     return true;
 }
 
-bool storeI32(std::string& record, std::size_t at, std::int32_t value) {
+bool storeI32(char* record, std::size_t at, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
                            static_cast<char>((bits >> 16) & 0xFF), static_cast<char>((bits >> 24) & 0xFF)};
@@ -73,7 +73,9 @@ std::filesystem::path::string_type identityKey(const std::filesystem::path& reso
 
 enum class ReadFailure { None, Missing, Folder, Unreadable };
 
-ReadFailure readWholeFile(const std::filesystem::path& path, std::string& bytes) {
+// Reads the file, or its first `limit` bytes; `fileSize` is then the size of the whole file.
+ReadFailure readFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit,
+                     std::uint64_t& fileSize) {
     std::error_code code;
     const auto status = std::filesystem::status(path, code);
     if (status.type() == std::filesystem::file_type::not_found) {
@@ -86,19 +88,29 @@ ReadFailure readWholeFile(const std::filesystem::path& path, std::string& bytes)
     if (!in) {
         return ReadFailure::Unreadable;
     }
-    // In large blocks: a table of 100,000 records is 15 MB, and the staging opens it several times.
-    // The size is only a hint; the file is read to its end whatever it has become.
+    // Straight into place in one read: a table of 100,000 records is 15 MB. The size is only a
+    // hint; the file is read to its end whatever it has become.
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
     bytes.clear();
-    bytes.reserve(sizeError ? 0 : static_cast<std::size_t>(size));
-    std::vector<char> block(std::size_t{1} << 20);
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    std::size_t filled = 0;
+    std::size_t capacity =
+        std::min(limit, sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1);
+    for (;;) {
+        bytes.resize(capacity);
+        in.read(bytes.data() + filled, static_cast<std::streamsize>(capacity - filled));
+        filled += static_cast<std::size_t>(in.gcount());
+        if (filled < capacity || in.bad() || capacity == limit) {
+            break;
+        }
+        capacity = std::min(limit, capacity * 2);
     }
     if (in.bad()) {
         return ReadFailure::Unreadable;
     }
+    bytes.resize(filled);
+    // Read to its end, the file is as long as what was read; cut short, as long as it says.
+    fileSize = filled < limit || sizeError ? filled : std::max<std::uint64_t>(size, filled);
     return ReadFailure::None;
 }
 
@@ -113,27 +125,15 @@ struct TableStore::OpenTable {
     bool changed = false;
     std::uint64_t serial = 0;  // tells this table from a later one that might reuse its address
 
-    bool atRecord() const { return position < data.records.size(); }
+    bool atRecord() const { return position < data.recordCount(); }
+    char* record() { return data.record(position); }
+    const char* record() const { return data.record(position); }
 
     // The same file: the same resolved path, or another name (a hard link) of it.
     bool isFile(const std::filesystem::path& otherResolved, const std::filesystem::path::string_type& otherKey) const;
 
-    const FieldDef* field(int number) const {
-        if (number < 1 || static_cast<std::size_t>(number) > data.fields.size()) {
-            return nullptr;
-        }
-        return &data.fields[static_cast<std::size_t>(number - 1)];
-    }
-
-    // Seven fields: a linear search costs less than hashing the name.
-    const FieldDef* field(std::string_view name) const {
-        for (const FieldDef& candidate : data.fields) {
-            if (candidate.name == name) {
-                return &candidate;
-            }
-        }
-        return nullptr;
-    }
+    const FieldDef* field(int number) const { return data.field(number); }
+    const FieldDef* field(std::string_view name) const { return data.field(name); }
 };
 
 TableStore::TableStore() = default;
@@ -159,7 +159,11 @@ bool TableStore::isCurrent(const std::filesystem::path& path) const {
     return table->isFile(resolved, identityKey(resolved));
 }
 
-bool TableStore::open(const std::filesystem::path& path) {
+bool TableStore::open(const std::filesystem::path& path) { return openTable(path, false); }
+
+bool TableStore::openEmptied(const std::filesystem::path& path) { return openTable(path, true); }
+
+bool TableStore::openTable(const std::filesystem::path& path, bool emptied) {
     m_lastError.clear();
     const std::string shown = displayPath(path);
     auto table = std::make_unique<OpenTable>();
@@ -172,8 +176,11 @@ bool TableStore::open(const std::filesystem::path& path) {
             return false;
         }
     }
+    // A table about to be emptied is read only as far as its header and field descriptors.
+    constexpr std::size_t kHead = std::size_t{1} << 20;
     std::string bytes;
-    switch (readWholeFile(table->resolved, bytes)) {
+    std::uint64_t fileSize = 0;
+    switch (readFile(table->resolved, bytes, emptied ? kHead : std::numeric_limits<std::size_t>::max(), fileSize)) {
         case ReadFailure::None:
             break;
         case ReadFailure::Missing:
@@ -187,7 +194,21 @@ bool TableStore::open(const std::filesystem::path& path) {
             return false;
     }
     std::string detail;
-    const ParseError error = parseTable(bytes, table->data, &detail);
+    ParseError error = ParseError::None;
+    if (bytes.size() < fileSize) {
+        std::size_t heldRecords = 0;
+        error = parseTableHeader(bytes, fileSize, table->data, heldRecords, &detail);
+        if (error == ParseError::Truncated) {
+            return openTable(path, false) && empty();  // descriptors beyond the head: read it all
+        }
+        table->changed = heldRecords > 0;
+    } else {
+        error = parseTable(std::move(bytes), table->data, &detail);
+        if (emptied && !table->data.records.empty()) {
+            table->data.records.clear();
+            table->changed = true;
+        }
+    }
     if (error != ParseError::None) {
         m_lastError = shown + ": not a table file: " + describe(error) + " (" + detail + ")";
         return false;
@@ -203,7 +224,8 @@ bool TableStore::writeBack(OpenTable& table, std::string& error) {
         return true;
     }
     DiskSpace* space = m_diskSpace ? &*m_diskSpace : nullptr;
-    if (!replaceFile(table.resolved, serializeTable(table.data), error, space)) {
+    const std::string_view records(table.data.records.data(), table.data.recordCount() * table.data.recordSize());
+    if (!replaceFile(table.resolved, serializeHeader(table.data), records, error, space)) {
         return false;
     }
     table.changed = false;
@@ -294,7 +316,7 @@ bool TableStore::scan(std::size_t from, const std::function<bool(std::size_t)>& 
         if (now == nullptr || now->serial != serial) {
             return false;
         }
-        if (i >= now->data.records.size()) {
+        if (i >= now->data.recordCount()) {
             return true;
         }
         now->position = i;
@@ -325,7 +347,7 @@ bool TableStore::find(const std::function<bool()>& condition) {
     if (!whole || now == nullptr || now->serial != serial) {
         return false;
     }
-    now->position = found ? at : std::min(start, now->data.records.size());
+    now->position = found ? at : std::min(start, now->data.recordCount());
     return found;
 }
 
@@ -334,7 +356,7 @@ void TableStore::skip(int count) {
     if (table == nullptr || count < 1) {
         return;
     }
-    const std::size_t size = table->data.records.size();
+    const std::size_t size = table->data.recordCount();
     const auto step = static_cast<std::size_t>(count);
     table->position = size - table->position <= step ? size : table->position + step;
 }
@@ -346,83 +368,105 @@ bool TableStore::afterLast() const {
 
 int TableStore::recordCount() const {
     const OpenTable* table = current();
-    return table == nullptr ? 0 : static_cast<int>(table->data.records.size());
+    return table == nullptr ? 0 : static_cast<int>(table->data.recordCount());
 }
 
 bool TableStore::addBlank() {
     OpenTable* table = current();
     if (table == nullptr || table->data.nextRecordNumber == std::numeric_limits<std::int32_t>::max() ||
-        table->data.records.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        table->data.recordCount() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return false;
     }
-    std::string record(static_cast<std::size_t>(table->data.recordLength), '\0');
-    storeI32(record, 0, table->data.nextRecordNumber);
-    table->data.records.push_back(std::move(record));
-    ++table->data.nextRecordNumber;
-    table->position = table->data.records.size() - 1;
+    TableData& data = table->data;
+    const std::size_t at = data.recordCount();
+    data.records.resize(data.records.size() + data.recordSize(), '\0');
+    storeI32(data.record(at), 0, data.nextRecordNumber);
+    ++data.nextRecordNumber;
+    table->position = at;
     table->changed = true;
     return true;
 }
 
-namespace {
-
-bool writeField(std::string& record, const FieldDef& field, const WriteValue& value) {
-    const auto at = static_cast<std::size_t>(field.offset);
-    if (field.type == FieldType::Text) {
-        const auto* textValue = std::get_if<std::string>(&value);
-        if (textValue == nullptr) {
-            return false;
-        }
-        const auto width = static_cast<std::size_t>(field.width);
-        // Cut at a character boundary: half a double-byte character would turn into garbage
-        // wherever the text is shown or compared.
-        const std::string_view kept = text::cutToWidth(*textValue, width);
-        // Compared and stored in place, the text then its zero padding: no padded copy per write.
-        char* slot = record.data() + at;
-        const bool sameText = std::memcmp(slot, kept.data(), kept.size()) == 0;
-        const bool samePadding = std::all_of(slot + kept.size(), slot + width, [](char c) { return c == '\0'; });
-        if (sameText && samePadding) {
-            return false;
-        }
-        std::memcpy(slot, kept.data(), kept.size());
-        std::memset(slot + kept.size(), 0, width - kept.size());
-        return true;
+void TableStore::reserveRecords(int count) {
+    if (OpenTable* table = current(); table != nullptr && count > 0) {
+        TableData& data = table->data;
+        data.records.reserve(data.records.size() + static_cast<std::size_t>(count) * data.recordSize());
     }
-    const auto* number = std::get_if<double>(&value);
-    if (number == nullptr) {
-        return false;
-    }
-    return storeI32(record, at, text::truncateToInt32(*number));
 }
 
-FieldValue readField(const std::string& record, const FieldDef& field) {
-    const auto at = static_cast<std::size_t>(field.offset);
-    if (field.type == FieldType::Text) {
-        const std::string_view bytes(record.data() + at, static_cast<std::size_t>(field.width));
-        return std::string(bytes.substr(0, bytes.find('\0')));
+namespace {
+
+// Cut at a character boundary: half a double-byte character would turn into garbage wherever the
+// text is shown or compared. Compared and stored in place, the text then its zero padding.
+bool storeText(char* record, const FieldDef& field, std::string_view value) {
+    const auto width = static_cast<std::size_t>(field.width);
+    const std::string_view kept = text::cutToWidth(value, width);
+    char* slot = record + field.offset;
+    // The schemas' fields are 20 bytes: the padded field is built once and compared and copied whole.
+    constexpr std::size_t kSmall = 64;
+    if (width <= kSmall) {
+        char padded[kSmall] = {};
+        std::memcpy(padded, kept.data(), kept.size());
+        if (std::memcmp(slot, padded, width) == 0) {
+            return false;
+        }
+        std::memcpy(slot, padded, width);
+        return true;
     }
-    return loadI32(record, at);
+    const bool sameText = std::memcmp(slot, kept.data(), kept.size()) == 0;
+    const bool samePadding = std::all_of(slot + kept.size(), slot + width, [](char c) { return c == '\0'; });
+    if (sameText && samePadding) {
+        return false;
+    }
+    std::memcpy(slot, kept.data(), kept.size());
+    std::memset(slot + kept.size(), 0, width - kept.size());
+    return true;
+}
+
+FieldValue readField(const char* record, const FieldDef& field) {
+    if (field.type == FieldType::Text) {
+        return std::string(textIn(record, field));
+    }
+    return integerIn(record, field);
 }
 
 }  // namespace
 
-bool TableStore::write(int fieldNumber, const WriteValue& value) {
-    OpenTable* table = current();
+const FieldDef* TableStore::writableField(int fieldNumber, FieldType type) const {
+    const OpenTable* table = current();
     if (table == nullptr || !table->atRecord()) {
-        return false;
+        return nullptr;
     }
     const FieldDef* field = table->field(fieldNumber);
+    return field != nullptr && field->type == type ? field : nullptr;
+}
+
+bool TableStore::writeText(int fieldNumber, std::string_view value) {
+    const FieldDef* field = writableField(fieldNumber, FieldType::Text);
     if (field == nullptr) {
         return false;
     }
-    const bool pairs = (field->type == FieldType::Text) == std::holds_alternative<std::string>(value);
-    if (!pairs) {
+    OpenTable& table = *current();
+    table.changed = storeText(table.record(), *field, value) || table.changed;
+    return true;
+}
+
+bool TableStore::writeNumber(int fieldNumber, double value) {
+    const FieldDef* field = writableField(fieldNumber, FieldType::Integer);
+    if (field == nullptr) {
         return false;
     }
-    if (writeField(table->data.records[table->position], *field, value)) {
-        table->changed = true;
-    }
+    OpenTable& table = *current();
+    table.changed =
+        storeI32(table.record(), static_cast<std::size_t>(field->offset), text::truncateToInt32(value)) || table.changed;
     return true;
+}
+
+bool TableStore::write(int fieldNumber, const WriteValue& value) {
+    if (const auto* textValue = std::get_if<std::string>(&value)) {
+        return writeText(fieldNumber, *textValue);
+    }
+    return writeNumber(fieldNumber, std::get<double>(value));
 }
 
 bool TableStore::write(std::string_view fieldName, const WriteValue& value) {
@@ -446,7 +490,7 @@ FieldValue TableStore::read(int fieldNumber) const {
     if (field == nullptr) {
         return {};
     }
-    return readField(table->data.records[table->position], *field);
+    return readField(table->record(), *field);
 }
 
 FieldValue TableStore::read(std::string_view fieldName) const {
@@ -458,7 +502,18 @@ FieldValue TableStore::read(std::string_view fieldName) const {
     if (field == nullptr) {
         return {};
     }
-    return readField(table->data.records[table->position], *field);
+    return readField(table->record(), *field);
+}
+
+int TableStore::fieldNumber(std::string_view fieldName) const {
+    const OpenTable* table = current();
+    const FieldDef* field = table == nullptr ? nullptr : table->field(fieldName);
+    return field == nullptr ? 0 : static_cast<int>(field - table->data.fields.data()) + 1;
+}
+
+const TableData* TableStore::currentData() const {
+    const OpenTable* table = current();
+    return table == nullptr ? nullptr : &table->data;
 }
 
 int TableStore::fieldCount() const {
@@ -482,7 +537,7 @@ std::int32_t TableStore::bookmark() const {
     if (table == nullptr || !table->atRecord()) {
         return 0;
     }
-    return loadI32(table->data.records[table->position], 0);
+    return loadI32(table->record(), 0);
 }
 
 double TableStore::average(const std::function<double()>& value, const std::function<bool()>& condition) {
@@ -502,7 +557,7 @@ double TableStore::average(const std::function<double()>& value, const std::func
         return true;
     });
     if (OpenTable* now = current(); now != nullptr && now->serial == serial) {
-        now->position = std::min(start, now->data.records.size());
+        now->position = std::min(start, now->data.recordCount());
     }
     return passed == 0 ? 0.0 : sum / static_cast<double>(passed);
 }
@@ -522,7 +577,7 @@ int TableStore::count(const std::function<bool()>& condition) {
         return true;
     });
     if (OpenTable* now = current(); now != nullptr && now->serial == serial) {
-        now->position = std::min(start, now->data.records.size());
+        now->position = std::min(start, now->data.recordCount());
     }
     return passed;
 }

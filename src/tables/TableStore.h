@@ -45,6 +45,9 @@ public:
     // "Already open" compares the absolute paths with links resolved (ignoring case on Windows only),
     // and also catches a second name of the same file.
     bool open(const std::filesystem::path& path);
+    // The same followed by empty(), for a table about to be rewritten from nothing: its records are
+    // not read, only counted (a table that held some is written back on closing).
+    bool openEmptied(const std::filesystem::path& path);
     // Closes the current table, leaving none current. A changed table is written back first; when
     // that fails the table is closed all the same, its changes are lost, the file keeps its old
     // content and lastError says so.
@@ -75,14 +78,24 @@ public:
     // Appends a record with empty texts and zero integers under the next record number; current.
     // False when the next record number has reached the 32-bit limit.
     bool addBlank();
+    // Room for this many more records in the current table, so that adding them moves nothing.
+    void reserveRecords(int count);
     // Text into a text field: cut to the width at a character boundary. Number into an integer field:
     // truncated toward zero (saturating at the 32-bit limits, NaN as 0). Any other pairing, an unknown
     // field or no current record (after the last): nothing written, false.
     bool write(int fieldNumber, const WriteValue& value);
     bool write(std::string_view fieldName, const WriteValue& value);
+    // The same for callers that already hold the value's kind: no variant, no copy of the text.
+    bool writeText(int fieldNumber, std::string_view value);
+    bool writeNumber(int fieldNumber, double value);
     FieldValue read(int fieldNumber) const;
     FieldValue read(std::string_view fieldName) const;
     int fieldCount() const;
+    // The number of the current table's field of that name; 0 when there is none.
+    int fieldNumber(std::string_view fieldName) const;
+    // The current table itself, for a pass over all its records without a call per field: valid
+    // until that table is closed or changed; nullptr without a current table.
+    const TableData* currentData() const;
     std::string fieldName(int fieldNumber) const;  // from 1
     // Position of the current record, from 1; the record count + 1 after the last.
     int recordNumber() const;
@@ -113,6 +126,9 @@ public:
 private:
     struct OpenTable;
     OpenTable* current() const;
+    bool openTable(const std::filesystem::path& path, bool emptied);
+    // The field a write of that kind may go to at the current record; nullptr when none may.
+    const FieldDef* writableField(int fieldNumber, FieldType type) const;
     bool writeBack(OpenTable& table, std::string& error);
     void closeAt(std::size_t index);
     // Runs `visit` on each record from `from` on, each current while it runs, until it returns

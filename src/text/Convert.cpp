@@ -100,6 +100,16 @@ std::string fullWidthToAscii(std::string_view gbk) {
 }
 
 double toNumber(std::string_view gbk) {
+    // Most cells are a few plain digits (a score, a class): read at once, the very value the general
+    // path below gives, since every whole number below 10^15 is exact in a double.
+    if (!gbk.empty() && gbk.size() <= 15 &&
+        std::all_of(gbk.begin(), gbk.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t whole = 0;
+        for (const char c : gbk) {
+            whole = whole * 10 + (c - '0');
+        }
+        return static_cast<double>(whole);
+    }
     std::string folded;
     const std::string_view s = isAscii(gbk) ? gbk : std::string_view(folded = fullWidthToAscii(gbk));
     const std::size_t start = skipBlanks(s, 0);

@@ -24,6 +24,9 @@ std::optional<std::string> gb18030ToUtf8(std::string_view bytes);
 // For display only: as gb18030ToUtf8, but each byte that starts no valid character becomes U+FFFD.
 std::string gb18030ToUtf8Lossy(std::string_view bytes);
 
+// The same, appended to `out`: no new string for each text of a long list.
+void appendGb18030AsUtf8Lossy(std::string& out, std::string_view bytes);
+
 // A UTF-8 literal of the program's own, in GBK. The literal must be valid UTF-8; should it not be, each
 // bad byte becomes the code of U+FFFD so the fault shows. Usable during static initialisation.
 std::string gbk(std::string_view utf8Literal);

@@ -27,8 +27,10 @@ int ReportList::columnWidth(int column) const {
 }
 
 void ReportList::deleteAllRows() {
-    m_rows.clear();
+    m_cells.clear();
+    m_data.clear();
     m_selected.clear();
+    changed();
     if (m_observer) {
         m_observer->rowsReset();
     }
@@ -36,8 +38,12 @@ void ReportList::deleteAllRows() {
 
 int ReportList::insertRow(int index, std::optional<std::int32_t> data) {
     index = std::clamp(index, 0, rowCount());
-    m_rows.insert(m_rows.begin() + index, StoredRow{Row(m_columns.size()), data});
+    const std::size_t columns = m_columns.size();
+    m_cells.insert(m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * columns), columns,
+                   std::string());
+    m_data.insert(m_data.begin() + index, data);
     m_selected.clear();
+    changed();
     if (m_observer) {
         m_observer->rowInserted(index);
     }
@@ -48,14 +54,15 @@ const std::string& ReportList::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return kEmpty;
     }
-    return m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
+    return m_cells[static_cast<std::size_t>(row) * m_columns.size() + static_cast<std::size_t>(column)];
 }
 
 void ReportList::setCellText(int row, int column, std::string text) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return;
     }
-    m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)] = std::move(text);
+    cellsOf(row)[column] = std::move(text);
+    changed();
     if (m_observer) {
         m_observer->cellChanged(row, column);
     }
@@ -65,19 +72,70 @@ std::optional<std::int32_t> ReportList::rowData(int row) const {
     if (row < 0 || row >= rowCount()) {
         return std::nullopt;
     }
-    return m_rows[static_cast<std::size_t>(row)].data;
+    return m_data[static_cast<std::size_t>(row)];
+}
+
+ReportList::Row ReportList::row(int index) const {
+    const auto first = m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * m_columns.size());
+    return Row(first, first + static_cast<std::ptrdiff_t>(m_columns.size()));
 }
 
 void ReportList::rewriteRows(std::vector<Row> rows) {
-    const std::size_t n = std::min(rows.size(), m_rows.size());
+    const std::size_t n = std::min(rows.size(), m_data.size());
     for (std::size_t i = 0; i < n; ++i) {
         rows[i].resize(m_columns.size());
-        m_rows[i].cells = std::move(rows[i]);
+        std::move(rows[i].begin(), rows[i].end(), cellsOf(static_cast<int>(i)));
     }
     m_selected.clear();
+    changed();
     if (m_observer) {
         m_observer->rowsReset();
     }
+}
+
+void ReportList::reorderRows(const std::vector<int>& order) {
+    // In place, cycle by cycle: a list of 100,000 rows is not copied to be reordered.
+    const std::size_t columns = m_columns.size();
+    const std::size_t rows = std::min(order.size(), m_data.size());
+    std::vector<bool> placed(rows, false);
+    std::vector<std::string> held(columns);
+    for (std::size_t start = 0; start < rows; ++start) {
+        if (placed[start]) {
+            continue;
+        }
+        // Row `start` takes the cells of row order[start], that row those of order[order[start]]…
+        std::move(cellsOf(static_cast<int>(start)), cellsOf(static_cast<int>(start)) + columns, held.begin());
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const auto from = static_cast<std::size_t>(order[at]);
+            if (from == start) {
+                std::move(held.begin(), held.end(), cellsOf(static_cast<int>(at)));
+                break;
+            }
+            std::move(cellsOf(static_cast<int>(from)), cellsOf(static_cast<int>(from)) + columns,
+                      cellsOf(static_cast<int>(at)));
+            at = from;
+        }
+    }
+    m_selected.clear();
+    changed();
+    if (m_observer) {
+        m_observer->rowsReset();
+    }
+}
+
+void ReportList::reserveRows(int rows) {
+    if (rows > 0) {
+        m_cells.reserve(static_cast<std::size_t>(rows) * m_columns.size());
+        m_data.reserve(static_cast<std::size_t>(rows));
+    }
+}
+
+std::vector<std::string> ReportList::takeCells() {
+    std::vector<std::string> cells = std::move(m_cells);
+    deleteAllRows();
+    return cells;
 }
 
 void ReportList::setSelectedRows(std::vector<int> rows) {

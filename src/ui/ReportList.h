@@ -1,7 +1,7 @@
 #pragma once
 // A report list: a grid of text cells (GBK) under titled columns, rows and columns numbered from 0.
 // This is the list itself; the Qt layer shows it through a view over this model, so a list of 100,000
-// rows costs one vector of rows, not one widget item per cell.
+// rows costs one block of cells, not one widget item per cell.
 
 #include <cstdint>
 #include <optional>
@@ -31,7 +31,7 @@ public:
     explicit ReportList(std::vector<ReportColumn> columns, bool reportStyle = true);
 
     bool isReportStyle() const { return m_reportStyle; }
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int rowCount() const { return static_cast<int>(m_data.size()); }
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     const std::string& columnTitle(int column) const;
     int columnWidth(int column) const;
@@ -45,10 +45,23 @@ public:
     void setCellText(int row, int column, std::string text);
     std::optional<std::int32_t> rowData(int row) const;
 
-    const Row& row(int index) const { return m_rows[static_cast<std::size_t>(index)].cells; }
-    // Replaces every row's cells in one step (the sort's rewrite): observers see one reset.
-    // `rows` must hold rowCount() rows; associated values stay with their positions.
+    // A copy of one row's cells; index must be a row.
+    Row row(int index) const;
+    // Replaces every row's cells in one step: observers see one reset. `rows` must hold rowCount()
+    // rows; associated values stay with their positions.
     void rewriteRows(std::vector<Row> rows);
+    // The sort's rewrite: row i takes the cells row order[i] had. `order` must be a permutation of the
+    // rows; associated values stay with their positions. Observers see one reset.
+    void reorderRows(const std::vector<int>& order);
+    // Room for this many rows without moving the cells again while they are added.
+    void reserveRows(int rows);
+    // Every row's cells, row after row, columnCount() to a row, moved out of the list, which is then
+    // empty (observers see a reset).
+    std::vector<std::string> takeCells();
+
+    // Counts every change of rows or cells: a caller that read the list and pumped events can tell
+    // whether it still holds what was read.
+    std::uint64_t changeCount() const { return m_changes; }
 
     void setObserver(ReportListObserver* observer) { m_observer = observer; }
 
@@ -64,12 +77,14 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
 
 private:
-    struct StoredRow {
-        Row cells;
-        std::optional<std::int32_t> data;
-    };
+    std::string* cellsOf(int row) { return m_cells.data() + static_cast<std::size_t>(row) * m_columns.size(); }
+    void changed() { ++m_changes; }
+
     std::vector<ReportColumn> m_columns;
-    std::vector<StoredRow> m_rows;
+    // Row after row, columnCount() cells to a row: one block for the whole list, not a vector per row.
+    std::vector<std::string> m_cells;
+    std::vector<std::optional<std::int32_t>> m_data;  // one per row
+    std::uint64_t m_changes = 0;
     bool m_reportStyle;
     bool m_busy = false;
     std::vector<int> m_selected;

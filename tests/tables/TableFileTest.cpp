@@ -121,7 +121,7 @@ TableData sampleTable(const Schema& schema) {
                 setI32(record, at, integers[r]);
             }
         }
-        table.records.push_back(record);
+        table.records += record;
     }
     return table;
 }
@@ -255,6 +255,12 @@ TEST(TableFile, bytesAfterTheLastRecordAreIgnored) {
     ASSERT_EQ(parseTable(bytes, parsed), ParseError::None);
     EXPECT_EQ(parsed.records, table.records);
     EXPECT_EQ(serializeTable(parsed).size(), size);
+
+    // Handing over the file's buffer gives the same table.
+    TableData taken;
+    ASSERT_EQ(parseTable(std::string(bytes), taken, nullptr), ParseError::None);
+    EXPECT_EQ(taken.records, table.records);
+    EXPECT_EQ(serializeTable(taken), serializeTable(parsed));
 }
 
 TEST(TableFile, everyErrorHasItsOwnDescription) {

@@ -209,6 +209,68 @@ TEST_F(TableStoreTest, aFileThatIsNoTableFailsToOpenNamingFileAndReason) {
     EXPECT_EQ(readFile(m_dir / "damaged.edb"), damaged);
 }
 
+// A table about to be rewritten is opened without reading its records: it must behave as open()
+// followed by empty(), also for a table larger than the part read and for one that is damaged there.
+TEST_F(TableStoreTest, openingEmptiedIsOpeningAndEmptying) {
+    const auto large = makeTable("xinxi.edb", rosterSchema());
+    ASSERT_TRUE(m_store.open(large));
+    for (int i = 0; i < 8000; ++i) {  // 1.15 MB: past the header part that is read
+        m_store.addBlank();
+        m_store.write(1, std::to_string(i));
+    }
+    m_store.close();
+    const std::string largeBytes = readFile(large);
+    ASSERT_GT(largeBytes.size(), std::size_t{1} << 20);
+    writeFile(m_dir / "small.edb", largeBytes.substr(0, 620 + 3 * 144));
+    writeFile(m_dir / "small.edb", [&] {
+        std::string bytes = largeBytes.substr(0, 620 + 3 * 144);
+        bytes[16] = 3;  // record count
+        bytes[17] = 0;
+        return bytes;
+    }());
+    const auto emptyTable = makeTable("empty.edb", stagedSchema());
+    std::string truncated = largeBytes.substr(0, largeBytes.size() - 1);
+    writeFile(m_dir / "truncated.edb", truncated);
+    std::string damaged = largeBytes;
+    damaged[0] = 'X';
+    writeFile(m_dir / "damaged.edb", damaged);
+
+    for (const char* name : {"xinxi.edb", "small.edb", "empty.edb", "truncated.edb", "damaged.edb", "none.edb"}) {
+        SCOPED_TRACE(name);
+        const auto path = m_dir / name;
+        const std::filesystem::path copy = m_dir / (std::string("copy-") + name);
+        if (std::filesystem::exists(path)) {
+            std::filesystem::copy_file(path, copy);
+        }
+        TableStore plain;
+        const bool opened = plain.open(copy);
+        const std::string plainError = plain.lastError();
+        if (opened) {
+            plain.empty();
+            plain.close();
+        }
+        TableStore emptied;
+        EXPECT_EQ(emptied.openEmptied(path), opened);
+        if (opened) {
+            EXPECT_EQ(emptied.recordCount(), 0);
+            EXPECT_TRUE(emptied.afterLast());
+            ASSERT_TRUE(emptied.addBlank());
+            plain.open(copy);
+            plain.addBlank();
+            EXPECT_EQ(emptied.bookmark(), plain.bookmark());
+            plain.close();
+            emptied.close();
+            EXPECT_EQ(readFile(path), readFile(copy));
+        } else {
+            // The same reason, for the file's own name.
+            std::string expected = plainError;
+            expected.replace(expected.find("copy-"), 5, "");
+            EXPECT_EQ(emptied.lastError(), expected);
+            EXPECT_FALSE(emptied.hasCurrentTable());
+        }
+    }
+}
+
 TEST_F(TableStoreTest, closeByNameFindsTheTableIgnoringCase) {
     const auto division = makeDivision({{1, kBoy}});
     const auto staged = makeTable("banji.edb", stagedSchema());
