@@ -8,8 +8,10 @@
 #include "core/DataFolder.h"
 #include "core/RulesFile.h"
 #include "tables/DataFiles.h"
+#include "platform/memory/LargeHeap.h"
 
 int main(int argc, char* argv[]) {
+    quorvel::memory::prepareLargeHeap();
     QApplication qtApplication(argc, argv);
     const auto programDirectory = quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr);
     quorvel::app::installQtTranslations(qtApplication, programDirectory);
