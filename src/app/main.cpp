@@ -7,8 +7,8 @@
 #include "app/Translations.h"
 #include "core/DataFolder.h"
 #include "core/RulesFile.h"
-#include "tables/DataFiles.h"
 #include "platform/memory/LargeHeap.h"
+#include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {
     quorvel::memory::prepareLargeHeap();
