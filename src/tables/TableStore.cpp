@@ -398,19 +398,14 @@ namespace {
 
 // Cut at a character boundary: half a double-byte character would turn into garbage wherever the
 // text is shown or compared. Compared and stored in place, the text then its zero padding.
-bool storeText(char* record, const FieldDef& field, std::string_view value) {
+// `compare`: false when the table is changed already, so whether these bytes change does not matter.
+bool storeText(char* record, const FieldDef& field, std::string_view value, bool compare) {
     const auto width = static_cast<std::size_t>(field.width);
     const std::string_view kept = text::cutToWidth(value, width);
     char* slot = record + field.offset;
-    // The schemas' fields are 20 bytes: the padded field is built once and compared and copied whole.
-    constexpr std::size_t kSmall = 64;
-    if (width <= kSmall) {
-        char padded[kSmall] = {};
-        std::memcpy(padded, kept.data(), kept.size());
-        if (std::memcmp(slot, padded, width) == 0) {
-            return false;
-        }
-        std::memcpy(slot, padded, width);
+    if (!compare) {
+        std::memcpy(slot, kept.data(), kept.size());
+        std::memset(slot + kept.size(), 0, width - kept.size());
         return true;
     }
     const bool sameText = std::memcmp(slot, kept.data(), kept.size()) == 0;
@@ -447,7 +442,7 @@ bool TableStore::writeText(int fieldNumber, std::string_view value) {
         return false;
     }
     OpenTable& table = *current();
-    table.changed = storeText(table.record(), *field, value) || table.changed;
+    table.changed = storeText(table.record(), *field, value, !table.changed) || table.changed;
     return true;
 }
 

@@ -135,6 +135,9 @@ double toNumber(std::string_view gbk) {
 }
 
 bool startsWithNumber(std::string_view gbk) {
+    if (!gbk.empty() && gbk[0] >= '0' && gbk[0] <= '9') {
+        return true;  // a digit first is a number whatever follows
+    }
     const std::string s = fullWidthToAscii(gbk);
     return numberLength(s, skipBlanks(s, 0)) > 0;
 }
