@@ -88,8 +88,6 @@ struct IdentityHash {
     }
 };
 
-
-
 std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
 
 // Keys of one pass over a roster, each with a value, in one block of slots probed in turn: a hundred
@@ -339,8 +337,11 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
             }
         }
         if (!badScores.empty()) {
-            scores.push_back({FindingKind::ScoreNotANumber, i + 1, std::string(row[kNumber]),
-                              {std::string(row[kName])}, std::move(badScores)});
+            scores.push_back({FindingKind::ScoreNotANumber,
+                              i + 1,
+                              std::string(row[kNumber]),
+                              {std::string(row[kName])},
+                              std::move(badScores)});
         }
 
         if (isBlankNumber(row[kNumber])) {
@@ -367,7 +368,7 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         }
     }
 
-    store.close();                                         // the staged roster table, current
+    store.close();                                     // the staged roster table, current
     store.close(tables::displayPath(paths.roster()));  // the roster table, open below it
 
     for (const std::string& field : missingColumns) {

@@ -51,7 +51,7 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
             return passes;
         };
         const std::array<const tables::FieldDef*, 6> fields = {table.field(1), table.field(2), table.field(3),
-                                                              table.field(4), table.field(5), table.field(6)};
+                                                               table.field(4), table.field(5), table.field(6)};
         for (std::size_t i = 0; i < table.recordCount(); ++i) {
             const char* record = table.record(i);
             if (!isOfGender(record)) {

@@ -17,7 +17,8 @@ std::string fieldTextIn(const char* record, const FieldDef* field) {
     if (field == nullptr) {
         return {};
     }
-    return field->type == FieldType::Text ? std::string(textIn(record, *field)) : text::fromInteger(integerIn(record, *field));
+    return field->type == FieldType::Text ? std::string(textIn(record, *field))
+                                          : text::fromInteger(integerIn(record, *field));
 }
 
 double fieldNumberIn(const char* record, const FieldDef* field) {

@@ -13,8 +13,8 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, st
     return replaceFile(target, bytes, {}, error, space);
 }
 
-bool replaceFile(const std::filesystem::path& target, std::string_view head, std::string_view rest,
-                 std::string& error, DiskSpace* space) {
+bool replaceFile(const std::filesystem::path& target, std::string_view head, std::string_view rest, std::string& error,
+                 DiskSpace* space) {
     const files::ReplaceResult result = files::replaceFile(
         target,
         [&](files::TemporaryFile& file) {

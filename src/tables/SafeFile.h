@@ -20,8 +20,8 @@ bool replaceFile(const std::filesystem::path& target, std::string_view bytes, st
                  DiskSpace* space = nullptr);
 
 // The same with the file's bytes given in two pieces, written one after the other.
-bool replaceFile(const std::filesystem::path& target, std::string_view head, std::string_view rest,
-                 std::string& error, DiskSpace* space = nullptr);
+bool replaceFile(const std::filesystem::path& target, std::string_view head, std::string_view rest, std::string& error,
+                 DiskSpace* space = nullptr);
 
 enum class CreateResult { Created, Exists, Failed };
 

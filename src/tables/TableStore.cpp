@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/files/FileStamp.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -94,8 +95,7 @@ ReadFailure readFile(const std::filesystem::path& path, std::string& bytes, std:
     const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
     bytes.clear();
     std::size_t filled = 0;
-    std::size_t capacity =
-        std::min(limit, sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1);
+    std::size_t capacity = std::min(limit, sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1);
     for (;;) {
         bytes.resize(capacity);
         in.read(bytes.data() + filled, static_cast<std::streamsize>(capacity - filled));
@@ -134,6 +134,12 @@ struct TableStore::OpenTable {
 
     const FieldDef* field(int number) const { return data.field(number); }
     const FieldDef* field(std::string_view name) const { return data.field(name); }
+};
+
+struct TableStore::ClosedTable {
+    std::filesystem::path::string_type key;
+    files::FileStamp stamp;
+    TableData data;
 };
 
 TableStore::TableStore() = default;
@@ -175,6 +181,18 @@ bool TableStore::openTable(const std::filesystem::path& path, bool emptied) {
             m_lastError = shown + ": the table is already open, as " + displayPath(other->given);
             return false;
         }
+    }
+    if (m_lastClosed && m_lastClosed->key == table->key && files::stampOf(table->resolved) == m_lastClosed->stamp) {
+        table->data = std::move(m_lastClosed->data);
+        m_lastClosed.reset();
+        if (emptied && !table->data.records.empty()) {
+            table->data.records.clear();
+            table->changed = true;
+        }
+        table->serial = m_nextSerial++;
+        m_open.push_back(std::move(table));
+        m_hasCurrent = true;
+        return true;
     }
     // A table about to be emptied is read only as far as its header and field descriptors.
     constexpr std::size_t kHead = std::size_t{1} << 20;
@@ -234,12 +252,18 @@ bool TableStore::writeBack(OpenTable& table, std::string& error) {
 
 void TableStore::closeAt(std::size_t index) {
     std::string error;
-    if (!writeBack(*m_open[index], error)) {
+    OpenTable& table = *m_open[index];
+    if (!writeBack(table, error)) {
         error += "; the changes to this table are lost, the file keeps its old content";
         if (m_lastError.empty()) {
             m_lastError = error;
         }
         m_lostChanges.push_back(std::move(error));
+        m_lastClosed.reset();
+    } else if (const auto stamp = files::stampOf(table.resolved)) {
+        m_lastClosed = std::make_unique<ClosedTable>(ClosedTable{table.key, *stamp, std::move(table.data)});
+    } else {
+        m_lastClosed.reset();
     }
     if (index + 1 == m_open.size()) {
         m_hasCurrent = false;
@@ -452,8 +476,8 @@ bool TableStore::writeNumber(int fieldNumber, double value) {
         return false;
     }
     OpenTable& table = *current();
-    table.changed =
-        storeI32(table.record(), static_cast<std::size_t>(field->offset), text::truncateToInt32(value)) || table.changed;
+    table.changed = storeI32(table.record(), static_cast<std::size_t>(field->offset), text::truncateToInt32(value)) ||
+                    table.changed;
     return true;
 }
 

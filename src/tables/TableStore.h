@@ -135,6 +135,12 @@ private:
     // false or the table stops being current. False when the scan was cut short by the table.
     bool scan(std::size_t from, const std::function<bool(std::size_t)>& visit);
 
+    // The table closed last, kept with the stamp of its file: a command that closes a table and opens
+    // it again in its next step (the staging, the division) takes it back without reading the file,
+    // when the file is still the one it wrote or read.
+    struct ClosedTable;
+    std::unique_ptr<ClosedTable> m_lastClosed;
+
     std::vector<std::unique_ptr<OpenTable>> m_open;  // the last one is current when m_hasCurrent
     bool m_hasCurrent = false;
     std::string m_lastError;

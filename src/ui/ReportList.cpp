@@ -76,7 +76,8 @@ std::optional<std::int32_t> ReportList::rowData(int row) const {
 }
 
 ReportList::Row ReportList::row(int index) const {
-    const auto first = m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * m_columns.size());
+    const auto first =
+        m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * m_columns.size());
     return Row(first, first + static_cast<std::ptrdiff_t>(m_columns.size()));
 }
 

@@ -271,6 +271,55 @@ TEST_F(TableStoreTest, openingEmptiedIsOpeningAndEmptying) {
     }
 }
 
+// A table closed and opened again is taken back from memory only while its file is the one closed:
+// a file replaced by another program (as this program replaces its files), or written to another
+// size, is read anew.
+TEST_F(TableStoreTest, reopenedTableSeesTheFileAsItIsNow) {
+    const auto path = makeTable("banji.edb", stagedSchema());
+    const auto writeStudents = [&](const std::filesystem::path& file, int count) {
+        TableStore other;
+        ASSERT_TRUE(other.open(file));
+        ASSERT_TRUE(other.empty());
+        for (int i = 0; i < count; ++i) {
+            other.addBlank();
+            other.write(1, "s" + std::to_string(i));
+        }
+        other.close();
+    };
+    writeStudents(path, 3);
+    ASSERT_TRUE(m_store.open(path));
+    EXPECT_EQ(m_store.recordCount(), 3);
+    m_store.close();
+    // Unchanged: the same records again.
+    ASSERT_TRUE(m_store.open(path));
+    EXPECT_EQ(m_store.recordCount(), 3);
+    m_store.close();
+
+    // Replaced by another writer with the same number of records (so the same size).
+    writeStudents(path, 3);  // rewrites through its own temporary file: a new file under the name
+    const auto replacement = m_dir / "replacement.edb";
+    std::filesystem::copy_file(path, replacement);
+    {
+        TableStore other;
+        ASSERT_TRUE(other.open(replacement));
+        other.write(1, "new");
+        other.close();
+    }
+    std::filesystem::rename(replacement, path);
+    ASSERT_TRUE(m_store.open(path));
+    EXPECT_EQ(tables::fieldText(m_store.read(1)), "new");
+    m_store.close();
+
+    // Written in place, one record longer.
+    std::string bytes = readFile(path);
+    bytes += bytes.substr(bytes.size() - 96);
+    bytes[16] = 4;  // record count
+    writeFile(path, bytes);
+    ASSERT_TRUE(m_store.open(path));
+    EXPECT_EQ(m_store.recordCount(), 4);
+    m_store.close();
+}
+
 TEST_F(TableStoreTest, closeByNameFindsTheTableIgnoringCase) {
     const auto division = makeDivision({{1, kBoy}});
     const auto staged = makeTable("banji.edb", stagedSchema());
