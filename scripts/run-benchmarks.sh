@@ -7,7 +7,8 @@
 # Usage: scripts/run-benchmarks.sh BUILD_DIR [RUNS]
 #
 # The command-line timings: rosters of 200, 2,000 and 20,000 students as .xls and 100,000 as .xlsx,
-# written by bench/cli's generator with our own writer; each divided with
+# written by bench/cli's generator with our own writer (2,000 also with its files on /dev/shm); each
+# divided with
 #   quorvel-cli divide ROSTER --classes 20 --export out.<same kind> --data-dir DIR
 # once to warm up (and to create the data files), then RUNS times (default 5) under /usr/bin/time.
 # The table gives the median wall time with its range, the median CPU time (user + system) and the
@@ -80,12 +81,21 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '\n%-9s %-5s %-22s %-10s %-9s %-9s %s\n' students kind "wall s (min-max)" "cpu s" "peak MB" target verdict
-for roster_size in 200:xls 2000:xls 20000:xls 100000:xlsx; do
-    students=${roster_size%%:*}
-    kind=${roster_size##*:}
+# The 2,000-student row once more with its tables and export on a RAM disk (/dev/shm), where flushing a
+# file to the disk costs nothing: what the flushes of the four table files and the export cost here is
+# the difference between the two rows.
+ram=
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    ram=$(mktemp -d /dev/shm/quorvel-bench-XXXXXX)
+    trap 'rm -rf "$work" "$ram"' EXIT
+fi
+for roster_size in 200:xls 2000:xls ${ram:+2000:xls:ram} 20000:xls 100000:xlsx; do
+    IFS=: read -r students kind place <<<"$roster_size"
     roster=$work/roster-$students.$kind
-    "$generator" "$students" "$roster"
-    command=("$cli" divide "$roster" --classes 20 --export "$work/out-$students.$kind" --data-dir "$work/data-$students")
+    [ -f "$roster" ] || "$generator" "$students" "$roster"
+    out=$work
+    [ "$place" = ram ] && out=$ram
+    command=("$cli" divide "$roster" --classes 20 --export "$out/out-$students.$kind" --data-dir "$out/data-$students")
     if ! "${command[@]}" >"$work/out" 2>"$work/err"; then
         echo "!! quorvel-cli failed on $students students:" >&2
         cat "$work/err" >&2
@@ -124,7 +134,7 @@ for roster_size in 200:xls 2000:xls 20000:xls 100000:xlsx; do
     if awk -v m="$peakMb" 'BEGIN { exit !(m >= 200) }'; then
         verdict="MISSED (memory)"
     fi
-    printf '%-9s %-5s %-22s %-10s %-9s %-9s %s\n' "$students" "$kind" "$wall ($low-$high)" "$cpu" "$peakMb" \
+    printf '%-9s %-5s %-22s %-10s %-9s %-9s %s\n' "$students" "$kind${place:+ ($place)}" "$wall ($low-$high)" "$cpu" "$peakMb" \
         "${limit:+< ${limit} s}" "$verdict"
 done
 
