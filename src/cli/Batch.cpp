@@ -459,7 +459,7 @@ std::string listAsTsv(const ui::ReportList& list) {
     for (int row = 0; row < list.rowCount(); ++row) {
         for (int column = 0; column < list.columnCount(); ++column) {
             out += column ? "\t" : "";
-            const std::string& gbk = list.cellText(row, column);
+            const std::string_view gbk = list.cellText(row, column);
             // Converted straight onto the output; only a cell that needs escaping takes a detour.
             const std::size_t start = out.size();
             text::appendGb18030AsUtf8Lossy(out, gbk);

@@ -35,7 +35,7 @@ core::Outcome moveCommand(core::CommandContext& context, ui::ReportList& list, c
         }
     }
     const std::string prompt = text::gbk("请输入要调到的班级（整数）");
-    const std::string proposed = list.cellText(rows.front(), 6);
+    const std::string proposed(list.cellText(rows.front(), 6));
     const auto typed = context.desktop.inputBox(prompt, prompt, proposed, true);
     if (!typed) {
         return core::Outcome::refused();  // cancelled: nothing to say

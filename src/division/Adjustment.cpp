@@ -143,7 +143,7 @@ std::vector<std::int32_t> recordsOfRows(const std::vector<StudentCells>& records
     for (const int row : rows) {
         std::int32_t match = -1;
         if (row >= 0 && row < list.rowCount()) {
-            const auto candidates = byNumber.find(list.cellText(row, 0));
+            const auto candidates = byNumber.find(std::string(list.cellText(row, 0)));
             if (candidates != byNumber.end()) {
                 for (const std::int32_t record : candidates->second) {
                     const StudentCells& cells = records[static_cast<std::size_t>(record)];

@@ -43,7 +43,7 @@ std::vector<std::int32_t> scoreBands(const std::vector<Gender>& genders, const s
 
 }  // namespace balanced
 
-Gender genderOfText(const std::string& genderText) {
+Gender genderOfText(std::string_view genderText) {
     static const std::string kBoy = text::gbk("男");
     static const std::string kGirl = text::gbk("女");
     if (pinyin::soundsLike(kBoy, genderText)) {

@@ -58,7 +58,7 @@ struct BalancedStudent {
 // The gender of a 性别 text as the staging sorts students: one that the staging takes for a boy (its
 // pronunciation comparison with "男", import::passesGenderTest) is a boy, else one it takes for a girl
 // ("女"), else another gender. So "男生" is a boy and "女生" a girl.
-Gender genderOfText(const std::string& genderText);
+Gender genderOfText(std::string_view genderText);
 
 // Score bands: each gender's students ranked by 总分 from the highest, the first tenth band 0, the next
 // band 1, … up to kBands − 1; equal totals share the band of the first of them.

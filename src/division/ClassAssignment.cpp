@@ -69,7 +69,7 @@ std::int32_t classCountFromBox(const std::string& boxText) {
     return count <= 1 ? 2 : count;
 }
 
-std::int32_t classForRow(const std::string& studentNumber, std::int64_t rowIndex, std::int32_t classCount,
+std::int32_t classForRow(std::string_view studentNumber, std::int64_t rowIndex, std::int32_t classCount,
                          OverrideSource& overrides) {
     if (const std::string* values = overrides.heldValues()) {
         for (std::size_t k = 0; k < kOverrideKeys.size(); ++k) {

@@ -32,7 +32,7 @@ std::int32_t classCountFromBox(const std::string& boxText);
 // The class of one staged student: the first override key a…v whose non-empty value equals the
 // 学号 exactly gives the class of its key a1…v1 (text-to-integer, unchecked against the class count);
 // otherwise (rowIndex mod classCount) + 1.
-std::int32_t classForRow(const std::string& studentNumber, std::int64_t rowIndex, std::int32_t classCount,
+std::int32_t classForRow(std::string_view studentNumber, std::int64_t rowIndex, std::int32_t classCount,
                          OverrideSource& overrides);
 
 // Rewrites the division table from the staging list with the class count of the class-count box,

@@ -282,7 +282,7 @@ SortOutcome sortReportList(ui::ReportList& list, int column, const SortOptions& 
     std::vector<std::string> cells;
     cells.reserve(static_cast<std::size_t>(list.rowCount()));
     for (int r = 0; r < list.rowCount(); ++r) {
-        cells.push_back(list.cellText(r, column));
+        cells.emplace_back(list.cellText(r, column));
     }
     const std::uint64_t changesBefore = list.changeCount();
     PumpPacer pacer(desktop);

@@ -88,7 +88,7 @@ DivisionRules readRules(const std::filesystem::path& file) {
 
 RulesEditor::RulesEditor(std::filesystem::path file, const ui::ReportList& staging) : m_file(std::move(file)) {
     for (int row = 0; row < staging.rowCount(); ++row) {
-        m_names.try_emplace(staging.cellText(row, 0), staging.cellText(row, 1));
+        m_names.try_emplace(std::string(staging.cellText(row, 0)), staging.cellText(row, 1));
     }
 }
 

@@ -6,7 +6,7 @@
 namespace quorvel::exporting {
 namespace {
 
-workbook::OutCell textCell(const std::string& gbk) { return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk)); }
+workbook::OutCell textCell(std::string_view gbk) { return workbook::OutCell::ofText(text::gb18030ToUtf8Lossy(gbk)); }
 
 }  // namespace
 

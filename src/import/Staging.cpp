@@ -76,7 +76,7 @@ namespace {
 // Writes the boys (sorted before) and then the girls of the staging list into the staged roster
 // table, emptied first, in one write-back: a disk that fills leaves the earlier staging whole, never
 // half a roster.
-core::Outcome writeStaging(core::CommandContext& context, const std::vector<std::string>& boys) {
+core::Outcome writeStaging(core::CommandContext& context, const ui::ReportList& boys) {
     auto& store = context.store;
     const auto& table = context.paths.staged();
     const auto failed = [&](const char* doing) {
@@ -108,14 +108,10 @@ core::Outcome writeStaging(core::CommandContext& context, const std::vector<std:
         }
     };
     const auto& girls = context.window.stagingList;
-    const auto columns = static_cast<std::size_t>(girls.columnCount());
-    store.reserveRecords(static_cast<int>(columns == 0 ? 0 : boys.size() / columns) + girls.rowCount());
-    append(
-        [&](int row, int column) -> const std::string& {
-            return boys[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)];
-        },
-        columns == 0 ? 0 : static_cast<int>(boys.size() / columns));
-    append([&](int row, int column) -> const std::string& { return girls.cellText(row, column); }, girls.rowCount());
+    store.reserveRecords(boys.rowCount() + girls.rowCount());
+    for (const ui::ReportList* group : {&boys, &girls}) {
+        append([&](int row, int column) { return group->cellText(row, column); }, group->rowCount());
+    }
     store.close();
     if (!store.lastError().empty()) {
         return failed("写入分班名册表");
@@ -155,7 +151,8 @@ core::Outcome runImportCommand(core::CommandContext& context) {
 
     collectGroup(context, text::gbk("男"));
     // The boys' rows, moved out: the next group replaces them in the list.
-    const std::vector<std::string> boys = window.stagingList.takeCells();
+    ui::ReportList boys(ui::stagingColumns());
+    boys.swapRows(window.stagingList);
     collectGroup(context, text::gbk("女"));
     const core::Outcome staged = writeStaging(context, boys);
     // The staging list shows what the staged roster table holds, written or not.

@@ -1,6 +1,8 @@
 #include "ui/ReportList.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "text/Gb18030.h"
 
@@ -29,6 +31,8 @@ int ReportList::columnWidth(int column) const {
 void ReportList::deleteAllRows() {
     m_cells.clear();
     m_data.clear();
+    m_text.clear();
+    m_unusedText = 0;
     m_selected.clear();
     changed();
     if (m_observer) {
@@ -40,7 +44,7 @@ int ReportList::insertRow(int index, std::optional<std::int32_t> data) {
     index = std::clamp(index, 0, rowCount());
     const std::size_t columns = m_columns.size();
     m_cells.insert(m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * columns), columns,
-                   std::string());
+                   Cell{});
     m_data.insert(m_data.begin() + index, data);
     m_selected.clear();
     changed();
@@ -50,22 +54,57 @@ int ReportList::insertRow(int index, std::optional<std::int32_t> data) {
     return index;
 }
 
-const std::string& ReportList::cellText(int row, int column) const {
+std::string_view ReportList::cellText(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
-        return kEmpty;
+        return {};
     }
-    return m_cells[static_cast<std::size_t>(row) * m_columns.size() + static_cast<std::size_t>(column)];
+    const Cell& cell = m_cells[static_cast<std::size_t>(row) * m_columns.size() + static_cast<std::size_t>(column)];
+    return std::string_view(m_text).substr(cell.offset, cell.length);
 }
 
-void ReportList::setCellText(int row, int column, std::string text) {
+void ReportList::setCellText(int row, int column, std::string_view text) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return;
     }
-    cellsOf(row)[column] = std::move(text);
+    Cell& cell = cellsOf(row)[column];
+    if (text.size() <= cell.length) {
+        // Fits where the old text was (memmove: the new text may be a part of the old one).
+        std::memmove(m_text.data() + cell.offset, text.data(), text.size());
+        m_unusedText += cell.length - text.size();
+        cell.length = static_cast<std::uint32_t>(text.size());
+    } else {
+        // A text read from this list is copied first: growing m_text would move it.
+        const bool ours =
+            !m_text.empty() && text.data() >= m_text.data() && text.data() < m_text.data() + m_text.size();
+        const std::string copy = ours ? std::string(text) : std::string();
+        const std::string_view added = ours ? std::string_view(copy) : text;
+        if (m_text.size() + added.size() > std::numeric_limits<std::uint32_t>::max()) {
+            compactTexts();
+        }
+        m_unusedText += cell.length;
+        cell.offset = static_cast<std::uint32_t>(m_text.size());
+        cell.length = static_cast<std::uint32_t>(added.size());
+        m_text.append(added);
+        if (m_unusedText > m_text.size() / 2 + 4096) {
+            compactTexts();
+        }
+    }
     changed();
     if (m_observer) {
         m_observer->cellChanged(row, column);
     }
+}
+
+void ReportList::compactTexts() {
+    std::string kept;
+    kept.reserve(m_text.size() - m_unusedText);
+    for (Cell& cell : m_cells) {
+        const auto offset = static_cast<std::uint32_t>(kept.size());
+        kept.append(m_text, cell.offset, cell.length);
+        cell.offset = offset;
+    }
+    m_text = std::move(kept);
+    m_unusedText = 0;
 }
 
 std::optional<std::int32_t> ReportList::rowData(int row) const {
@@ -76,17 +115,27 @@ std::optional<std::int32_t> ReportList::rowData(int row) const {
 }
 
 ReportList::Row ReportList::row(int index) const {
-    const auto first =
-        m_cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(index) * m_columns.size());
-    return Row(first, first + static_cast<std::ptrdiff_t>(m_columns.size()));
+    Row cells;
+    for (int column = 0; column < columnCount(); ++column) {
+        cells.emplace_back(cellText(index, column));
+    }
+    return cells;
 }
 
 void ReportList::rewriteRows(std::vector<Row> rows) {
     const std::size_t n = std::min(rows.size(), m_data.size());
+    const std::size_t columns = m_columns.size();
     for (std::size_t i = 0; i < n; ++i) {
-        rows[i].resize(m_columns.size());
-        std::move(rows[i].begin(), rows[i].end(), cellsOf(static_cast<int>(i)));
+        for (std::size_t c = 0; c < columns; ++c) {
+            Cell& cell = cellsOf(static_cast<int>(i))[c];
+            m_unusedText += cell.length;
+            const std::string_view text = c < rows[i].size() ? std::string_view(rows[i][c]) : std::string_view();
+            cell.offset = static_cast<std::uint32_t>(m_text.size());
+            cell.length = static_cast<std::uint32_t>(text.size());
+            m_text.append(text);
+        }
     }
+    compactTexts();
     m_selected.clear();
     changed();
     if (m_observer) {
@@ -95,30 +144,14 @@ void ReportList::rewriteRows(std::vector<Row> rows) {
 }
 
 void ReportList::reorderRows(const std::vector<int>& order) {
-    // In place, cycle by cycle: a list of 100,000 rows is not copied to be reordered.
+    // Only the cells' places move; their texts stay where they are.
     const std::size_t columns = m_columns.size();
-    const std::size_t rows = std::min(order.size(), m_data.size());
-    std::vector<bool> placed(rows, false);
-    std::vector<std::string> held(columns);
-    for (std::size_t start = 0; start < rows; ++start) {
-        if (placed[start]) {
-            continue;
-        }
-        // Row `start` takes the cells of row order[start], that row those of order[order[start]]…
-        std::move(cellsOf(static_cast<int>(start)), cellsOf(static_cast<int>(start)) + columns, held.begin());
-        std::size_t at = start;
-        for (;;) {
-            placed[at] = true;
-            const auto from = static_cast<std::size_t>(order[at]);
-            if (from == start) {
-                std::move(held.begin(), held.end(), cellsOf(static_cast<int>(at)));
-                break;
-            }
-            std::move(cellsOf(static_cast<int>(from)), cellsOf(static_cast<int>(from)) + columns,
-                      cellsOf(static_cast<int>(at)));
-            at = from;
-        }
+    std::vector<Cell> cells(m_cells.size());
+    for (std::size_t i = 0; i < order.size() && i < m_data.size(); ++i) {
+        const Cell* from = cellsOf(order[i]);
+        std::copy(from, from + columns, cells.begin() + static_cast<std::ptrdiff_t>(i * columns));
     }
+    m_cells = std::move(cells);
     m_selected.clear();
     changed();
     if (m_observer) {
@@ -133,10 +166,18 @@ void ReportList::reserveRows(int rows) {
     }
 }
 
-std::vector<std::string> ReportList::takeCells() {
-    std::vector<std::string> cells = std::move(m_cells);
-    deleteAllRows();
-    return cells;
+void ReportList::swapRows(ReportList& other) {
+    std::swap(m_cells, other.m_cells);
+    std::swap(m_data, other.m_data);
+    std::swap(m_text, other.m_text);
+    std::swap(m_unusedText, other.m_unusedText);
+    for (ReportList* list : {this, &other}) {
+        list->m_selected.clear();
+        list->changed();
+        if (list->m_observer) {
+            list->m_observer->rowsReset();
+        }
+    }
 }
 
 void ReportList::setSelectedRows(std::vector<int> rows) {

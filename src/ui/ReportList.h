@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel::ui {
@@ -40,9 +41,10 @@ public:
     // Inserts an empty row at index (clamped to 0…rowCount), with an optional associated value that
     // nothing reads back. Returns the index used.
     int insertRow(int index, std::optional<std::int32_t> data = std::nullopt);
-    // Out-of-range cells read as the empty text and ignore writes.
-    const std::string& cellText(int row, int column) const;
-    void setCellText(int row, int column, std::string text);
+    // Out-of-range cells read as the empty text and ignore writes. A text read stays valid until the
+    // list changes.
+    std::string_view cellText(int row, int column) const;
+    void setCellText(int row, int column, std::string_view text);
     std::optional<std::int32_t> rowData(int row) const;
 
     // A copy of one row's cells; index must be a row.
@@ -55,9 +57,9 @@ public:
     void reorderRows(const std::vector<int>& order);
     // Room for this many rows without moving the cells again while they are added.
     void reserveRows(int rows);
-    // Every row's cells, row after row, columnCount() to a row, moved out of the list, which is then
-    // empty (observers see a reset).
-    std::vector<std::string> takeCells();
+    // Exchanges every row, cells and associated values, with `other`, which must have as many columns
+    // (observers of both see a reset).
+    void swapRows(ReportList& other);
 
     // Counts every change of rows or cells: a caller that read the list and pumped events can tell
     // whether it still holds what was read.
@@ -77,12 +79,22 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
 
 private:
-    std::string* cellsOf(int row) { return m_cells.data() + static_cast<std::size_t>(row) * m_columns.size(); }
+    // A cell's text: `length` bytes of m_text from `offset`.
+    struct Cell {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    Cell* cellsOf(int row) { return m_cells.data() + static_cast<std::size_t>(row) * m_columns.size(); }
     void changed() { ++m_changes; }
+    // Drops the texts no cell refers to any more, once they outweigh the ones in use.
+    void compactTexts();
 
     std::vector<ReportColumn> m_columns;
-    // Row after row, columnCount() cells to a row: one block for the whole list, not a vector per row.
-    std::vector<std::string> m_cells;
+    // Row after row, columnCount() cells to a row, their texts one after another in m_text: a list of
+    // 100,000 students is two blocks, not a string per cell.
+    std::vector<Cell> m_cells;
+    std::string m_text;
+    std::size_t m_unusedText = 0;                     // bytes of m_text no cell refers to
     std::vector<std::optional<std::int32_t>> m_data;  // one per row
     std::uint64_t m_changes = 0;
     bool m_reportStyle;

@@ -68,7 +68,7 @@ inline ui::ReportList makeKeyedList(const std::vector<std::string>& keys, int ke
 inline std::vector<std::string> column(const ui::ReportList& list, int c) {
     std::vector<std::string> texts;
     for (int r = 0; r < list.rowCount(); ++r) {
-        texts.push_back(list.cellText(r, c));
+        texts.emplace_back(list.cellText(r, c));
     }
     return texts;
 }

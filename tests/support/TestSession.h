@@ -96,6 +96,6 @@ inline std::vector<std::string> column(const ui::ReportList& list, int columnInd
     return out;
 }
 
-inline std::string utf8(const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); }
+inline std::string utf8(std::string_view gbk) { return text::gb18030ToUtf8Lossy(gbk); }
 
 }  // namespace quorvel::testing
