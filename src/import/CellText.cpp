@@ -1,5 +1,6 @@
 #include "import/CellText.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "text/Convert.h"
@@ -8,16 +9,24 @@
 namespace quorvel::import {
 namespace {
 
-std::string gbkOf(const std::string& utf8) {
-    // Every UTF-8 text has a GB18030 form; the reader hands out valid UTF-8 only.
-    return text::utf8ToGb18030(utf8).value_or(std::string());
+std::string gbkOf(std::string_view utf8) {
+    // Every UTF-8 text has a GB18030 form; the reader hands out valid UTF-8 only. An ASCII text is the
+    // same bytes in both, which is every 学号 and score.
+    std::string out;
+    out.reserve(utf8.size());
+    if (!text::appendUtf8AsGb18030(out, utf8)) {
+        out.clear();
+    }
+    return out;
 }
 
 std::string numberText(double value) {
     // Whole numbers that a double holds exactly keep every digit (a 学号 stored as a number).
     constexpr double kExactLimit = 9007199254740992.0;  // 2^53
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kExactLimit) {
-        return text::fromInteger(static_cast<std::int64_t>(value));
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
+        return std::string(digits, end);
     }
     return text::fromNumber(value);
 }
@@ -25,8 +34,8 @@ std::string numberText(double value) {
 }  // namespace
 
 std::string dateTimeText(const workbook::DateTime& dt) {
-    std::string result = text::fromInteger(dt.year) + text::gbk("年") + text::fromInteger(dt.month) +
-                         text::gbk("月") + text::fromInteger(dt.day) + text::gbk("日");
+    std::string result = text::fromInteger(dt.year) + text::gbk("年") + text::fromInteger(dt.month) + text::gbk("月") +
+                         text::fromInteger(dt.day) + text::gbk("日");
     const std::string hour = text::fromInteger(dt.hour) + text::gbk("时");
     const std::string minute = text::fromInteger(dt.minute) + text::gbk("分");
     if (dt.second != 0) {

@@ -100,15 +100,40 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     }
 
     SheetBuilder builder("Sheet1");
-    builder.reserve(std::min(limits.maxCells + 1, text.size() / 2));  // 2: a one-character field and its comma
+    // 2: a one-character field and its comma. A field's text is never longer than its bytes.
+    builder.reserve(std::min(limits.maxCells + 1, text.size() / 2), text.size());
     int row = 0;
     int column = 0;
-    std::string field;
-    bool quoted = false;  // the current field began with a quote
+    // The current field is a stretch of `text` while it is one (the usual case, also for a quoted
+    // field); a doubled quote or a quoted part followed by more characters makes it a copy in `spliced`.
+    std::size_t fieldStart = 0;
+    std::size_t fieldEnd = 0;
+    bool isSpliced = false;
+    std::string spliced;
+    bool quoted = false;  // inside the quotes of a field that began with one
     bool fieldStarted = false;
     int quoteLine = 0;
     int line = 1;
+    auto append = [&](std::size_t from, std::size_t to) {
+        if (from == to) {
+            return;
+        }
+        if (isSpliced) {
+            spliced.append(text.data() + from, to - from);
+        } else if (fieldStart == fieldEnd) {
+            fieldStart = from;
+            fieldEnd = to;
+        } else if (fieldEnd == from) {
+            fieldEnd = to;
+        } else {
+            spliced.assign(text.data() + fieldStart, fieldEnd - fieldStart);
+            spliced.append(text.data() + from, to - from);
+            isSpliced = true;
+        }
+    };
     auto endField = [&]() -> bool {
+        const std::string_view field =
+            isSpliced ? std::string_view(spliced) : text.substr(fieldStart, fieldEnd - fieldStart);
         if (!field.empty()) {
             Cell cell;
             if (auto number = plainNumber(field)) {
@@ -118,12 +143,14 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
                 cell.type = Cell::Type::Text;
                 cell.text = field;
             }
-            builder.add(row, column, std::move(cell));
+            builder.add(row, column, cell);
             if (builder.size() > limits.maxCells) {
                 return false;
             }
         }
-        field.clear();
+        fieldStart = fieldEnd = 0;
+        isSpliced = false;
+        spliced.clear();
         quoted = false;
         fieldStarted = false;
         ++column;
@@ -132,27 +159,29 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     auto tooLarge = [&] {
         return failure(ReadError::TooLarge, file + " has more than " + std::to_string(limits.maxCells) + " cells");
     };
+    const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
+    while (i < n) {
         if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field.push_back('"');
-                    i += 2;
-                    continue;
-                }
+            std::size_t j = i;
+            while (j < n && text[j] != '"') {
+                line += text[j] == '\n' ? 1 : 0;
+                ++j;
+            }
+            append(i, j);
+            if (j == n) {
+                break;  // never closed
+            }
+            if (j + 1 < n && text[j + 1] == '"') {
+                append(j, j + 1);  // a doubled quote stands for one
+                i = j + 2;
+            } else {
                 quoted = false;  // closing quote; any text up to the separator is appended as is
-                ++i;
-                continue;
+                i = j + 1;
             }
-            if (c == '\n') {
-                ++line;
-            }
-            field.push_back(c);
-            ++i;
             continue;
         }
+        const char c = text[i];
         if (c == ',') {
             if (!endField()) {
                 return tooLarge();
@@ -169,7 +198,7 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
             ++row;
             column = 0;
             ++line;
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
             continue;
         }
         if (c == '"' && !fieldStarted) {
@@ -179,9 +208,14 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
             ++i;
             continue;
         }
+        // Up to the separator every character is the field's own, a quote included.
         fieldStarted = true;
-        field.push_back(c);
-        ++i;
+        std::size_t j = i + 1;
+        while (j < n && text[j] != ',' && text[j] != '\n' && text[j] != '\r') {
+            ++j;
+        }
+        append(i, j);
+        i = j;
     }
     if (quoted) {
         return failure(ReadError::Damaged, file + " is damaged: the quoted field that starts on line " +

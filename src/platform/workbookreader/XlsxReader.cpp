@@ -62,13 +62,13 @@ std::optional<long long> parseInteger(std::string_view s) {
     return value;
 }
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
         return {};
     }
     const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
+    return s.substr(first, last - first + 1);
 }
 
 // "_xHHHH_" stands for the UTF-16 unit HHHH in texts (a way to store control characters in XML).
@@ -633,17 +633,23 @@ private:
                                              ")");
                 return;
             }
-            cell.type = Cell::Type::Text;
-            cell.text = m_strings[static_cast<std::size_t>(*index)];
+            const auto at = static_cast<std::size_t>(*index);
+            m_builder.addShared(m_cellRow, m_column, at, m_strings[at]);
+            if (m_builder.size() > m_budget) {
+                fail(ReadError::TooLarge, "more than " + std::to_string(m_budgetTotal) + " cells");
+            }
+            return;
         } else if (m_type == "str") {
             cell.type = Cell::Type::Text;
-            cell.text = unescapeXstring(m_value);
+            m_text = unescapeXstring(m_value);
+            cell.text = m_text;
         } else if (m_type == "inlineStr") {
             cell.type = Cell::Type::Text;
             // Some writers put the text in <v> instead of <is>.
-            cell.text = m_hasInline ? m_rich.take() : unescapeXstring(m_value);
+            m_text = m_hasInline ? m_rich.take() : unescapeXstring(m_value);
+            cell.text = m_text;
         } else if (m_type == "b") {
-            const std::string v = trimmed(m_value);
+            const std::string_view v = trimmed(m_value);
             if (v != "0" && v != "1" && v != "true" && v != "false") {
                 fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a truth value");
                 return;
@@ -662,7 +668,7 @@ private:
             cell.type = Cell::Type::DateTime;
             cell.dateTime = *dateTime;
         } else if (m_type == "n") {
-            const std::string v = trimmed(m_value);
+            const std::string_view v = trimmed(m_value);
             if (v.empty()) {
                 return;
             }
@@ -684,7 +690,7 @@ private:
             fail(ReadError::Damaged, where() + ": unknown cell type \"" + m_type + "\"");
             return;
         }
-        m_builder.add(m_cellRow, m_column, std::move(cell));
+        m_builder.add(m_cellRow, m_column, cell);
         if (m_builder.size() > m_budget) {
             fail(ReadError::TooLarge, "more than " + std::to_string(m_budgetTotal) + " cells");
         }
@@ -709,6 +715,7 @@ private:
     bool m_hasValue = false;   // a <v>
     bool m_hasInline = false;  // an <is>
     std::string m_value;
+    std::string m_text;  // the text of the cell being finished, until the sheet copies it
     RichText m_rich;
 };
 
