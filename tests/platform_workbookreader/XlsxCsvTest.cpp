@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +328,48 @@ TEST(Csv, rfc4180QuotingAndLineEnds) {
     expectText(sheet, 5, 1, "王五");
     EXPECT_EQ(sheet.rowCount(), 6);
     EXPECT_EQ(sheet.columnCount(), 3);
+}
+
+// Numbers are read without a general parser where the digits allow; each must still be the double
+// nearest to the decimal, bit for bit, as from_chars makes it.
+TEST(Csv, everyPlainDecimalIsTheNearestDouble) {
+    std::vector<std::string> fields{"0.1",
+                                    "-0",
+                                    "0.3",
+                                    "2.675",
+                                    "1.005",
+                                    "123456789012345",
+                                    "12345678901234.5",
+                                    "0.000000000000000000001234",
+                                    "0.0000000000000000000000001",
+                                    "9007199254740.99",
+                                    "-99999999999999.9",
+                                    "4.35",
+                                    "0.1e1"};
+    for (int i = 0; i < 20000; ++i) {
+        fields.push_back(std::to_string(i / 7) + "." + std::to_string(1000 + (i * 7919) % 9000).substr(i % 4));
+    }
+    std::string csv;
+    for (const std::string& field : fields) {
+        csv += field + "\n";
+    }
+    const Sheet sheet = firstSheet(readWorkbookBytes(csv, "n.csv"));
+    for (std::size_t row = 0; row < fields.size(); ++row) {
+        double expected = 0;
+        std::from_chars(fields[row].data(), fields[row].data() + fields[row].size(), expected);
+        const Cell cell = sheet.cell(static_cast<int>(row), 0);
+        ASSERT_EQ(cell.type, Cell::Type::Number) << fields[row];
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(cell.number), std::bit_cast<std::uint64_t>(expected)) << fields[row];
+    }
+}
+
+// A field is a stretch of the file until quotes split it; the pieces must join in order.
+TEST(Csv, quotedPiecesJoin) {
+    const Sheet sheet = firstSheet(readWorkbookBytes("\"a\"b\"c,\"x\"\"y\"\"\",\"\"\"\"z,\"1\"2\n", "q.csv"));
+    expectText(sheet, 0, 0, "ab\"c");
+    expectText(sheet, 0, 1, "x\"y\"");
+    expectText(sheet, 0, 2, "\"z");
+    expectNumber(sheet, 0, 3, 12);
 }
 
 TEST(Csv, gb18030WhenNotUtf8) {

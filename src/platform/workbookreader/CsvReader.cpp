@@ -12,6 +12,8 @@
 // number like +8613912345678 would lose its sign). Everything else is text; an empty field is no cell.
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 
 #include "platform/workbookreader/ReaderInternal.h"
 #include "text/Gb18030.h"
@@ -55,7 +57,8 @@ std::optional<double> plainNumber(std::string_view s) {
             significant += fracDigits;
         }
     }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    const bool hasExponent = i < s.size() && (s[i] == 'e' || s[i] == 'E');
+    if (hasExponent) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
             ++i;
@@ -66,6 +69,27 @@ std::optional<double> plainNumber(std::string_view s) {
     }
     if (i != s.size() || significant > 15) {
         return std::nullopt;
+    }
+    if (!hasExponent) {
+        // At most 15 significant digits fit a double exactly, and so does 10^k up to 10^22: one
+        // correctly rounded division gives what from_chars would, for a fraction of the cost.
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::int64_t mantissa = 0;
+        std::size_t places = 0;
+        bool fraction = false;
+        for (const char c : s.substr(s[0] == '-' ? 1 : 0)) {
+            if (c == '.') {
+                fraction = true;
+                continue;
+            }
+            mantissa = mantissa * 10 + (c - '0');
+            places += fraction ? 1 : 0;
+        }
+        if (places < std::size(kPowers)) {
+            const double value = static_cast<double>(mantissa) / kPowers[places];
+            return s[0] == '-' ? -value : value;
+        }
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
