@@ -29,6 +29,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/workbookreader/PlainXml.h"
 #include "platform/workbookreader/ReaderInternal.h"
 
 namespace quorvel::workbook::detail {
@@ -121,19 +122,22 @@ std::string cellName(int row, int column) {
 
 // Base for the part handlers: expat callbacks forwarded with local names; a handler that finds bad
 // data calls fail(), which stops the parser.
-class XmlHandler {
+class XmlHandler : public PlainXmlReader::Events {
 public:
-    virtual ~XmlHandler() = default;
-    virtual void start(std::string_view name, const char** attrs) = 0;
-    virtual void end(std::string_view name) = 0;
-    virtual void text(std::string_view) {}
     virtual void expectBytes(std::size_t) {}
+    bool stopped() const override { return m_error != ReadError::None; }
+    // A handler of the large parts (worksheets, shared strings) lets them be read by the quick reader
+    // first; should that leave, restart() puts the handler back as it was made for expat to read again.
+    virtual bool readsQuickly() const { return false; }
+    virtual void restart() {}
 
     void fail(ReadError error, std::string message) {
         if (m_error == ReadError::None) {
             m_error = error;
             m_message = std::move(message);
-            XML_StopParser(m_parser, XML_FALSE);
+            if (m_parser) {
+                XML_StopParser(m_parser, XML_FALSE);
+            }
         }
     }
     ReadError m_error = ReadError::None;
@@ -225,6 +229,23 @@ public:
             return false;
         }
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> closer(entry, zip_fclose);
+        if (handler.readsQuickly()) {
+            const std::size_t unpacked = m_unpacked;
+            if (readQuickly(entry, stat, handler)) {
+                return true;
+            }
+            // Read again from the start by expat, which finds and words any fault as it always has.
+            m_unpacked = unpacked;
+            handler.restart();
+            closer.reset(zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0));
+            if (!closer) {
+                error = ReadError::Damaged;
+                message =
+                    file + " is damaged: its part \"" + part + "\" cannot be opened (" + zip_strerror(m_zip) + ")";
+                return false;
+            }
+            entry = closer.get();
+        }
         if (stat.valid & ZIP_STAT_SIZE) {
             handler.expectBytes(static_cast<std::size_t>(stat.size));
         }
@@ -284,6 +305,42 @@ public:
     }
 
 private:
+    // The part through PlainXmlReader; false when it leaves, or on anything amiss (an unpacking error,
+    // the unpacked limit), all of which the reading by expat then meets and reports at its own place.
+    bool readQuickly(zip_file_t* entry, const zip_stat_t& stat, XmlHandler& handler) {
+        if (stat.valid & ZIP_STAT_SIZE) {
+            handler.expectBytes(static_cast<std::size_t>(stat.size));
+        }
+        handler.m_parser = nullptr;
+        PlainXmlReader reader(handler);
+        constexpr std::size_t kChunk = 1 << 16;
+        std::string pending;
+        for (;;) {
+            const std::size_t kept = pending.size();
+            pending.resize(kept + kChunk);
+            const zip_int64_t got = zip_fread(entry, pending.data() + kept, kChunk);
+            if (got < 0) {
+                return false;
+            }
+            pending.resize(kept + static_cast<std::size_t>(got));
+            m_unpacked += static_cast<std::size_t>(got);
+            if (m_unpacked > m_maxUnpacked) {
+                return false;
+            }
+            switch (reader.feed(pending, got == 0)) {
+                case PlainXmlReader::Result::Done:
+                    return true;
+                case PlainXmlReader::Result::Leave:
+                    return false;
+                case PlainXmlReader::Result::Continue:
+                    if (got == 0) {
+                        return false;
+                    }
+                    break;
+            }
+        }
+    }
+
     zip_t* m_zip = nullptr;
     std::size_t m_maxUnpacked;
     std::size_t m_unpacked = 0;
@@ -454,6 +511,8 @@ private:
 
 class SharedStringsHandler : public XmlHandler {
 public:
+    bool readsQuickly() const override { return true; }
+    void restart() override { *this = SharedStringsHandler(); }
     void start(std::string_view name, const char** attrs) override {
         if (name == "sst") {
             const char* space = attribute(attrs, "space");
@@ -613,6 +672,21 @@ public:
 
     void expectBytes(std::size_t bytes) override {
         m_builder.reserve(std::min(m_budget + 1, bytes / 16));  // 16: <c><v>1</v></c> and a little
+    }
+    bool readsQuickly() const override { return true; }
+    void restart() override {
+        m_error = ReadError::None;
+        m_message.clear();
+        m_builder = SheetBuilder(m_name);
+        m_row = -1;
+        m_column = -1;
+        m_cellRow = 0;
+        m_type.clear();
+        m_date = false;
+        m_inCell = m_inValue = m_inInline = m_hasValue = m_hasInline = false;
+        m_value.clear();
+        m_text.clear();
+        m_rich.reset();
     }
     Sheet finish() { return m_builder.finish(); }
     std::size_t size() const { return m_builder.size(); }
