@@ -348,11 +348,28 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
 
     // Namespaces as expat applies them: declarations bind for this element and its content; every
     // prefix used must be bound; two attributes may not share a name (nor, to be sure, a local name).
+    // Most tags have no prefix and no declaration: then only a repeated name needs looking for.
+    bool plain = nameColon == nameEnd;
+    for (const Attribute& a : m_attributes) {
+        plain = plain && a.colon == a.nameEnd && data.substr(a.nameStart, a.nameEnd - a.nameStart) != "xmlns";
+    }
+    if (plain && m_attributes.size() > 1) {
+        for (std::size_t j = 0; j < m_attributes.size(); ++j) {
+            for (std::size_t k = j + 1; k < m_attributes.size(); ++k) {
+                const Attribute& a = m_attributes[j];
+                const Attribute& b = m_attributes[k];
+                if (data.substr(a.nameStart, a.nameEnd - a.nameStart) ==
+                    data.substr(b.nameStart, b.nameEnd - b.nameStart)) {
+                    return Step::Leave;
+                }
+            }
+        }
+    }
     const std::size_t depth = m_open.size() + 1;
     const auto view = [&](std::size_t from, std::size_t to) { return data.substr(from, to - from); };
     const auto isDeclaration = [&](const Attribute& a) { return view(a.nameStart, a.colon) == "xmlns"; };
     for (const Attribute& a : m_attributes) {
-        if (!isDeclaration(a)) {
+        if (plain || !isDeclaration(a)) {
             continue;
         }
         const std::string_view value = view(a.valueStart, a.valueEnd);
@@ -373,7 +390,7 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
             return Step::Leave;
         }
     }
-    for (std::size_t j = 0; j < m_attributes.size(); ++j) {
+    for (std::size_t j = 0; j < (plain ? 0 : m_attributes.size()); ++j) {
         const Attribute& a = m_attributes[j];
         const bool declaration = isDeclaration(a);
         if (!declaration && a.colon != a.nameEnd && !isBound(view(a.nameStart, a.colon))) {
@@ -396,7 +413,7 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
     // The whole tag is read: now its names and values may be cut out in place, NUL-terminated.
     m_attrs.clear();
     for (const Attribute& a : m_attributes) {
-        if (isDeclaration(a)) {
+        if (!plain && isDeclaration(a)) {
             continue;
         }
         pending[a.nameEnd] = '\0';
