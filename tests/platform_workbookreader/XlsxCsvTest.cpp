@@ -263,6 +263,51 @@ TEST(Xlsx, aZipWithoutAWorkbookIsNotAWorkbookAndABrokenZipIsDamaged) {
     EXPECT_EQ(result.error, ReadError::Damaged) << result.message;
 }
 
+// Cells may come in any order and twice; the sheet orders them, keeps the later of two, and finds each
+// by position whether its rows lie close together (a direct row table) or a million rows apart.
+TEST(Xlsx, cellsInAnyOrderAreFoundByPositionAndTheLaterOfTwoWins) {
+    struct Layout {
+        const char* name;
+        int farRow;  // 0-based
+    };
+    for (const Layout layout : {Layout{"close", 5}, Layout{"far", 1048575}}) {
+        const std::string far = std::to_string(layout.farRow + 1);
+        const std::string rows = "<row r=\"" + far + "\"><c r=\"B" + far + "\"><v>7</v></c></row>" +
+                                 "<row r=\"2\"><c r=\"C2\" t=\"str\"><v>c</v></c><c r=\"A2\"><v>1</v></c>"
+                                 "<c r=\"C2\" t=\"str\"><v>later</v></c><c r=\"E2\" t=\"b\"><v>1</v></c></row>"
+                                 "<row r=\"1\"><c r=\"D1\" t=\"str\"><v>first</v></c></row>";
+        const Sheet sheet = firstSheet(readWorkbookBytes(buildXlsx({{"Sheet1", rows}}), "order.xlsx"));
+        SCOPED_TRACE(layout.name);
+        expectText(sheet, 0, 3, "first");
+        expectNumber(sheet, 1, 0, 1);
+        expectText(sheet, 1, 2, "later");
+        EXPECT_EQ(sheet.cell(1, 4).type, Cell::Type::Boolean);
+        expectNumber(sheet, layout.farRow, 1, 7);
+        for (const auto& [row, column] : {std::pair{0, 0},
+                                          {0, 4},
+                                          {1, 1},
+                                          {1, 3},
+                                          {1, 5},
+                                          {2, 0},
+                                          {layout.farRow - 1, 1},
+                                          {layout.farRow, 0},
+                                          {layout.farRow, 2},
+                                          {layout.farRow + 1, 1},
+                                          {-1, 0}}) {
+            EXPECT_EQ(sheet.cell(row, column).type, Cell::Type::Empty) << row << "," << column;
+        }
+        std::string order;
+        for (const Sheet::Entry& entry : sheet.cells()) {
+            order += std::to_string(entry.row) + ":" + std::to_string(entry.column) + " ";
+        }
+        EXPECT_EQ(order, "0:3 1:0 1:2 1:4 " + std::to_string(layout.farRow) + ":1 ");
+        EXPECT_EQ(sheet.cells().size(), 5u);
+        EXPECT_EQ(sheet.rowCount(), layout.farRow + 1);
+        EXPECT_EQ(sheet.firstUsedColumn(), 0);
+        EXPECT_EQ(sheet.lastUsedColumn(), 4);
+    }
+}
+
 // ---- .csv -----------------------------------------------------------------------------------------
 
 struct CsvField {
