@@ -398,13 +398,28 @@ TEST(Csv, everyPlainDecimalIsTheNearestDouble) {
     for (const std::string& field : fields) {
         csv += field + "\n";
     }
+    // The same numbers as .xlsx values, where a few more forms are numbers (".5", "5.", leading zeros).
+    std::string rows;
+    for (const std::string& field :
+         {std::string(".5"), std::string("5."), std::string("007.50"), std::string("-.25")}) {
+        fields.push_back(field);
+    }
+    for (std::size_t row = 0; row < fields.size(); ++row) {
+        rows += "<row><c><v>" + fields[row] + "</v></c></row>";
+    }
+    const Sheet xlsx = firstSheet(readWorkbookBytes(buildXlsx({{"Sheet1", rows}}), "n.xlsx"));
     const Sheet sheet = firstSheet(readWorkbookBytes(csv, "n.csv"));
     for (std::size_t row = 0; row < fields.size(); ++row) {
         double expected = 0;
         std::from_chars(fields[row].data(), fields[row].data() + fields[row].size(), expected);
-        const Cell cell = sheet.cell(static_cast<int>(row), 0);
-        ASSERT_EQ(cell.type, Cell::Type::Number) << fields[row];
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(cell.number), std::bit_cast<std::uint64_t>(expected)) << fields[row];
+        for (const Sheet* read : {&xlsx, &sheet}) {
+            if (read == &sheet && row + 4 >= fields.size()) {
+                continue;  // forms .csv keeps as text
+            }
+            const Cell cell = read->cell(static_cast<int>(row), 0);
+            ASSERT_EQ(cell.type, Cell::Type::Number) << fields[row];
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(cell.number), std::bit_cast<std::uint64_t>(expected)) << fields[row];
+        }
     }
 }
 

@@ -71,24 +71,8 @@ std::optional<double> plainNumber(std::string_view s) {
         return std::nullopt;
     }
     if (!hasExponent) {
-        // At most 15 significant digits fit a double exactly, and so does 10^k up to 10^22: one
-        // correctly rounded division gives what from_chars would, for a fraction of the cost.
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        std::int64_t mantissa = 0;
-        std::size_t places = 0;
-        bool fraction = false;
-        for (const char c : s.substr(s[0] == '-' ? 1 : 0)) {
-            if (c == '.') {
-                fraction = true;
-                continue;
-            }
-            mantissa = mantissa * 10 + (c - '0');
-            places += fraction ? 1 : 0;
-        }
-        if (places < std::size(kPowers)) {
-            const double value = static_cast<double>(mantissa) / kPowers[places];
-            return s[0] == '-' ? -value : value;
+        if (const auto value = exactDecimal(s)) {
+            return value;
         }
     }
     double value = 0;

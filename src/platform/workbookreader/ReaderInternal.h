@@ -66,6 +66,12 @@ std::optional<DateTime> dateTimeFromIso(std::string_view text);
 // The error name of a BIFF error code ("#DIV/0!"), or nullopt for a code the application never writes.
 std::optional<std::string_view> errorName(std::uint8_t code);
 
+// A plain decimal ("-12", "85.5", "0.25") of at most 15 digits and at most 22 after the point, as the
+// nearest double: such a number and its power of ten are exact doubles, so one correctly rounded
+// division gives what from_chars gives, at a fraction of the cost. nullopt for any other form (an
+// exponent, a sign other than a leading minus, more digits), which the caller parses in full.
+std::optional<double> exactDecimal(std::string_view text);
+
 // UTF-8 helpers: encode one code point (an invalid one becomes U+FFFD); strict validation.
 using text::appendUtf8;
 bool isValidUtf8(std::string_view bytes);

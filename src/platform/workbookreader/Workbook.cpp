@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/workbookreader/ReaderInternal.h"
@@ -486,6 +487,39 @@ std::optional<std::string_view> errorName(std::uint8_t code) {
         default:
             return std::nullopt;
     }
+}
+
+std::optional<double> exactDecimal(std::string_view text) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = !text.empty() && text[0] == '-';
+    std::int64_t mantissa = 0;
+    int digits = 0;  // counted from the first that is not a leading zero
+    std::size_t places = 0;
+    bool point = false;
+    bool any = false;
+    for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point && any) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        any = true;
+        mantissa = mantissa * 10 + (c - '0');
+        digits += (mantissa != 0) ? 1 : 0;
+        places += point ? 1 : 0;
+        if (digits > 15 || places >= std::size(kPowers)) {
+            return std::nullopt;
+        }
+    }
+    if (!any || (point && text.back() == '.')) {
+        return std::nullopt;
+    }
+    const double value = static_cast<double>(mantissa) / kPowers[places];
+    return negative ? -value : value;
 }
 
 bool isValidUtf8(std::string_view bytes) {

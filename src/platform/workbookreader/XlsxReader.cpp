@@ -607,7 +607,17 @@ public:
             m_row = static_cast<int>(*value - 1);
             m_column = -1;
         } else if (name == "c") {
-            const char* r = attribute(attrs, "r");
+            // One pass over the attributes, the first of each local name counting (as attribute() does).
+            const char* r = nullptr;
+            const char* t = nullptr;
+            const char* s = nullptr;
+            for (std::size_t i = 0; attrs[i]; i += 2) {
+                const std::string_view local = localName(attrs[i]);
+                const char** slot = local == "r" ? &r : local == "t" ? &t : local == "s" ? &s : nullptr;
+                if (slot && !*slot) {
+                    *slot = attrs[i + 1];
+                }
+            }
             if (r) {
                 const auto ref = parseReference(r);
                 if (!ref) {
@@ -624,9 +634,8 @@ public:
                     return;
                 }
             }
-            const char* t = attribute(attrs, "t");
             m_type = t ? t : "n";
-            const char* s = attribute(attrs, "s");
+            m_kind = kindOf(m_type);
             const auto style = s ? parseInteger(s) : std::optional<long long>(0);
             m_date = style && *style >= 0 && static_cast<std::size_t>(*style) < m_dateStyles.size() &&
                      m_dateStyles[static_cast<std::size_t>(*style)];
@@ -682,6 +691,7 @@ public:
         m_column = -1;
         m_cellRow = 0;
         m_type.clear();
+        m_kind = Kind::Number;
         m_date = false;
         m_inCell = m_inValue = m_inInline = m_hasValue = m_hasInline = false;
         m_value.clear();
@@ -695,11 +705,11 @@ private:
     void finishCell() {
         const auto where = [this] { return "sheet \"" + m_name + "\", cell " + cellName(m_cellRow, m_column); };
         Cell cell;
-        const bool text = m_type == "str" || m_type == "inlineStr";
+        const bool text = m_kind == Kind::Str || m_kind == Kind::InlineStr;
         if ((!m_hasValue && !m_hasInline) || (!text && trimmed(m_value).empty())) {
             return;  // styled only, or a formula without a stored result: no value
         }
-        if (m_type == "s") {
+        if (m_kind == Kind::Shared) {
             const auto index = parseInteger(trimmed(m_value));
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= m_strings.size()) {
                 fail(ReadError::Damaged, where() + ": shared string \"" + m_value +
@@ -713,16 +723,16 @@ private:
                 fail(ReadError::TooLarge, "more than " + std::to_string(m_budgetTotal) + " cells");
             }
             return;
-        } else if (m_type == "str") {
+        } else if (m_kind == Kind::Str) {
             cell.type = Cell::Type::Text;
             m_text = unescapeXstring(m_value);
             cell.text = m_text;
-        } else if (m_type == "inlineStr") {
+        } else if (m_kind == Kind::InlineStr) {
             cell.type = Cell::Type::Text;
             // Some writers put the text in <v> instead of <is>.
             m_text = m_hasInline ? m_rich.take() : unescapeXstring(m_value);
             cell.text = m_text;
-        } else if (m_type == "b") {
+        } else if (m_kind == Kind::Boolean) {
             const std::string_view v = trimmed(m_value);
             if (v != "0" && v != "1" && v != "true" && v != "false") {
                 fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a truth value");
@@ -730,10 +740,10 @@ private:
             }
             cell.type = Cell::Type::Boolean;
             cell.boolean = v == "1" || v == "true";
-        } else if (m_type == "e") {
+        } else if (m_kind == Kind::Error) {
             cell.type = Cell::Type::Error;
             cell.text = trimmed(m_value);
-        } else if (m_type == "d") {
+        } else if (m_kind == Kind::Date) {
             const auto dateTime = dateTimeFromIso(trimmed(m_value));
             if (!dateTime) {
                 fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a date");
@@ -741,14 +751,16 @@ private:
             }
             cell.type = Cell::Type::DateTime;
             cell.dateTime = *dateTime;
-        } else if (m_type == "n") {
+        } else if (m_kind == Kind::Number) {
             const std::string_view v = trimmed(m_value);
             if (v.empty()) {
                 return;
             }
             double number = 0;
-            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
-            if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(number)) {
+            if (const auto exact = exactDecimal(v)) {
+                number = *exact;
+            } else if (const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
+                       ec != std::errc() || end != v.data() + v.size() || !std::isfinite(number)) {
                 fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a number");
                 return;
             }
@@ -781,7 +793,20 @@ private:
     int m_row = -1;
     int m_column = -1;
     int m_cellRow = 0;
+    // The cell's t attribute, and what it names.
+    enum class Kind { Number, Shared, Str, InlineStr, Boolean, Error, Date, Unknown };
+    static Kind kindOf(std::string_view type) {
+        return type == "n"           ? Kind::Number
+               : type == "s"         ? Kind::Shared
+               : type == "str"       ? Kind::Str
+               : type == "inlineStr" ? Kind::InlineStr
+               : type == "b"         ? Kind::Boolean
+               : type == "e"         ? Kind::Error
+               : type == "d"         ? Kind::Date
+                                     : Kind::Unknown;
+    }
     std::string m_type;
+    Kind m_kind = Kind::Number;
     bool m_date = false;
     bool m_inCell = false;
     bool m_inValue = false;
