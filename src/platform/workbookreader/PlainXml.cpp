@@ -1,5 +1,7 @@
 #include "platform/workbookreader/PlainXml.h"
 
+#include <array>
+
 #include "text/Gb18030.h"
 
 namespace quorvel::workbook::detail {
@@ -9,9 +11,26 @@ namespace {
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// Byte classes, looked up rather than compared: the scanner asks for every byte of the part.
+enum : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+constexpr auto kClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r'}) {
+        classes[c] = kSpace;
+    }
+    for (unsigned c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+            classes[c] = kNameStart | kNameChar;
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            classes[c] = kNameChar;
+        }
+    }
+    return classes;
+}();
+
+bool isSpace(char c) { return kClasses[static_cast<unsigned char>(c)] & kSpace; }
+bool isNameStart(char c) { return kClasses[static_cast<unsigned char>(c)] & kNameStart; }
+bool isNameChar(char c) { return kClasses[static_cast<unsigned char>(c)] & kNameChar; }
 
 bool isXmlChar(char32_t cp) {
     return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
