@@ -108,8 +108,13 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     }
 
     SheetBuilder builder("Sheet1");
-    // 2: a one-character field and its comma. A field's text is never longer than its bytes.
-    builder.reserve(std::min(limits.maxCells + 1, text.size() / 2), text.size());
+    // Every field ends at a comma or a line break (or the end), so their count bounds the cells; a
+    // field's text is never longer than its bytes.
+    std::size_t separators = 1;
+    for (const char c : text) {
+        separators += (c == ',') + (c == '\n') + (c == '\r');
+    }
+    builder.reserve(std::min(limits.maxCells + 1, separators), text.size());
     int row = 0;
     int column = 0;
     // The current field is a stretch of `text` while it is one (the usual case, also for a quoted

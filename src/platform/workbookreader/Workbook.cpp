@@ -281,6 +281,13 @@ Sheet SheetBuilder::finish() {
             }
         }
     }
+    // An estimate from the input's size may have reserved far more than the sheet holds.
+    if (sheet.m_slots.capacity() - sheet.m_slots.size() > sheet.m_slots.size() / 4) {
+        sheet.m_slots.shrink_to_fit();
+    }
+    if (sheet.m_texts.capacity() - sheet.m_texts.size() > sheet.m_texts.size() / 4) {
+        sheet.m_texts.shrink_to_fit();
+    }
     m_slotRows = {};
     m_sharedAt = {};
     m_ordered = true;
