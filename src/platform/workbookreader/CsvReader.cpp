@@ -108,13 +108,9 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     }
 
     SheetBuilder builder("Sheet1");
-    // Every field ends at a comma or a line break (or the end), so their count bounds the cells; a
-    // field's text is never longer than its bytes.
-    std::size_t separators = 1;
-    for (const char c : text) {
-        separators += (c == ',') + (c == '\n') + (c == '\r');
-    }
-    builder.reserve(std::min(limits.maxCells + 1, separators), text.size());
+    // 2: a one-character field and its comma; finish() gives back what the cells do not use. A field's
+    // text is never longer than its bytes.
+    builder.reserve(std::min(limits.maxCells + 1, text.size() / 2), text.size());
     int row = 0;
     int column = 0;
     // The current field is a stretch of `text` while it is one (the usual case, also for a quoted
