@@ -11,8 +11,10 @@
 // number would lose digits as a number, so it stays text), no blanks, no leading "+" (a telephone
 // number like +8613912345678 would lose its sign). Everything else is text; an empty field is no cell.
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "platform/workbookreader/ReaderInternal.h"
@@ -83,6 +85,27 @@ std::optional<double> plainNumber(std::string_view s) {
     return value;
 }
 
+// The commas, CRs and LFs in `text`, eight bytes at a time: a byte equal to c becomes 0 in x = word ^
+// c×0101…, and ~(((x & 7F…) + 7F…) | x | 7F…) has the top bit set in exactly the zero bytes of x.
+std::size_t fieldEnds(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t hits =
+            zeroBytes(word ^ (kOnes * ',')) | zeroBytes(word ^ (kOnes * '\n')) | zeroBytes(word ^ (kOnes * '\r'));
+        count += static_cast<std::size_t>(std::popcount(hits));
+    }
+    for (; i < text.size(); ++i) {
+        count += text[i] == ',' || text[i] == '\n' || text[i] == '\r';
+    }
+    return count;
+}
+
 }  // namespace
 
 ReadResult readCsv(std::string_view bytes, std::string_view fileName, const ReadLimits& limits) {
@@ -108,9 +131,9 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     }
 
     SheetBuilder builder("Sheet1");
-    // 2: a one-character field and its comma; finish() gives back what the cells do not use. A field's
-    // text is never longer than its bytes.
-    builder.reserve(std::min(limits.maxCells + 1, text.size() / 2), text.size());
+    // Every field ends at a comma, a line break or the end, so their count bounds the cells, without a
+    // reserve to trim later; a field's text is never longer than its bytes.
+    builder.reserve(std::min(limits.maxCells + 1, fieldEnds(text) + 1), text.size());
     int row = 0;
     int column = 0;
     // The current field is a stretch of `text` while it is one (the usual case, also for a quoted
