@@ -297,9 +297,14 @@ TEST(Xlsx, cellsInAnyOrderAreFoundByPositionAndTheLaterOfTwoWins) {
             EXPECT_EQ(sheet.cell(row, column).type, Cell::Type::Empty) << row << "," << column;
         }
         std::string order;
+        std::string byIndex;
         for (const Sheet::Entry& entry : sheet.cells()) {
             order += std::to_string(entry.row) + ":" + std::to_string(entry.column) + " ";
         }
+        for (std::size_t i = 0; i < sheet.cells().size(); ++i) {
+            byIndex += std::to_string(sheet.cells()[i].row) + ":" + std::to_string(sheet.cells()[i].column) + " ";
+        }
+        EXPECT_EQ(byIndex, order);
         EXPECT_EQ(order, "0:3 1:0 1:2 1:4 " + std::to_string(layout.farRow) + ":1 ");
         EXPECT_EQ(sheet.cells().size(), 5u);
         EXPECT_EQ(sheet.rowCount(), layout.farRow + 1);

@@ -110,6 +110,13 @@ Sheet::Entry Sheet::Cells::Iterator::operator*() const {
     return Entry{m_sheet->m_rows[m_row], m_sheet->m_slots[m_slot].column, m_sheet->cellOf(m_sheet->m_slots[m_slot])};
 }
 
+Sheet::Entry Sheet::Cells::operator[](std::size_t index) const {
+    const auto& starts = m_sheet->m_rowStarts;
+    const auto row = std::upper_bound(starts.begin(), starts.end(), index) - starts.begin() - 1;
+    const Slot& slot = m_sheet->m_slots[index];
+    return Entry{m_sheet->m_rows[static_cast<std::size_t>(row)], slot.column, m_sheet->cellOf(slot)};
+}
+
 Sheet::Cells::Iterator& Sheet::Cells::Iterator::operator++() {
     ++m_slot;
     while (m_row < m_sheet->m_rows.size() && m_sheet->m_rowStarts[m_row + 1] <= m_slot) {

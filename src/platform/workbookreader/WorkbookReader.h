@@ -89,6 +89,8 @@ public:
         Iterator end() const { return Iterator(m_sheet, m_sheet->m_slots.size(), m_sheet->m_rows.size()); }
         std::size_t size() const { return m_sheet->m_slots.size(); }
         bool empty() const { return size() == 0; }
+        // The index-th cell (from 0, below size()), found through the row index.
+        Entry operator[](std::size_t index) const;
 
     private:
         friend class Sheet;
