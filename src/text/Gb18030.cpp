@@ -1,6 +1,7 @@
 #include "text/Gb18030.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 // GB18030 as this codec reads and writes it (b1..b4 are the bytes of one character):
@@ -114,6 +115,25 @@ void appendFourByte(std::string& out, std::uint32_t linear) {
     out.push_back(static_cast<char>(0x30 + b4));
 }
 
+// The two-byte code of each BMP code point (lead byte high, trail byte low), 0 where it has none.
+// Made once from the decode table (every mapping is round-trip), so encoding a character is one
+// look-up instead of a search: a roster's names are thousands of Chinese characters.
+const std::array<std::uint16_t, 0x10000>& twoByteCodes() {
+    static const auto* const codes = [] {
+        auto* table = new std::array<std::uint16_t, 0x10000>{};
+        for (unsigned lead = 0; lead < 126; ++lead) {
+            for (unsigned trail = 0; trail < 190; ++trail) {
+                if (const char32_t cp = kTwoByte[lead][trail]; cp != 0) {
+                    (*table)[cp] =
+                        static_cast<std::uint16_t>(((0x81 + lead) << 8) | (trail < 0x3F ? 0x40 + trail : 0x41 + trail));
+                }
+            }
+        }
+        return table;
+    }();
+    return *codes;
+}
+
 // False for a code point GB18030 has no code for, which leaves only the surrogates.
 bool appendGb18030(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -127,14 +147,9 @@ bool appendGb18030(std::string& out, char32_t cp) {
         appendFourByte(out, kSupplementaryLinear + (cp - 0x10000));
         return true;
     }
-    const auto flat = [](std::uint16_t index) -> char32_t { return kTwoByte[index / 190][index % 190]; };
-    const std::uint16_t* first = kTwoByteByCodePoint + kTwoByteBucket[cp >> 8];
-    const std::uint16_t* last = kTwoByteByCodePoint + kTwoByteBucket[(cp >> 8) + 1];
-    const auto* hit = std::lower_bound(first, last, cp, [&](std::uint16_t i, char32_t c) { return flat(i) < c; });
-    if (hit != last && flat(*hit) == cp) {
-        out.push_back(static_cast<char>(0x81 + *hit / 190));
-        const unsigned trail = *hit % 190;
-        out.push_back(static_cast<char>(trail < 0x3F ? 0x40 + trail : 0x41 + trail));
+    if (const std::uint16_t code = twoByteCodes()[cp]; code != 0) {
+        out.push_back(static_cast<char>(code >> 8));
+        out.push_back(static_cast<char>(code & 0xFF));
         return true;
     }
     const auto* run = std::upper_bound(std::begin(kFourByteByCodePoint), std::end(kFourByteByCodePoint), cp,
@@ -201,15 +216,22 @@ std::size_t copyAscii(std::string& out, std::string_view bytes, std::size_t pos)
 
 }  // namespace
 
-std::optional<std::string> utf8ToGb18030(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+bool appendUtf8AsGb18030(std::string& out, std::string_view utf8) {
     for (std::size_t pos = 0; (pos = copyAscii(out, utf8, pos)) < utf8.size();) {
         const Decoded d = decodeUtf8(utf8, pos);
         if (d.length == 0 || !appendGb18030(out, d.codePoint)) {
-            return std::nullopt;
+            return false;
         }
         pos += d.length;
+    }
+    return true;
+}
+
+std::optional<std::string> utf8ToGb18030(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    if (!appendUtf8AsGb18030(out, utf8)) {
+        return std::nullopt;
     }
     return out;
 }

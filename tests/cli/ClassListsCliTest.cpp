@@ -74,7 +74,7 @@ TEST(ClassListsCommandLine, theTemplateInFourClassesGivesFourClassSheetsStatisti
         EXPECT_EQ(sheet.rowCount(), 51);
         std::vector<std::string> numbers;
         for (int r = 1; r < sheet.rowCount(); ++r) {
-            numbers.push_back(sheet.cell(r, 0).text);
+            numbers.emplace_back(sheet.cell(r, 0).text);
         }
         std::sort(numbers.begin(), numbers.end());
         std::sort(byClass[sheet.name()].begin(), byClass[sheet.name()].end());

@@ -178,7 +178,8 @@ std::vector<std::string> exportedLines(const fs::path& path) {
             const workbook::Cell& cell = sheet.cell(row, column);
             EXPECT_TRUE(cell.type == workbook::Cell::Type::Text || cell.type == workbook::Cell::Type::Empty)
                 << "row " << row << " column " << column << " is not text";
-            line += (column ? "\t" : "") + cell.text;
+            line += column ? "\t" : "";
+            line += cell.text;
         }
         out.push_back(line);
     }

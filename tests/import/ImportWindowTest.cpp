@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "core/Paths.h"
@@ -11,6 +12,7 @@
 #include "platform/workbookwriter/WorkbookWriter.h"
 #include "support/TestSession.h"
 #include "tables/DataFiles.h"
+#include "text/Convert.h"
 
 namespace quorvel::import {
 namespace {
@@ -86,7 +88,8 @@ TEST(ImportWindow, selectingAFieldTriesItAsATablePathAndGivesTheSameNamesBack) {
 TEST(ImportWindow, theTemplateListsItsSixTitlesCheckedAndImports200Records) {
     TestSession session;
     OpenWindow open(session, writeTemplate(session.dir.path() / "roster.xls"));
-    EXPECT_EQ(titles(open.window), (std::vector<std::string>{"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分"}));
+    EXPECT_EQ(titles(open.window),
+              (std::vector<std::string>{"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分"}));
     for (std::size_t i = 0; i < open.window.columnList.size(); ++i) {
         EXPECT_TRUE(open.window.columnList[i].checked);
         EXPECT_EQ(open.window.columnList[i].data, static_cast<int>(i) + 1);
@@ -153,13 +156,14 @@ TEST(ImportWindow, aWorkbookWithoutSheet1ListsItsTitlesButImportsNothingAndSaysS
 TEST(ImportWindow, cellsArriveAsTextAndColumnsMatchFieldsByTitleExactly) {
     TestSession session;
     const std::string longName = "a一二三四五六七八九十";  // 21 bytes in GBK
-    OpenWindow open(session, writeSheet(session.dir.path() / "values.xls",
-                                        {{OutCell::ofText("学号 "), OutCell::ofText("姓名"), OutCell::ofText("指标分数一"),
-                                          OutCell::ofText("总分")},
-                                         {OutCell::ofText("7"), OutCell::ofText(longName), OutCell::ofNumber(90),
-                                          OutCell::ofNumber(85.5)},
-                                         {},
-                                         {OutCell::ofText("9"), OutCell{}, OutCell::ofNumber(-3), OutCell{}}}));
+    OpenWindow open(
+        session,
+        writeSheet(session.dir.path() / "values.xls",
+                   {{OutCell::ofText("学号 "), OutCell::ofText("姓名"), OutCell::ofText("指标分数一"),
+                     OutCell::ofText("总分")},
+                    {OutCell::ofText("7"), OutCell::ofText(longName), OutCell::ofNumber(90), OutCell::ofNumber(85.5)},
+                    {},
+                    {OutCell::ofText("9"), OutCell{}, OutCell::ofNumber(-3), OutCell{}}}));
     open.window.runImport();
     ASSERT_EQ(session.store.recordCount(), 3);  // the empty row in between counts
     EXPECT_EQ(open.field(0, "学号"), "") << "a title with a trailing blank names no field";
@@ -264,6 +268,57 @@ TEST(CellText, valuesBecomeTheTextsTheImportWrites) {
         Cell date = cell(Cell::Type::DateTime);
         date.dateTime = d.value;
         EXPECT_EQ(utf8(cellText(date)), d.text);
+    }
+}
+
+// Scores are written without the general number formatter; whatever the shortcut takes must come out
+// as that formatter (13 significant digits) writes it, at the edges of the shortcut too.
+TEST(CellText, fractionalNumbersReadAsTheGeneralFormatterWritesThem) {
+    using workbook::Cell;
+    Cell number;
+    number.type = Cell::Type::Number;
+    const double cases[] = {0.5,
+                            -0.5,
+                            85.5,
+                            92.25,
+                            -170.75,
+                            0.1,
+                            0.3,
+                            1.05,
+                            2.675,
+                            0.0001,
+                            0.00015,
+                            0.00001,
+                            1e-5,
+                            123456789012.5,
+                            999999999999.9,
+                            9999999999999.5,
+                            99999999999.99,
+                            1.0 / 3,
+                            2.0 / 3,
+                            0.1 + 0.2,
+                            1e12 + 0.5,
+                            -1e12 - 0.25,
+                            4503599627370495.5,
+                            1.0000000000001,
+                            0.30000000000001,
+                            1e15 + 0.5,
+                            12345.678901234567,
+                            -0.0001,
+                            0.00012345};
+    for (const double value : cases) {
+        number.number = value;
+        EXPECT_EQ(cellText(number), text::fromNumber(value)) << value;
+    }
+    // Every hundredth and a spread of quarters, also negative, as a roster's scores are.
+    for (int i = -30000; i <= 30000; ++i) {
+        for (const double value : {i / 100.0, i / 4.0 + 0.125, i * 1.1, i / 10000.0}) {
+            if (value == std::trunc(value)) {
+                continue;
+            }
+            number.number = value;
+            ASSERT_EQ(cellText(number), text::fromNumber(value)) << value;
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +263,56 @@ TEST(Xlsx, aZipWithoutAWorkbookIsNotAWorkbookAndABrokenZipIsDamaged) {
     EXPECT_EQ(result.error, ReadError::Damaged) << result.message;
 }
 
+// Cells may come in any order and twice; the sheet orders them, keeps the later of two, and finds each
+// by position whether its rows lie close together (a direct row table) or a million rows apart.
+TEST(Xlsx, cellsInAnyOrderAreFoundByPositionAndTheLaterOfTwoWins) {
+    struct Layout {
+        const char* name;
+        int farRow;  // 0-based
+    };
+    for (const Layout layout : {Layout{"close", 5}, Layout{"far", 1048575}}) {
+        const std::string far = std::to_string(layout.farRow + 1);
+        const std::string rows = "<row r=\"" + far + "\"><c r=\"B" + far + "\"><v>7</v></c></row>" +
+                                 "<row r=\"2\"><c r=\"C2\" t=\"str\"><v>c</v></c><c r=\"A2\"><v>1</v></c>"
+                                 "<c r=\"C2\" t=\"str\"><v>later</v></c><c r=\"E2\" t=\"b\"><v>1</v></c></row>"
+                                 "<row r=\"1\"><c r=\"D1\" t=\"str\"><v>first</v></c></row>";
+        const Sheet sheet = firstSheet(readWorkbookBytes(buildXlsx({{"Sheet1", rows}}), "order.xlsx"));
+        SCOPED_TRACE(layout.name);
+        expectText(sheet, 0, 3, "first");
+        expectNumber(sheet, 1, 0, 1);
+        expectText(sheet, 1, 2, "later");
+        EXPECT_EQ(sheet.cell(1, 4).type, Cell::Type::Boolean);
+        expectNumber(sheet, layout.farRow, 1, 7);
+        for (const auto& [row, column] : {std::pair{0, 0},
+                                          {0, 4},
+                                          {1, 1},
+                                          {1, 3},
+                                          {1, 5},
+                                          {2, 0},
+                                          {layout.farRow - 1, 1},
+                                          {layout.farRow, 0},
+                                          {layout.farRow, 2},
+                                          {layout.farRow + 1, 1},
+                                          {-1, 0}}) {
+            EXPECT_EQ(sheet.cell(row, column).type, Cell::Type::Empty) << row << "," << column;
+        }
+        std::string order;
+        std::string byIndex;
+        for (const Sheet::Entry& entry : sheet.cells()) {
+            order += std::to_string(entry.row) + ":" + std::to_string(entry.column) + " ";
+        }
+        for (std::size_t i = 0; i < sheet.cells().size(); ++i) {
+            byIndex += std::to_string(sheet.cells()[i].row) + ":" + std::to_string(sheet.cells()[i].column) + " ";
+        }
+        EXPECT_EQ(byIndex, order);
+        EXPECT_EQ(order, "0:3 1:0 1:2 1:4 " + std::to_string(layout.farRow) + ":1 ");
+        EXPECT_EQ(sheet.cells().size(), 5u);
+        EXPECT_EQ(sheet.rowCount(), layout.farRow + 1);
+        EXPECT_EQ(sheet.firstUsedColumn(), 0);
+        EXPECT_EQ(sheet.lastUsedColumn(), 4);
+    }
+}
+
 // ---- .csv -----------------------------------------------------------------------------------------
 
 struct CsvField {
@@ -326,6 +378,63 @@ TEST(Csv, rfc4180QuotingAndLineEnds) {
     expectText(sheet, 5, 1, "王五");
     EXPECT_EQ(sheet.rowCount(), 6);
     EXPECT_EQ(sheet.columnCount(), 3);
+}
+
+// Numbers are read without a general parser where the digits allow; each must still be the double
+// nearest to the decimal, bit for bit, as from_chars makes it.
+TEST(Csv, everyPlainDecimalIsTheNearestDouble) {
+    std::vector<std::string> fields{"0.1",
+                                    "-0",
+                                    "0.3",
+                                    "2.675",
+                                    "1.005",
+                                    "123456789012345",
+                                    "12345678901234.5",
+                                    "0.000000000000000000001234",
+                                    "0.0000000000000000000000001",
+                                    "9007199254740.99",
+                                    "-99999999999999.9",
+                                    "4.35",
+                                    "0.1e1"};
+    for (int i = 0; i < 20000; ++i) {
+        fields.push_back(std::to_string(i / 7) + "." + std::to_string(1000 + (i * 7919) % 9000).substr(i % 4));
+    }
+    std::string csv;
+    for (const std::string& field : fields) {
+        csv += field + "\n";
+    }
+    // The same numbers as .xlsx values, where a few more forms are numbers (".5", "5.", leading zeros).
+    std::string rows;
+    for (const std::string& field :
+         {std::string(".5"), std::string("5."), std::string("007.50"), std::string("-.25")}) {
+        fields.push_back(field);
+    }
+    for (std::size_t row = 0; row < fields.size(); ++row) {
+        rows += "<row><c><v>" + fields[row] + "</v></c></row>";
+    }
+    const Sheet xlsx = firstSheet(readWorkbookBytes(buildXlsx({{"Sheet1", rows}}), "n.xlsx"));
+    const Sheet sheet = firstSheet(readWorkbookBytes(csv, "n.csv"));
+    for (std::size_t row = 0; row < fields.size(); ++row) {
+        double expected = 0;
+        std::from_chars(fields[row].data(), fields[row].data() + fields[row].size(), expected);
+        for (const Sheet* read : {&xlsx, &sheet}) {
+            if (read == &sheet && row + 4 >= fields.size()) {
+                continue;  // forms .csv keeps as text
+            }
+            const Cell cell = read->cell(static_cast<int>(row), 0);
+            ASSERT_EQ(cell.type, Cell::Type::Number) << fields[row];
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(cell.number), std::bit_cast<std::uint64_t>(expected)) << fields[row];
+        }
+    }
+}
+
+// A field is a stretch of the file until quotes split it; the pieces must join in order.
+TEST(Csv, quotedPiecesJoin) {
+    const Sheet sheet = firstSheet(readWorkbookBytes("\"a\"b\"c,\"x\"\"y\"\"\",\"\"\"\"z,\"1\"2\n", "q.csv"));
+    expectText(sheet, 0, 0, "ab\"c");
+    expectText(sheet, 0, 1, "x\"y\"");
+    expectText(sheet, 0, 2, "\"z");
+    expectNumber(sheet, 0, 3, 12);
 }
 
 TEST(Csv, gb18030WhenNotUtf8) {

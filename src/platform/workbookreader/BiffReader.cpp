@@ -249,6 +249,7 @@ private:
     std::vector<std::uint16_t> m_xfFormat;
     std::vector<bool> m_xfIsDate;
     std::vector<std::string> m_sst;
+    std::string m_cellText;  // the text of the cell being read, until the sheet copies it
 
     ReadError m_error = ReadError::None;
     std::string m_message;
@@ -612,8 +613,7 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
             return damaged(where + ": " + at(record) + " (" + name + ") is shorter than " + std::to_string(size) +
                            " bytes");
         };
-        auto add = [&](int row, int column, Cell cell) {
-            builder.add(row, column, std::move(cell));
+        auto withinBudget = [&] {
             if (builder.size() > cellBudget) {
                 m_error = ReadError::TooLarge;
                 m_message =
@@ -621,6 +621,10 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 return false;
             }
             return true;
+        };
+        auto add = [&](int row, int column, const Cell& cell) {
+            builder.add(row, column, cell);
+            return withinBudget();
         };
         switch (record.id) {
             case kNumber:
@@ -665,10 +669,8 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                                    std::to_string(index) + " does not exist (the table has " +
                                    std::to_string(m_sst.size()) + ")");
                 }
-                Cell cell;
-                cell.type = Cell::Type::Text;
-                cell.text = m_sst[index];
-                if (!add(u16(b, 0), u16(b, 2), std::move(cell))) {
+                builder.addShared(u16(b, 0), u16(b, 2), index, m_sst[index]);
+                if (!withinBudget()) {
                     return false;
                 }
                 break;
@@ -678,13 +680,14 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 std::uint16_t row, column, xf;
                 Cell cell;
                 cell.type = Cell::Type::Text;
-                if (!m_body.u16(row) || !m_body.u16(column) || !m_body.u16(xf) || !readString(false, cell.text)) {
+                if (!m_body.u16(row) || !m_body.u16(column) || !m_body.u16(xf) || !readString(false, m_cellText)) {
                     if (m_error != ReadError::None) {
                         return false;
                     }
                     return damaged(where + ": " + at(record) + " (LABEL) is shorter than its text");
                 }
-                if (!add(row, column, std::move(cell))) {
+                cell.text = m_cellText;
+                if (!add(row, column, cell)) {
                     return false;
                 }
                 break;
@@ -707,7 +710,7 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                     cell.type = Cell::Type::Boolean;
                     cell.boolean = value != 0;
                 }
-                if (!add(u16(b, 0), u16(b, 2), std::move(cell))) {
+                if (!add(u16(b, 0), u16(b, 2), cell)) {
                     return false;
                 }
                 break;
@@ -751,13 +754,14 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                                                ": the formula's text result (a STRING record) is missing");
                             }
                             cell.type = Cell::Type::Text;
-                            if (!readString(false, cell.text)) {
+                            if (!readString(false, m_cellText)) {
                                 if (m_error != ReadError::None) {
                                     return false;
                                 }
                                 return damaged(where + ", cell " + cellName(row, column) + ": " + at(following) +
                                                " (STRING) is shorter than its text");
                             }
+                            cell.text = m_cellText;
                             offset = following.next;
                             break;
                         }
@@ -783,7 +787,7 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                                            ": unknown formula result type " + std::to_string(b[6]));
                     }
                 }
-                if (!add(row, column, std::move(cell))) {
+                if (!add(row, column, cell)) {
                     return false;
                 }
                 break;

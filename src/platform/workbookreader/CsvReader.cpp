@@ -11,7 +11,11 @@
 // number would lose digits as a number, so it stays text), no blanks, no leading "+" (a telephone
 // number like +8613912345678 would lose its sign). Everything else is text; an empty field is no cell.
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "platform/workbookreader/ReaderInternal.h"
 #include "text/Gb18030.h"
@@ -55,7 +59,8 @@ std::optional<double> plainNumber(std::string_view s) {
             significant += fracDigits;
         }
     }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    const bool hasExponent = i < s.size() && (s[i] == 'e' || s[i] == 'E');
+    if (hasExponent) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
             ++i;
@@ -67,12 +72,38 @@ std::optional<double> plainNumber(std::string_view s) {
     if (i != s.size() || significant > 15) {
         return std::nullopt;
     }
+    if (!hasExponent) {
+        if (const auto value = exactDecimal(s)) {
+            return value;
+        }
+    }
     double value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size()) {
         return std::nullopt;  // out of the range of a double
     }
     return value;
+}
+
+// The commas, CRs and LFs in `text`, eight bytes at a time: a byte equal to c becomes 0 in x = word ^
+// c×0101…, and ~(((x & 7F…) + 7F…) | x | 7F…) has the top bit set in exactly the zero bytes of x.
+std::size_t fieldEnds(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t hits =
+            zeroBytes(word ^ (kOnes * ',')) | zeroBytes(word ^ (kOnes * '\n')) | zeroBytes(word ^ (kOnes * '\r'));
+        count += static_cast<std::size_t>(std::popcount(hits));
+    }
+    for (; i < text.size(); ++i) {
+        count += text[i] == ',' || text[i] == '\n' || text[i] == '\r';
+    }
+    return count;
 }
 
 }  // namespace
@@ -100,15 +131,41 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     }
 
     SheetBuilder builder("Sheet1");
-    builder.reserve(std::min(limits.maxCells + 1, text.size() / 2));  // 2: a one-character field and its comma
+    // Every field ends at a comma, a line break or the end, so their count bounds the cells, without a
+    // reserve to trim later; a field's text is never longer than its bytes.
+    builder.reserve(std::min(limits.maxCells + 1, fieldEnds(text) + 1), text.size());
     int row = 0;
     int column = 0;
-    std::string field;
-    bool quoted = false;  // the current field began with a quote
+    // The current field is a stretch of `text` while it is one (the usual case, also for a quoted
+    // field); a doubled quote or a quoted part followed by more characters makes it a copy in `spliced`.
+    std::size_t fieldStart = 0;
+    std::size_t fieldEnd = 0;
+    bool isSpliced = false;
+    std::string spliced;
+    bool quoted = false;  // inside the quotes of a field that began with one
     bool fieldStarted = false;
     int quoteLine = 0;
     int line = 1;
+    auto append = [&](std::size_t from, std::size_t to) {
+        if (from == to) {
+            return;
+        }
+        if (isSpliced) {
+            spliced.append(text.data() + from, to - from);
+        } else if (fieldStart == fieldEnd) {
+            fieldStart = from;
+            fieldEnd = to;
+        } else if (fieldEnd == from) {
+            fieldEnd = to;
+        } else {
+            spliced.assign(text.data() + fieldStart, fieldEnd - fieldStart);
+            spliced.append(text.data() + from, to - from);
+            isSpliced = true;
+        }
+    };
     auto endField = [&]() -> bool {
+        const std::string_view field =
+            isSpliced ? std::string_view(spliced) : text.substr(fieldStart, fieldEnd - fieldStart);
         if (!field.empty()) {
             Cell cell;
             if (auto number = plainNumber(field)) {
@@ -118,12 +175,14 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
                 cell.type = Cell::Type::Text;
                 cell.text = field;
             }
-            builder.add(row, column, std::move(cell));
+            builder.add(row, column, cell);
             if (builder.size() > limits.maxCells) {
                 return false;
             }
         }
-        field.clear();
+        fieldStart = fieldEnd = 0;
+        isSpliced = false;
+        spliced.clear();
         quoted = false;
         fieldStarted = false;
         ++column;
@@ -132,27 +191,29 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
     auto tooLarge = [&] {
         return failure(ReadError::TooLarge, file + " has more than " + std::to_string(limits.maxCells) + " cells");
     };
+    const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
+    while (i < n) {
         if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field.push_back('"');
-                    i += 2;
-                    continue;
-                }
+            std::size_t j = i;
+            while (j < n && text[j] != '"') {
+                line += text[j] == '\n' ? 1 : 0;
+                ++j;
+            }
+            append(i, j);
+            if (j == n) {
+                break;  // never closed
+            }
+            if (j + 1 < n && text[j + 1] == '"') {
+                append(j, j + 1);  // a doubled quote stands for one
+                i = j + 2;
+            } else {
                 quoted = false;  // closing quote; any text up to the separator is appended as is
-                ++i;
-                continue;
+                i = j + 1;
             }
-            if (c == '\n') {
-                ++line;
-            }
-            field.push_back(c);
-            ++i;
             continue;
         }
+        const char c = text[i];
         if (c == ',') {
             if (!endField()) {
                 return tooLarge();
@@ -169,7 +230,7 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
             ++row;
             column = 0;
             ++line;
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
             continue;
         }
         if (c == '"' && !fieldStarted) {
@@ -179,9 +240,14 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
             ++i;
             continue;
         }
+        // Up to the separator every character is the field's own, a quote included.
         fieldStarted = true;
-        field.push_back(c);
-        ++i;
+        std::size_t j = i + 1;
+        while (j < n && text[j] != ',' && text[j] != '\n' && text[j] != '\r') {
+            ++j;
+        }
+        append(i, j);
+        i = j;
     }
     if (quoted) {
         return failure(ReadError::Damaged, file + " is damaged: the quoted field that starts on line " +

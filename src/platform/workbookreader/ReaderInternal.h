@@ -14,26 +14,32 @@ namespace quorvel::workbook::detail {
 
 // Collects one sheet's cells as they come, in any order; finish() sorts them and drops all but the
 // last of duplicate positions, so a later record for a cell wins as it does in the application.
+// Texts are copied into the sheet's own block as they are added: a caller's buffer may be reused at once.
 class SheetBuilder {
 public:
-    explicit SheetBuilder(std::string name) : m_name(std::move(name)) {}
+    explicit SheetBuilder(std::string name) { m_sheet.m_name = std::move(name); }
 
-    // Room for about `cells` cells, so that a large sheet is not copied while it grows. An estimate
-    // from the input's size may be generous: pages never written cost no memory.
-    void reserve(std::size_t cells) { m_cells.reserve(cells); }
+    // Room for about `cells` cells and `textBytes` bytes of text, so that a large sheet is not copied
+    // while it grows. An estimate from the input's size may be generous: pages never written cost no
+    // memory.
+    void reserve(std::size_t cells, std::size_t textBytes = 0);
     // Adds a cell; one without a value (Empty, or the empty text) is dropped and leaves the used
     // range as it is.
-    void add(int row, int column, Cell cell);
-    std::size_t size() const { return m_cells.size(); }
+    void add(int row, int column, const Cell& cell);
+    // Adds a text cell whose text is entry `index` of a shared string table: a string the sheet uses
+    // again and again is stored once.
+    void addShared(int row, int column, std::size_t index, std::string_view text);
+    std::size_t size() const { return m_sheet.m_slots.size(); }
     Sheet finish();
 
 private:
-    std::string m_name;
-    std::vector<Sheet::Entry> m_cells;
-    int m_firstRow = 0;
-    int m_lastRow = -1;
-    int m_firstColumn = 0;
-    int m_lastColumn = -1;
+    void place(int row, int column, const Sheet::Slot& slot);
+    std::uint64_t storeText(std::string_view text);
+
+    Sheet m_sheet;
+    std::vector<std::int32_t> m_slotRows;   // the row of each slot, until finish() indexes them
+    std::vector<std::uint64_t> m_sharedAt;  // shared string index → its offset in the texts + 1, 0 when not yet stored
+    bool m_ordered = true;                  // every cell so far came after the one before it
 };
 
 // Built-in number formats that show a date or a time: 14–22 and 45–47 everywhere, 27–36 and 50–58 in
@@ -59,6 +65,12 @@ std::optional<DateTime> dateTimeFromIso(std::string_view text);
 
 // The error name of a BIFF error code ("#DIV/0!"), or nullopt for a code the application never writes.
 std::optional<std::string_view> errorName(std::uint8_t code);
+
+// A plain decimal ("-12", "85.5", "0.25") of at most 15 digits and at most 22 after the point, as the
+// nearest double: such a number and its power of ten are exact doubles, so one correctly rounded
+// division gives what from_chars gives, at a fraction of the cost. nullopt for any other form (an
+// exponent, a sign other than a leading minus, more digits), which the caller parses in full.
+std::optional<double> exactDecimal(std::string_view text);
 
 // UTF-8 helpers: encode one code point (an invalid one becomes U+FFFD); strict validation.
 using text::appendUtf8;

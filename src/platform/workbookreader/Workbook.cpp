@@ -2,11 +2,13 @@
 // front door that tells the formats apart.
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/workbookreader/ReaderInternal.h"
@@ -14,8 +16,6 @@
 namespace quorvel::workbook {
 
 namespace {
-
-const Cell kEmptyCell{};
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -52,23 +52,77 @@ constexpr long long kDays1904_01_01 = -24107;
 
 }  // namespace
 
-Sheet::Sheet(std::string name, std::vector<Entry> cells, int firstRow, int lastRow, int firstColumn, int lastColumn)
-    : m_name(std::move(name)),
-      m_cells(std::move(cells)),
-      m_firstRow(firstRow),
-      m_lastRow(lastRow),
-      m_firstColumn(firstColumn),
-      m_lastColumn(lastColumn) {}
-
-const Cell& Sheet::cell(int row, int column) const {
-    auto it = std::lower_bound(m_cells.begin(), m_cells.end(), std::pair{row, column},
-                               [](const Entry& e, const std::pair<int, int>& key) {
-                                   return e.row != key.first ? e.row < key.first : e.column < key.second;
-                               });
-    if (it != m_cells.end() && it->row == row && it->column == column) {
-        return it->cell;
+Cell Sheet::cellOf(const Slot& slot) const {
+    Cell cell;
+    cell.type = slot.type;
+    switch (slot.type) {
+        case Cell::Type::Text:
+        case Cell::Type::Error:
+            cell.text = std::string_view(m_texts.data() + slot.payload, slot.size);
+            break;
+        case Cell::Type::Number:
+            cell.number = std::bit_cast<double>(slot.payload);
+            break;
+        case Cell::Type::Boolean:
+            cell.boolean = slot.boolean;
+            break;
+        case Cell::Type::DateTime:
+            cell.number = std::bit_cast<double>(slot.payload);
+            cell.dateTime = m_dates[slot.size];
+            break;
+        case Cell::Type::Empty:
+            break;
     }
-    return kEmptyCell;
+    return cell;
+}
+
+std::ptrdiff_t Sheet::rowIndex(int row) const {
+    if (row < m_firstRow || row > m_lastRow) {
+        return -1;
+    }
+    if (!m_rowLookup.empty()) {
+        return m_rowLookup[static_cast<std::size_t>(row - m_firstRow)];
+    }
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), row);
+    return it != m_rows.end() && *it == row ? it - m_rows.begin() : -1;
+}
+
+Cell Sheet::cell(int row, int column) const {
+    const std::ptrdiff_t index = rowIndex(row);
+    if (index < 0) {
+        return {};
+    }
+    const auto first = m_slots.begin() + m_rowStarts[static_cast<std::size_t>(index)];
+    const auto last = m_slots.begin() + m_rowStarts[static_cast<std::size_t>(index) + 1];
+    // A roster row has no gaps, so the cell usually sits as far from the row's first as its column is.
+    if (column >= first->column && column - first->column < last - first) {
+        const auto guess = first + (column - first->column);
+        if (guess->column == column) {
+            return cellOf(*guess);
+        }
+    }
+    const auto it =
+        std::lower_bound(first, last, column, [](const Slot& slot, int value) { return slot.column < value; });
+    return it != last && it->column == column ? cellOf(*it) : Cell{};
+}
+
+Sheet::Entry Sheet::Cells::Iterator::operator*() const {
+    return Entry{m_sheet->m_rows[m_row], m_sheet->m_slots[m_slot].column, m_sheet->cellOf(m_sheet->m_slots[m_slot])};
+}
+
+Sheet::Entry Sheet::Cells::operator[](std::size_t index) const {
+    const auto& starts = m_sheet->m_rowStarts;
+    const auto row = std::upper_bound(starts.begin(), starts.end(), index) - starts.begin() - 1;
+    const Slot& slot = m_sheet->m_slots[index];
+    return Entry{m_sheet->m_rows[static_cast<std::size_t>(row)], slot.column, m_sheet->cellOf(slot)};
+}
+
+Sheet::Cells::Iterator& Sheet::Cells::Iterator::operator++() {
+    ++m_slot;
+    while (m_row < m_sheet->m_rows.size() && m_sheet->m_rowStarts[m_row + 1] <= m_slot) {
+        ++m_row;
+    }
+    return *this;
 }
 
 const Sheet* Workbook::findSheet(std::string_view name) const {
@@ -113,53 +167,138 @@ ReadResult failure(ReadError error, std::string message) {
     return result;
 }
 
-void SheetBuilder::add(int row, int column, Cell cell) {
+void SheetBuilder::reserve(std::size_t cells, std::size_t textBytes) {
+    m_sheet.m_slots.reserve(cells);
+    m_slotRows.reserve(cells);
+    m_sheet.m_texts.reserve(textBytes);
+}
+
+std::uint64_t SheetBuilder::storeText(std::string_view text) {
+    const std::uint64_t offset = m_sheet.m_texts.size();
+    m_sheet.m_texts.append(text);
+    return offset;
+}
+
+void SheetBuilder::place(int row, int column, const Sheet::Slot& slot) {
+    Sheet& sheet = m_sheet;
+    if (sheet.m_lastRow < 0) {
+        sheet.m_firstRow = sheet.m_lastRow = row;
+        sheet.m_firstColumn = sheet.m_lastColumn = column;
+    } else {
+        const bool after =
+            row > m_slotRows.back() || (row == m_slotRows.back() && column > sheet.m_slots.back().column);
+        m_ordered = m_ordered && after;
+        sheet.m_firstRow = std::min(sheet.m_firstRow, row);
+        sheet.m_lastRow = std::max(sheet.m_lastRow, row);
+        sheet.m_firstColumn = std::min(sheet.m_firstColumn, column);
+        sheet.m_lastColumn = std::max(sheet.m_lastColumn, column);
+    }
+    sheet.m_slots.push_back(slot);
+    m_slotRows.push_back(row);
+}
+
+void SheetBuilder::add(int row, int column, const Cell& cell) {
     // A cell without a value, or with the empty text, is a writer's formatting (a whole column
     // formatted down to the last row) or a formula with nothing to show: it is not kept and does not
     // stretch the used range.
     if (cell.type == Cell::Type::Empty || (cell.type == Cell::Type::Text && cell.text.empty())) {
         return;
     }
-    if (m_lastRow < 0) {
-        m_firstRow = m_lastRow = row;
-        m_firstColumn = m_lastColumn = column;
-    } else {
-        m_firstRow = std::min(m_firstRow, row);
-        m_lastRow = std::max(m_lastRow, row);
-        m_firstColumn = std::min(m_firstColumn, column);
-        m_lastColumn = std::max(m_lastColumn, column);
+    Sheet::Slot slot{column, cell.type, false, 0, 0};
+    switch (cell.type) {
+        case Cell::Type::Text:
+        case Cell::Type::Error:
+            slot.size = static_cast<std::uint32_t>(cell.text.size());
+            slot.payload = storeText(cell.text);
+            break;
+        case Cell::Type::Number:
+            slot.payload = std::bit_cast<std::uint64_t>(cell.number);
+            break;
+        case Cell::Type::Boolean:
+            slot.boolean = cell.boolean;
+            break;
+        case Cell::Type::DateTime:
+            slot.payload = std::bit_cast<std::uint64_t>(cell.number);
+            slot.size = static_cast<std::uint32_t>(m_sheet.m_dates.size());
+            m_sheet.m_dates.push_back(cell.dateTime);
+            break;
+        case Cell::Type::Empty:
+            break;
     }
-    m_cells.push_back(Sheet::Entry{row, column, std::move(cell)});
+    place(row, column, slot);
+}
+
+void SheetBuilder::addShared(int row, int column, std::size_t index, std::string_view text) {
+    if (text.empty()) {
+        return;  // as add(): the empty text is no value
+    }
+    if (index >= m_sharedAt.size()) {
+        m_sharedAt.resize(std::max(index + 1, m_sharedAt.size() * 2), 0);
+    }
+    if (m_sharedAt[index] == 0) {
+        m_sharedAt[index] = storeText(text) + 1;
+    }
+    place(row, column,
+          Sheet::Slot{column, Cell::Type::Text, false, static_cast<std::uint32_t>(text.size()), m_sharedAt[index] - 1});
 }
 
 Sheet SheetBuilder::finish() {
-    auto before = [](const Sheet::Entry& a, const Sheet::Entry& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    };
-    if (!std::is_sorted(m_cells.begin(), m_cells.end(), before)) {
-        std::stable_sort(m_cells.begin(), m_cells.end(), before);
+    Sheet& sheet = m_sheet;
+    if (!m_ordered) {
+        // Order by position, stably, and keep the last record of each position: the survivor is the later one.
+        const auto key = [&](std::uint32_t i) {
+            return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(m_slotRows[i])) << 32) |
+                   static_cast<std::uint32_t>(sheet.m_slots[i].column);
+        };
+        std::vector<std::uint32_t> order(sheet.m_slots.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<std::uint32_t>(i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        std::vector<Sheet::Slot> slots;
+        std::vector<std::int32_t> rows;
+        slots.reserve(order.size());
+        rows.reserve(order.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k + 1 < order.size() && key(order[k + 1]) == key(order[k])) {
+                continue;
+            }
+            slots.push_back(sheet.m_slots[order[k]]);
+            rows.push_back(m_slotRows[order[k]]);
+        }
+        sheet.m_slots = std::move(slots);
+        m_slotRows = std::move(rows);
     }
-    // Keep the last record of each position: walk from the back so the survivor is the later one.
-    std::vector<Sheet::Entry> unique;
-    bool duplicates = false;
-    for (std::size_t i = 1; i < m_cells.size(); ++i) {
-        if (m_cells[i].row == m_cells[i - 1].row && m_cells[i].column == m_cells[i - 1].column) {
-            duplicates = true;
-            break;
+    for (std::size_t i = 0; i < sheet.m_slots.size(); ++i) {
+        if (sheet.m_rows.empty() || sheet.m_rows.back() != m_slotRows[i]) {
+            sheet.m_rows.push_back(m_slotRows[i]);
+            sheet.m_rowStarts.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    if (duplicates) {
-        unique.reserve(m_cells.size());
-        for (std::size_t i = 0; i < m_cells.size(); ++i) {
-            const bool last = i + 1 == m_cells.size() || m_cells[i + 1].row != m_cells[i].row ||
-                              m_cells[i + 1].column != m_cells[i].column;
-            if (last) {
-                unique.push_back(std::move(m_cells[i]));
+    sheet.m_rowStarts.push_back(static_cast<std::uint32_t>(sheet.m_slots.size()));
+    // A direct row table when it costs no more than a few entries per row that holds cells; a sheet
+    // with a handful of cells a million rows apart is searched instead.
+    if (!sheet.isBlank()) {
+        const auto span = static_cast<std::size_t>(sheet.m_lastRow - sheet.m_firstRow) + 1;
+        if (span <= 4 * sheet.m_rows.size() + 4096) {
+            sheet.m_rowLookup.assign(span, -1);
+            for (std::size_t k = 0; k < sheet.m_rows.size(); ++k) {
+                sheet.m_rowLookup[static_cast<std::size_t>(sheet.m_rows[k] - sheet.m_firstRow)] =
+                    static_cast<std::int32_t>(k);
             }
         }
-        m_cells = std::move(unique);
     }
-    return Sheet(std::move(m_name), std::move(m_cells), m_firstRow, m_lastRow, m_firstColumn, m_lastColumn);
+    // An estimate from the input's size may have reserved far more than the sheet holds.
+    if (sheet.m_slots.capacity() - sheet.m_slots.size() > sheet.m_slots.size() / 4) {
+        sheet.m_slots.shrink_to_fit();
+    }
+    if (sheet.m_texts.capacity() - sheet.m_texts.size() > sheet.m_texts.size() / 4) {
+        sheet.m_texts.shrink_to_fit();
+    }
+    m_slotRows = {};
+    m_sharedAt = {};
+    m_ordered = true;
+    return std::move(m_sheet);
 }
 
 bool isBuiltInDateFormat(int formatId) {
@@ -364,10 +503,49 @@ std::optional<std::string_view> errorName(std::uint8_t code) {
     }
 }
 
+std::optional<double> exactDecimal(std::string_view text) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = !text.empty() && text[0] == '-';
+    std::int64_t mantissa = 0;
+    int digits = 0;  // counted from the first that is not a leading zero
+    std::size_t places = 0;
+    bool point = false;
+    bool any = false;
+    for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point && any) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        any = true;
+        mantissa = mantissa * 10 + (c - '0');
+        digits += (mantissa != 0) ? 1 : 0;
+        places += point ? 1 : 0;
+        if (digits > 15 || places >= std::size(kPowers)) {
+            return std::nullopt;
+        }
+    }
+    if (!any || (point && text.back() == '.')) {
+        return std::nullopt;
+    }
+    const double value = static_cast<double>(mantissa) / kPowers[places];
+    return negative ? -value : value;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
+        // Eight ASCII bytes at a time: most of a roster is digits, commas and markup.
+        std::uint64_t eight = 0;
+        if (n - i >= 8 && (std::memcpy(&eight, bytes.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
             ++i;

@@ -30,14 +30,21 @@ struct DateTime {
 };
 
 struct Cell {
-    enum class Type { Empty, Text, Number, Boolean, DateTime, Error };
+    enum class Type : std::uint8_t { Empty, Text, Number, Boolean, DateTime, Error };
 
     Type type = Type::Empty;
-    std::string text;   // Text: the UTF-8 text. Error: the error's name as the application shows it, e.g. "#DIV/0!".
-    double number = 0;  // Number; for DateTime also the serial number it came from.
     bool boolean = false;
+    // Text: the UTF-8 text. Error: the error's name as the application shows it, e.g. "#DIV/0!".
+    // A cell handed out by a Sheet views that sheet's own storage: it stays valid as long as the sheet
+    // does, so copy the text into a std::string to keep it longer.
+    std::string_view text;
+    double number = 0;  // Number; for DateTime also the serial number it came from.
     DateTime dateTime{};
 };
+
+namespace detail {
+class SheetBuilder;
+}
 
 // One worksheet. Rows and columns count from 0 (row 0 is the application's row 1, column 0 is A).
 //
@@ -48,6 +55,10 @@ struct Cell {
 // and a used range taken from those would be a million rows of nothing. The range comes from the
 // cells actually present; a stored size (the .xls DIMENSIONS record, the .xlsx <dimension>) is not
 // trusted, since writers get it wrong.
+//
+// Storage is compact, since a roster of 100,000 students is 600,000 cells: the texts of a sheet lie
+// in one block, each cell is a small fixed record that points into it, and a row index finds a row's
+// cells at once, so cell() costs the same on the last row as on the first.
 class Sheet {
 public:
     struct Entry {
@@ -56,8 +67,38 @@ public:
         Cell cell;
     };
 
+    // The cells that hold a value, ordered by row, then column; each Entry is made as it is reached.
+    class Cells {
+    public:
+        class Iterator {
+        public:
+            Entry operator*() const;
+            Iterator& operator++();
+            bool operator==(const Iterator& other) const { return m_slot == other.m_slot; }
+
+        private:
+            friend class Cells;
+            Iterator(const Sheet* sheet, std::size_t slot, std::size_t row)
+                : m_sheet(sheet), m_slot(slot), m_row(row) {}
+            const Sheet* m_sheet;
+            std::size_t m_slot;
+            std::size_t m_row;  // index into the sheet's rows of the row m_slot lies in
+        };
+
+        Iterator begin() const { return Iterator(m_sheet, 0, 0); }
+        Iterator end() const { return Iterator(m_sheet, m_sheet->m_slots.size(), m_sheet->m_rows.size()); }
+        std::size_t size() const { return m_sheet->m_slots.size(); }
+        bool empty() const { return size() == 0; }
+        // The index-th cell (from 0, below size()), found through the row index.
+        Entry operator[](std::size_t index) const;
+
+    private:
+        friend class Sheet;
+        explicit Cells(const Sheet* sheet) : m_sheet(sheet) {}
+        const Sheet* m_sheet;
+    };
+
     Sheet() = default;
-    Sheet(std::string name, std::vector<Entry> cells, int firstRow, int lastRow, int firstColumn, int lastColumn);
 
     const std::string& name() const { return m_name; }
 
@@ -72,14 +113,35 @@ public:
     int usedColumnCount() const { return isBlank() ? 0 : m_lastColumn - m_firstColumn + 1; }
 
     // The cell at (row, column); an Empty cell for a position without a value, also outside the sheet.
-    const Cell& cell(int row, int column) const;
+    // Its text views this sheet (see Cell).
+    Cell cell(int row, int column) const;
 
     // The cells that hold a value (see above), ordered by row, then column.
-    const std::vector<Entry>& cells() const { return m_cells; }
+    Cells cells() const { return Cells(this); }
 
 private:
+    friend class detail::SheetBuilder;
+
+    // One cell with a value. Text and Error: `size` bytes at `payload` in m_texts. Number: the bits of
+    // the double in `payload`. DateTime: the serial's bits in `payload`, the date at m_dates[size].
+    struct Slot {
+        std::int32_t column;
+        Cell::Type type;
+        bool boolean;
+        std::uint32_t size;
+        std::uint64_t payload;
+    };
+
+    Cell cellOf(const Slot& slot) const;
+    std::ptrdiff_t rowIndex(int row) const;  // into m_rows, or -1
+
     std::string m_name;
-    std::vector<Entry> m_cells;
+    std::string m_texts;
+    std::vector<Slot> m_slots;  // by row, then column
+    std::vector<DateTime> m_dates;
+    std::vector<std::int32_t> m_rows;        // the rows that hold a cell, ascending
+    std::vector<std::uint32_t> m_rowStarts;  // m_rows.size() + 1 entries: where each row's slots begin
+    std::vector<std::int32_t> m_rowLookup;   // row − first row → index into m_rows or −1; empty when sparse
     int m_firstRow = 0;
     int m_lastRow = -1;
     int m_firstColumn = 0;

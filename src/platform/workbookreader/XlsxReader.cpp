@@ -29,6 +29,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/workbookreader/PlainXml.h"
 #include "platform/workbookreader/ReaderInternal.h"
 
 namespace quorvel::workbook::detail {
@@ -62,13 +63,13 @@ std::optional<long long> parseInteger(std::string_view s) {
     return value;
 }
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
         return {};
     }
     const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
+    return s.substr(first, last - first + 1);
 }
 
 // "_xHHHH_" stands for the UTF-16 unit HHHH in texts (a way to store control characters in XML).
@@ -121,19 +122,22 @@ std::string cellName(int row, int column) {
 
 // Base for the part handlers: expat callbacks forwarded with local names; a handler that finds bad
 // data calls fail(), which stops the parser.
-class XmlHandler {
+class XmlHandler : public PlainXmlReader::Events {
 public:
-    virtual ~XmlHandler() = default;
-    virtual void start(std::string_view name, const char** attrs) = 0;
-    virtual void end(std::string_view name) = 0;
-    virtual void text(std::string_view) {}
     virtual void expectBytes(std::size_t) {}
+    bool stopped() const override { return m_error != ReadError::None; }
+    // A handler of the large parts (worksheets, shared strings) lets them be read by the quick reader
+    // first; should that leave, restart() puts the handler back as it was made for expat to read again.
+    virtual bool readsQuickly() const { return false; }
+    virtual void restart() {}
 
     void fail(ReadError error, std::string message) {
         if (m_error == ReadError::None) {
             m_error = error;
             m_message = std::move(message);
-            XML_StopParser(m_parser, XML_FALSE);
+            if (m_parser) {
+                XML_StopParser(m_parser, XML_FALSE);
+            }
         }
     }
     ReadError m_error = ReadError::None;
@@ -225,6 +229,23 @@ public:
             return false;
         }
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> closer(entry, zip_fclose);
+        if (handler.readsQuickly()) {
+            const std::size_t unpacked = m_unpacked;
+            if (readQuickly(entry, stat, handler)) {
+                return true;
+            }
+            // Read again from the start by expat, which finds and words any fault as it always has.
+            m_unpacked = unpacked;
+            handler.restart();
+            closer.reset(zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0));
+            if (!closer) {
+                error = ReadError::Damaged;
+                message =
+                    file + " is damaged: its part \"" + part + "\" cannot be opened (" + zip_strerror(m_zip) + ")";
+                return false;
+            }
+            entry = closer.get();
+        }
         if (stat.valid & ZIP_STAT_SIZE) {
             handler.expectBytes(static_cast<std::size_t>(stat.size));
         }
@@ -284,6 +305,42 @@ public:
     }
 
 private:
+    // The part through PlainXmlReader; false when it leaves, or on anything amiss (an unpacking error,
+    // the unpacked limit), all of which the reading by expat then meets and reports at its own place.
+    bool readQuickly(zip_file_t* entry, const zip_stat_t& stat, XmlHandler& handler) {
+        if (stat.valid & ZIP_STAT_SIZE) {
+            handler.expectBytes(static_cast<std::size_t>(stat.size));
+        }
+        handler.m_parser = nullptr;
+        PlainXmlReader reader(handler);
+        constexpr std::size_t kChunk = 1 << 16;
+        std::string pending;
+        for (;;) {
+            const std::size_t kept = pending.size();
+            pending.resize(kept + kChunk);
+            const zip_int64_t got = zip_fread(entry, pending.data() + kept, kChunk);
+            if (got < 0) {
+                return false;
+            }
+            pending.resize(kept + static_cast<std::size_t>(got));
+            m_unpacked += static_cast<std::size_t>(got);
+            if (m_unpacked > m_maxUnpacked) {
+                return false;
+            }
+            switch (reader.feed(pending, got == 0)) {
+                case PlainXmlReader::Result::Done:
+                    return true;
+                case PlainXmlReader::Result::Leave:
+                    return false;
+                case PlainXmlReader::Result::Continue:
+                    if (got == 0) {
+                        return false;
+                    }
+                    break;
+            }
+        }
+    }
+
     zip_t* m_zip = nullptr;
     std::size_t m_maxUnpacked;
     std::size_t m_unpacked = 0;
@@ -454,6 +511,8 @@ private:
 
 class SharedStringsHandler : public XmlHandler {
 public:
+    bool readsQuickly() const override { return true; }
+    void restart() override { *this = SharedStringsHandler(); }
     void start(std::string_view name, const char** attrs) override {
         if (name == "sst") {
             const char* space = attribute(attrs, "space");
@@ -548,7 +607,17 @@ public:
             m_row = static_cast<int>(*value - 1);
             m_column = -1;
         } else if (name == "c") {
-            const char* r = attribute(attrs, "r");
+            // One pass over the attributes, the first of each local name counting (as attribute() does).
+            const char* r = nullptr;
+            const char* t = nullptr;
+            const char* s = nullptr;
+            for (std::size_t i = 0; attrs[i]; i += 2) {
+                const std::string_view local = localName(attrs[i]);
+                const char** slot = local == "r" ? &r : local == "t" ? &t : local == "s" ? &s : nullptr;
+                if (slot && !*slot) {
+                    *slot = attrs[i + 1];
+                }
+            }
             if (r) {
                 const auto ref = parseReference(r);
                 if (!ref) {
@@ -565,9 +634,8 @@ public:
                     return;
                 }
             }
-            const char* t = attribute(attrs, "t");
             m_type = t ? t : "n";
-            const char* s = attribute(attrs, "s");
+            m_kind = kindOf(m_type);
             const auto style = s ? parseInteger(s) : std::optional<long long>(0);
             m_date = style && *style >= 0 && static_cast<std::size_t>(*style) < m_dateStyles.size() &&
                      m_dateStyles[static_cast<std::size_t>(*style)];
@@ -614,6 +682,22 @@ public:
     void expectBytes(std::size_t bytes) override {
         m_builder.reserve(std::min(m_budget + 1, bytes / 16));  // 16: <c><v>1</v></c> and a little
     }
+    bool readsQuickly() const override { return true; }
+    void restart() override {
+        m_error = ReadError::None;
+        m_message.clear();
+        m_builder = SheetBuilder(m_name);
+        m_row = -1;
+        m_column = -1;
+        m_cellRow = 0;
+        m_type.clear();
+        m_kind = Kind::Number;
+        m_date = false;
+        m_inCell = m_inValue = m_inInline = m_hasValue = m_hasInline = false;
+        m_value.clear();
+        m_text.clear();
+        m_rich.reset();
+    }
     Sheet finish() { return m_builder.finish(); }
     std::size_t size() const { return m_builder.size(); }
 
@@ -621,11 +705,11 @@ private:
     void finishCell() {
         const auto where = [this] { return "sheet \"" + m_name + "\", cell " + cellName(m_cellRow, m_column); };
         Cell cell;
-        const bool text = m_type == "str" || m_type == "inlineStr";
+        const bool text = m_kind == Kind::Str || m_kind == Kind::InlineStr;
         if ((!m_hasValue && !m_hasInline) || (!text && trimmed(m_value).empty())) {
             return;  // styled only, or a formula without a stored result: no value
         }
-        if (m_type == "s") {
+        if (m_kind == Kind::Shared) {
             const auto index = parseInteger(trimmed(m_value));
             if (!index || *index < 0 || static_cast<std::size_t>(*index) >= m_strings.size()) {
                 fail(ReadError::Damaged, where() + ": shared string \"" + m_value +
@@ -633,27 +717,33 @@ private:
                                              ")");
                 return;
             }
+            const auto at = static_cast<std::size_t>(*index);
+            m_builder.addShared(m_cellRow, m_column, at, m_strings[at]);
+            if (m_builder.size() > m_budget) {
+                fail(ReadError::TooLarge, "more than " + std::to_string(m_budgetTotal) + " cells");
+            }
+            return;
+        } else if (m_kind == Kind::Str) {
             cell.type = Cell::Type::Text;
-            cell.text = m_strings[static_cast<std::size_t>(*index)];
-        } else if (m_type == "str") {
-            cell.type = Cell::Type::Text;
-            cell.text = unescapeXstring(m_value);
-        } else if (m_type == "inlineStr") {
+            m_text = unescapeXstring(m_value);
+            cell.text = m_text;
+        } else if (m_kind == Kind::InlineStr) {
             cell.type = Cell::Type::Text;
             // Some writers put the text in <v> instead of <is>.
-            cell.text = m_hasInline ? m_rich.take() : unescapeXstring(m_value);
-        } else if (m_type == "b") {
-            const std::string v = trimmed(m_value);
+            m_text = m_hasInline ? m_rich.take() : unescapeXstring(m_value);
+            cell.text = m_text;
+        } else if (m_kind == Kind::Boolean) {
+            const std::string_view v = trimmed(m_value);
             if (v != "0" && v != "1" && v != "true" && v != "false") {
                 fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a truth value");
                 return;
             }
             cell.type = Cell::Type::Boolean;
             cell.boolean = v == "1" || v == "true";
-        } else if (m_type == "e") {
+        } else if (m_kind == Kind::Error) {
             cell.type = Cell::Type::Error;
             cell.text = trimmed(m_value);
-        } else if (m_type == "d") {
+        } else if (m_kind == Kind::Date) {
             const auto dateTime = dateTimeFromIso(trimmed(m_value));
             if (!dateTime) {
                 fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a date");
@@ -661,14 +751,16 @@ private:
             }
             cell.type = Cell::Type::DateTime;
             cell.dateTime = *dateTime;
-        } else if (m_type == "n") {
-            const std::string v = trimmed(m_value);
+        } else if (m_kind == Kind::Number) {
+            const std::string_view v = trimmed(m_value);
             if (v.empty()) {
                 return;
             }
             double number = 0;
-            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
-            if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(number)) {
+            if (const auto exact = exactDecimal(v)) {
+                number = *exact;
+            } else if (const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
+                       ec != std::errc() || end != v.data() + v.size() || !std::isfinite(number)) {
                 fail(ReadError::Damaged, where() + ": \"" + m_value + "\" is not a number");
                 return;
             }
@@ -684,7 +776,7 @@ private:
             fail(ReadError::Damaged, where() + ": unknown cell type \"" + m_type + "\"");
             return;
         }
-        m_builder.add(m_cellRow, m_column, std::move(cell));
+        m_builder.add(m_cellRow, m_column, cell);
         if (m_builder.size() > m_budget) {
             fail(ReadError::TooLarge, "more than " + std::to_string(m_budgetTotal) + " cells");
         }
@@ -701,7 +793,20 @@ private:
     int m_row = -1;
     int m_column = -1;
     int m_cellRow = 0;
+    // The cell's t attribute, and what it names.
+    enum class Kind { Number, Shared, Str, InlineStr, Boolean, Error, Date, Unknown };
+    static Kind kindOf(std::string_view type) {
+        return type == "n"           ? Kind::Number
+               : type == "s"         ? Kind::Shared
+               : type == "str"       ? Kind::Str
+               : type == "inlineStr" ? Kind::InlineStr
+               : type == "b"         ? Kind::Boolean
+               : type == "e"         ? Kind::Error
+               : type == "d"         ? Kind::Date
+                                     : Kind::Unknown;
+    }
     std::string m_type;
+    Kind m_kind = Kind::Number;
     bool m_date = false;
     bool m_inCell = false;
     bool m_inValue = false;
@@ -709,6 +814,7 @@ private:
     bool m_hasValue = false;   // a <v>
     bool m_hasInline = false;  // an <is>
     std::string m_value;
+    std::string m_text;  // the text of the cell being finished, until the sheet copies it
     RichText m_rich;
 };
 
