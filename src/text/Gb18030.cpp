@@ -166,7 +166,20 @@ bool appendGb18030(std::string& out, char32_t cp) {
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no truncated sequence.
-Decoded decodeUtf8(std::string_view s, std::size_t pos) {
+
+// A run of ASCII bytes reads the same in UTF-8 and GB18030: it is copied whole, not decoded.
+std::size_t copyAscii(std::string& out, std::string_view bytes, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < bytes.size() && byteAt(bytes, end) < 0x80) {
+        ++end;
+    }
+    out.append(bytes.data() + pos, end - pos);
+    return end;
+}
+
+}  // namespace
+
+Utf8Character decodeUtf8(std::string_view s, std::size_t pos) {
     const unsigned b1 = byteAt(s, pos);
     if (b1 < 0x80) {
         return {b1, 1};
@@ -204,21 +217,9 @@ Decoded decodeUtf8(std::string_view s, std::size_t pos) {
     return {cp, length};
 }
 
-// A run of ASCII bytes reads the same in UTF-8 and GB18030: it is copied whole, not decoded.
-std::size_t copyAscii(std::string& out, std::string_view bytes, std::size_t pos) {
-    std::size_t end = pos;
-    while (end < bytes.size() && byteAt(bytes, end) < 0x80) {
-        ++end;
-    }
-    out.append(bytes.data() + pos, end - pos);
-    return end;
-}
-
-}  // namespace
-
 bool appendUtf8AsGb18030(std::string& out, std::string_view utf8) {
     for (std::size_t pos = 0; (pos = copyAscii(out, utf8, pos)) < utf8.size();) {
-        const Decoded d = decodeUtf8(utf8, pos);
+        const Utf8Character d = decodeUtf8(utf8, pos);
         if (d.length == 0 || !appendGb18030(out, d.codePoint)) {
             return false;
         }
@@ -269,7 +270,7 @@ std::string gbk(std::string_view utf8Literal) {
     std::string out;
     out.reserve(utf8Literal.size());
     for (std::size_t pos = 0; pos < utf8Literal.size();) {
-        const Decoded d = decodeUtf8(utf8Literal, pos);
+        const Utf8Character d = decodeUtf8(utf8Literal, pos);
         // A broken literal is the program's own fault; its bad bytes show as U+FFFD rather than vanish.
         appendGb18030(out, d.length == 0 ? kReplacement : d.codePoint);
         pos += std::max<std::size_t>(d.length, 1);

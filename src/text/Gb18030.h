@@ -30,6 +30,14 @@ std::string gb18030ToUtf8Lossy(std::string_view bytes);
 // The same, appended to `out`: no new string for each text of a long list.
 void appendGb18030AsUtf8Lossy(std::string& out, std::string_view bytes);
 
+// One UTF-8 character at bytes[pos]: its code point and length in bytes. Length 0 when the bytes there
+// are no valid UTF-8 (an overlong form, a surrogate, a sequence cut short by the end).
+struct Utf8Character {
+    char32_t codePoint = 0;
+    std::size_t length = 0;
+};
+Utf8Character decodeUtf8(std::string_view bytes, std::size_t pos);
+
 // A UTF-8 literal of the program's own, in GBK. The literal must be valid UTF-8; should it not be, each
 // bad byte becomes the code of U+FFFD so the fault shows. Usable during static initialisation.
 std::string gbk(std::string_view utf8Literal);

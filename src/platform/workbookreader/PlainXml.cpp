@@ -40,38 +40,8 @@ bool isXmlChar(char32_t cp) {
 // The length of the UTF-8 sequence at s[i] (a byte from 80 on) when it is a character XML allows;
 // 0 when it is not, or is cut short by the end of `s`.
 std::size_t characterLength(std::string_view s, std::size_t i) {
-    const auto b1 = static_cast<unsigned char>(s[i]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (b1 >= 0xC2 && b1 <= 0xDF) {
-        length = 2;
-        cp = b1 & 0x1F;
-    } else if (b1 >= 0xE0 && b1 <= 0xEF) {
-        length = 3;
-        cp = b1 & 0x0F;
-        low = b1 == 0xE0 ? 0xA0 : 0x80;
-        high = b1 == 0xED ? 0x9F : 0xBF;
-    } else if (b1 >= 0xF0 && b1 <= 0xF4) {
-        length = 4;
-        cp = b1 & 0x07;
-        low = b1 == 0xF0 ? 0x90 : 0x80;
-        high = b1 == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < length) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return isXmlChar(cp) ? length : 0;
+    const text::Utf8Character c = text::decodeUtf8(s, i);
+    return c.length != 0 && isXmlChar(c.codePoint) ? c.length : 0;
 }
 
 enum class NameResult { Done, NeedMore, Leave };
