@@ -221,8 +221,9 @@ void appendText(std::string& out, std::string_view text) {
     out.append(text.substr(copied));
 }
 
-// A name in an attribute value (the workbook's sheet list). Control characters never get here.
-void appendAttribute(std::string& out, std::string_view text) {
+// XML's markup characters escaped, and the double quote too when `quote` (an attribute value). Control
+// characters never get here.
+void appendEscaped(std::string& out, std::string_view text, bool quote) {
     for (const char c : text) {
         switch (c) {
             case '&':
@@ -235,7 +236,7 @@ void appendAttribute(std::string& out, std::string_view text) {
                 out += "&gt;";
                 break;
             case '"':
-                out += "&quot;";
+                out += quote ? "&quot;" : "\"";
                 break;
             default:
                 out += c;
@@ -243,24 +244,11 @@ void appendAttribute(std::string& out, std::string_view text) {
     }
 }
 
+// A name in an attribute value (the workbook's sheet list).
+void appendAttribute(std::string& out, std::string_view text) { appendEscaped(out, text, true); }
+
 // A name as element content (the document properties' list of sheets).
-void appendData(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
+void appendData(std::string& out, std::string_view text) { appendEscaped(out, text, false); }
 
 // libxlsxwriter prints numbers with "%.16G", which gives most doubles back exactly and some (those that
 // need all 17 digits) not; those get 17. Independent of the locale, unlike printf.
