@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/workbookwriter/Bytes.h"
+
 namespace quorvel::workbook {
 namespace {
 
@@ -44,17 +46,6 @@ constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 // What is handed to the sink at a time, and zlib's input at most per call (its counts are 32-bit).
 constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kMaxInput = 1u << 30;
-
-void le16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
-void le32(std::string& out, std::uint64_t v) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<char>((v >> shift) & 0xFF));
-    }
-}
 
 }  // namespace
 
@@ -168,17 +159,17 @@ bool ZipWriter::begin(std::string_view name) {
     m_open = true;
 
     std::string header;
-    le32(header, kLocalHeader);
-    le16(header, kVersion);
-    le16(header, kSizesFollow);
-    le16(header, kDeflate);
-    le16(header, kDosTime);
-    le16(header, kDosDate);
-    le32(header, 0);
-    le32(header, 0);
-    le32(header, 0);
-    le16(header, static_cast<std::uint16_t>(name.size()));
-    le16(header, 0);
+    putU32(header, kLocalHeader);
+    putU16(header, kVersion);
+    putU16(header, kSizesFollow);
+    putU16(header, kDeflate);
+    putU16(header, kDosTime);
+    putU16(header, kDosDate);
+    putU32(header, 0);
+    putU32(header, 0);
+    putU32(header, 0);
+    putU16(header, static_cast<std::uint16_t>(name.size()));
+    putU16(header, 0);
     header += name;
     return put(header);
 }
@@ -211,10 +202,10 @@ bool ZipWriter::end() {
     }
     const Entry& entry = m_entries.back();
     std::string descriptor;
-    le32(descriptor, kDataDescriptor);
-    le32(descriptor, entry.crc);
-    le32(descriptor, entry.compressed);
-    le32(descriptor, entry.size);
+    putU32(descriptor, kDataDescriptor);
+    putU32(descriptor, static_cast<std::uint32_t>(entry.crc));
+    putU32(descriptor, static_cast<std::uint32_t>(entry.compressed));
+    putU32(descriptor, static_cast<std::uint32_t>(entry.size));
     return put(descriptor);
 }
 
@@ -228,23 +219,23 @@ bool ZipWriter::finish() {
     const std::uint64_t start = m_written + m_output.size();
     std::string directory;
     for (const Entry& entry : m_entries) {
-        le32(directory, kCentralHeader);
-        le16(directory, kVersion);
-        le16(directory, kVersion);
-        le16(directory, kSizesFollow);
-        le16(directory, kDeflate);
-        le16(directory, kDosTime);
-        le16(directory, kDosDate);
-        le32(directory, entry.crc);
-        le32(directory, entry.compressed);
-        le32(directory, entry.size);
-        le16(directory, static_cast<std::uint16_t>(entry.name.size()));
-        le16(directory, 0);
-        le16(directory, 0);
-        le16(directory, 0);
-        le16(directory, 0);
-        le32(directory, 0);
-        le32(directory, entry.offset);
+        putU32(directory, kCentralHeader);
+        putU16(directory, kVersion);
+        putU16(directory, kVersion);
+        putU16(directory, kSizesFollow);
+        putU16(directory, kDeflate);
+        putU16(directory, kDosTime);
+        putU16(directory, kDosDate);
+        putU32(directory, static_cast<std::uint32_t>(entry.crc));
+        putU32(directory, static_cast<std::uint32_t>(entry.compressed));
+        putU32(directory, static_cast<std::uint32_t>(entry.size));
+        putU16(directory, static_cast<std::uint16_t>(entry.name.size()));
+        putU16(directory, 0);
+        putU16(directory, 0);
+        putU16(directory, 0);
+        putU16(directory, 0);
+        putU32(directory, 0);
+        putU32(directory, static_cast<std::uint32_t>(entry.offset));
         directory += entry.name;
         if (directory.size() >= kChunk) {
             if (!put(directory)) {
@@ -254,14 +245,14 @@ bool ZipWriter::finish() {
         }
     }
     const std::uint64_t size = m_written + m_output.size() + directory.size() - start;
-    le32(directory, kEndOfDirectory);
-    le16(directory, 0);
-    le16(directory, 0);
-    le16(directory, static_cast<std::uint16_t>(m_entries.size()));
-    le16(directory, static_cast<std::uint16_t>(m_entries.size()));
-    le32(directory, size);
-    le32(directory, start);
-    le16(directory, 0);
+    putU32(directory, kEndOfDirectory);
+    putU16(directory, 0);
+    putU16(directory, 0);
+    putU16(directory, static_cast<std::uint16_t>(m_entries.size()));
+    putU16(directory, static_cast<std::uint16_t>(m_entries.size()));
+    putU32(directory, static_cast<std::uint32_t>(size));
+    putU32(directory, static_cast<std::uint32_t>(start));
+    putU16(directory, 0);
     return put(directory) && flushOutput();
 }
 
