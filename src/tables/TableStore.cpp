@@ -185,56 +185,61 @@ bool TableStore::openTable(const std::filesystem::path& path, bool emptied) {
     if (m_lastClosed && m_lastClosed->key == table->key && files::stampOf(table->resolved) == m_lastClosed->stamp) {
         table->data = std::move(m_lastClosed->data);
         m_lastClosed.reset();
-        if (emptied && !table->data.records.empty()) {
-            table->data.records.clear();
-            table->changed = true;
-        }
-        table->serial = m_nextSerial++;
-        m_open.push_back(std::move(table));
-        m_hasCurrent = true;
-        return true;
-    }
-    // A table about to be emptied is read only as far as its header and field descriptors.
-    constexpr std::size_t kHead = std::size_t{1} << 20;
-    std::string bytes;
-    std::uint64_t fileSize = 0;
-    switch (readFile(table->resolved, bytes, emptied ? kHead : std::numeric_limits<std::size_t>::max(), fileSize)) {
-        case ReadFailure::None:
-            break;
-        case ReadFailure::Missing:
-            m_lastError = shown + ": no such file";
-            return false;
-        case ReadFailure::Folder:
-            m_lastError = shown + ": is a folder, not a table file";
-            return false;
-        case ReadFailure::Unreadable:
-            m_lastError = shown + ": cannot be read";
-            return false;
-    }
-    std::string detail;
-    ParseError error = ParseError::None;
-    if (bytes.size() < fileSize) {
-        std::size_t heldRecords = 0;
-        error = parseTableHeader(bytes, fileSize, table->data, heldRecords, &detail);
-        if (error == ParseError::Truncated) {
-            return openTable(path, false) && empty();  // descriptors beyond the head: read it all
-        }
-        table->changed = heldRecords > 0;
     } else {
-        error = parseTable(std::move(bytes), table->data, &detail);
-        if (emptied && !table->data.records.empty()) {
-            table->data.records.clear();
-            table->changed = true;
+        switch (readTable(*table, emptied, shown)) {
+            case TableRead::Read:
+                break;
+            case TableRead::Failed:
+                return false;
+            case TableRead::HeadTooShort:
+                return openTable(path, false) && empty();  // descriptors beyond the head: read it all
         }
     }
-    if (error != ParseError::None) {
-        m_lastError = shown + ": not a table file: " + describe(error) + " (" + detail + ")";
-        return false;
+    if (emptied && !table->data.records.empty()) {
+        table->data.records.clear();
+        table->changed = true;
     }
     table->serial = m_nextSerial++;
     m_open.push_back(std::move(table));
     m_hasCurrent = true;
     return true;
+}
+
+TableStore::TableRead TableStore::readTable(OpenTable& table, bool emptied, const std::string& shown) {
+    // A table about to be emptied is read only as far as its header and field descriptors.
+    constexpr std::size_t kHead = std::size_t{1} << 20;
+    std::string bytes;
+    std::uint64_t fileSize = 0;
+    switch (readFile(table.resolved, bytes, emptied ? kHead : std::numeric_limits<std::size_t>::max(), fileSize)) {
+        case ReadFailure::None:
+            break;
+        case ReadFailure::Missing:
+            m_lastError = shown + ": no such file";
+            return TableRead::Failed;
+        case ReadFailure::Folder:
+            m_lastError = shown + ": is a folder, not a table file";
+            return TableRead::Failed;
+        case ReadFailure::Unreadable:
+            m_lastError = shown + ": cannot be read";
+            return TableRead::Failed;
+    }
+    std::string detail;
+    ParseError error = ParseError::None;
+    if (bytes.size() < fileSize) {
+        std::size_t heldRecords = 0;
+        error = parseTableHeader(bytes, fileSize, table.data, heldRecords, &detail);
+        if (error == ParseError::Truncated) {
+            return TableRead::HeadTooShort;
+        }
+        table.changed = heldRecords > 0;
+    } else {
+        error = parseTable(std::move(bytes), table.data, &detail);
+    }
+    if (error != ParseError::None) {
+        m_lastError = shown + ": not a table file: " + describe(error) + " (" + detail + ")";
+        return TableRead::Failed;
+    }
+    return TableRead::Read;
 }
 
 bool TableStore::writeBack(OpenTable& table, std::string& error) {

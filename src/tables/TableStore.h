@@ -127,6 +127,9 @@ private:
     struct OpenTable;
     OpenTable* current() const;
     bool openTable(const std::filesystem::path& path, bool emptied);
+    // Reads the table's file into it; an emptied table only as far as its header and descriptors.
+    enum class TableRead { Read, Failed, HeadTooShort };
+    TableRead readTable(OpenTable& table, bool emptied, const std::string& shown);
     // The field a write of that kind may go to at the current record; nullptr when none may.
     const FieldDef* writableField(int fieldNumber, FieldType type) const;
     bool writeBack(OpenTable& table, std::string& error);
