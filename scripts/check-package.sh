@@ -28,9 +28,10 @@ fail() {
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(dpkg-deb -f "$deb" Depends)
-# cairo, pango and glib are loaded at run time for the PDF, so they are declared by hand.
+# cairo, pango and glib are loaded at run time for the PDF, libzip and libxlsxwriter for .xlsx files, so
+# they are declared by hand.
 for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6 libcairo2 libpango-1.0-0 \
-    libpangocairo-1.0-0 libglib2.0-0; do
+    libpangocairo-1.0-0 libglib2.0-0 libzip4 libxlsxwriter4; do
     grep -q "\b$dependency\b" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 
@@ -85,9 +86,21 @@ if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/us
 else
     fail "the packaged quorvel-cli could not write the PDF: $(cat "$work/err")"
 fi
-if readelf -d "$root/usr/bin/quorvel-cli" | grep -qE 'NEEDED.*lib(cairo|pango|gobject|glib)'; then
-    fail "quorvel-cli links cairo, pango or glib, which it should load only for a PDF"
+# The class workbook with its charts (libxlsxwriter, checked with libzip), read back (libzip): both are
+# loaded when an .xlsx file is first met, from the declared packages.
+if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide \
+        --classes 4 --export-classes "$work/classes.xlsx" >/dev/null 2>"$work/err"); then
+    "$root/usr/bin/quorvel-cli" read "$work/classes.xlsx" --sheets >"$work/sheets" 2>"$work/err" ||
+        fail "the packaged quorvel-cli could not read its class workbook back: $(cat "$work/err")"
+    grep -q '1班' "$work/sheets" || fail "the class workbook read back has no sheet for class 1"
+else
+    fail "the packaged quorvel-cli could not write the class workbook: $(cat "$work/err")"
 fi
+for program in quorvel quorvel-cli; do
+    if readelf -d "$root/usr/bin/$program" | grep -qE 'NEEDED.*lib(cairo|pango|gobject|glib|zip|xlsxwriter|crypto)'; then
+        fail "$program links cairo, pango, glib, libzip or libxlsxwriter, which it should load only when needed"
+    fi
+done
 [ "$(find "$root" | sort)" = "$before" ] || fail "the packaged quorvel-cli wrote into its own read-only folder"
 
 if [ "$failures" -ne 0 ]; then

@@ -28,14 +28,15 @@ if ! "$cxx" -fsanitize=fuzzer,address "$probe" -o "$out/obj/probe" 2>/dev/null; 
 fi
 
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
-       -I"$root/src" -I"$root/tests" $(pkg-config --cflags libzip expat))
+       -I"$root/src" -I"$root/tests" $(pkg-config --cflags libzip xlsxwriter expat))
 libs=($(pkg-config --libs libzip expat))
-sources=("$root"/src/platform/workbookreader/*.cpp "$root"/src/text/*.cpp "$root"/src/tables/TableFile.cpp
-         "$root"/src/platform/ini/*.cpp "$root"/tests/platform_workbookreader/WorkbookFixtures.cpp)
+sources=("$root"/src/platform/workbookreader/*.cpp "$root"/src/platform/libraries/*.cpp "$root"/src/text/*.cpp
+         "$root"/src/tables/TableFile.cpp "$root"/src/platform/ini/*.cpp "$root"/tests/platform_workbookreader/WorkbookFixtures.cpp)
 
 # The parser objects once, instrumented for coverage but without libFuzzer's main; rebuilt when any
 # source or header they use has changed since the last run.
-stamp="$(cat "${sources[@]}" "$root"/src/platform/workbookreader/*.h "$root"/src/text/*.h "$root"/src/text/*.inc \
+stamp="$(cat "${sources[@]}" "$root"/src/platform/workbookreader/*.h "$root"/src/platform/libraries/*.h \
+             "$root"/src/text/*.h "$root"/src/text/*.inc \
              "$root"/src/tables/TableFile.h "$root"/src/platform/ini/*.h "$root"/tests/platform_workbookreader/*.h \
              2>/dev/null | sha1sum | cut -d' ' -f1)"
 if [ "$(cat "$out/obj/stamp" 2>/dev/null)" != "$stamp" ]; then

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/workbookreader/ReaderInternal.h"
 #include "platform/workbookreader/WorkbookReader.h"
 #include "platform_workbookreader/WorkbookFixtures.h"
 #include "text/Gb18030.h"
@@ -261,6 +262,22 @@ TEST(Xlsx, aZipWithoutAWorkbookIsNotAWorkbookAndABrokenZipIsDamaged) {
     file.resize(file.size() / 2);
     const ReadResult result = readWorkbookBytes(file, "half.xlsx");
     EXPECT_EQ(result.error, ReadError::Damaged) << result.message;
+}
+
+// libzip is loaded with the first .xlsx; where it is missing, the workbook cannot be read and the
+// message names the library, where the same bytes read with it.
+TEST(Xlsx, withoutLibzipTheWorkbookIsUnreadableAndTheLibraryNamed) {
+    const std::string file = buildXlsx({{"S", "<row><c><v>1</v></c></row>"}});
+    ASSERT_TRUE(detail::readXlsxWith(libzip::systemLibrary(), file, "a.xlsx", ReadLimits{}).ok());
+    const ReadResult absent =
+        detail::readXlsxWith(libzip::load("libquorvel-absent.so.0"), file, "a.xlsx", ReadLimits{});
+    EXPECT_EQ(absent.error, ReadError::Unreadable);
+    EXPECT_EQ(
+        absent.message.rfind("\"a.xlsx\" cannot be read: the library libquorvel-absent.so.0 cannot be loaded (", 0), 0u)
+        << absent.message;
+    const ReadResult wrong = detail::readXlsxWith(libzip::load("libz.so.1"), file, "a.xlsx", ReadLimits{});
+    EXPECT_EQ(wrong.error, ReadError::Unreadable);
+    EXPECT_EQ(wrong.message, "\"a.xlsx\" cannot be read: the library libz.so.1 lacks the function zip_open");
 }
 
 // Cells may come in any order and twice; the sheet orders them, keeps the later of two, and finds each

@@ -408,6 +408,30 @@ TEST_F(XlsxPackage, onlyWorkbooksWithChartsGoThroughLibxlsxwriter) {
         std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.first == "xl/charts/chart1.xml"; }));
 }
 
+// libxlsxwriter, and libzip to check what it wrote, are loaded with the first workbook with charts.
+// Without either, nothing is written and the reason names the library missing.
+TEST_F(XlsxPackage, aWorkbookWithChartsIsRefusedUnwrittenWithoutItsLibraries) {
+    OutWorkbook book;
+    book.sheets.push_back({"统计", {{OutCell::ofText("1班"), OutCell::ofNumber(40)}}});
+    OutChart chart;
+    chart.series = {{"人数", 1}};
+    chart.title = "人数";
+    book.charts = {chart};
+    constexpr const char* kAbsent = "libquorvel-absent.so.0";
+    const libxlsxwriter::Library noWriter = libxlsxwriter::load(kAbsent);
+    const libzip::Library noZip = libzip::load(kAbsent);
+    for (const auto& [writer, zip] :
+         {std::pair{&noWriter, &libzip::systemLibrary()}, std::pair{&libxlsxwriter::systemLibrary(), &noZip}}) {
+        const WriteResult result = writeXlsxThroughLibrary(book, m_library, *writer, *zip);
+        EXPECT_EQ(result.error, WriteError::CannotWrite);
+        EXPECT_EQ(result.reason.rfind("缺少写入带图表的工作簿所需的程序库：无法载入程序库 " + std::string(kAbsent), 0),
+                  0u)
+            << result.reason;
+        EXPECT_TRUE(m_folder.entries().empty());
+    }
+    EXPECT_TRUE(writeXlsxThroughLibrary(book, m_library, libxlsxwriter::systemLibrary(), libzip::systemLibrary()).ok());
+}
+
 // A sink that takes `room` bytes and then fails as a full disk does, after taking what fitted.
 struct FullDisk {
     std::size_t room;

@@ -12,14 +12,15 @@
 //
 // Libraries that loaded completely stay loaded until the program ends (pango and fontconfig keep caches
 // that must not disappear under them); when any library or function is missing, the ones this attempt
-// opened are closed again and nothing is called.
+// opened are closed again and nothing is called (see LateLibraries.h).
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <optional>
 #include <string>
+
+#include "platform/libraries/LateLibraries.h"
 
 namespace quorvel::pdf {
 
@@ -86,17 +87,8 @@ struct LibraryNames {
 // libcairo-2.dll, libpango-1.0-0.dll, libpangocairo-1.0-0.dll, libgobject-2.0-0.dll (Windows).
 LibraryNames systemLibraryNames();
 
-// The outcome of loading: the functions, or what was missing. `library` is the file name that failed;
-// `symbol` is set when the library loaded but lacks that function; `system` is the loader's own text
-// (dlerror, or the Windows error code), in UTF-8 as far as the system gives it so.
-struct Libraries {
-    std::optional<Functions> functions;
-    std::string library;
-    std::string symbol;
-    std::string system;
-
-    bool ok() const { return functions.has_value(); }
-};
+// The outcome of loading: the functions, or what was missing (see libraries::Missing).
+struct Libraries : libraries::Loaded<Functions> {};
 
 // A sentence in Chinese (UTF-8) naming the library or function that is missing. Empty when loaded.
 std::string describe(const Libraries& libraries);

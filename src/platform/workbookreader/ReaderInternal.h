@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/libraries/Libzip.h"
 #include "platform/workbookreader/WorkbookReader.h"
 #include "text/Gb18030.h"
 
@@ -78,6 +79,9 @@ bool isValidUtf8(std::string_view bytes);
 
 ReadResult readXls(std::string_view bytes, std::string_view fileName, const ReadLimits& limits);
 ReadResult readXlsx(std::string_view bytes, std::string_view fileName, const ReadLimits& limits);
+// As readXlsx, unpacking through `library` (the test seam for libzip missing).
+ReadResult readXlsxWith(const libzip::Library& library, std::string_view bytes, std::string_view fileName,
+                        const ReadLimits& limits);
 ReadResult readCsv(std::string_view bytes, std::string_view fileName, const ReadLimits& limits);
 
 ReadResult failure(ReadError error, std::string message);

@@ -18,7 +18,6 @@
 // ZIP bomb stops at the limit however its sizes are declared.
 
 #include <expat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +28,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/libraries/Libzip.h"
 #include "platform/workbookreader/PlainXml.h"
 #include "platform/workbookreader/ReaderInternal.h"
 
@@ -147,39 +147,41 @@ public:
 
 class Archive {
 public:
-    explicit Archive(std::size_t maxUnpacked) : m_maxUnpacked(maxUnpacked) {}
+    Archive(const libzip::Functions& z, std::size_t maxUnpacked) : m_z(z), m_maxUnpacked(maxUnpacked) {}
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
     ~Archive() {
         if (m_zip) {
-            zip_discard(m_zip);
+            m_z.zip_discard(m_zip);
         }
     }
 
     bool open(std::string_view bytes, std::string& error) {
         zip_error_t zerror;
-        zip_error_init(&zerror);
-        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerror);
+        m_z.zip_error_init(&zerror);
+        zip_source_t* source = m_z.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerror);
         if (source) {
-            m_zip = zip_open_from_source(source, ZIP_RDONLY, &zerror);
+            m_zip = m_z.zip_open_from_source(source, ZIP_RDONLY, &zerror);
             if (!m_zip) {
-                zip_source_free(source);
+                m_z.zip_source_free(source);
             }
         }
         if (!m_zip) {
-            error = zip_error_strerror(&zerror);
+            error = m_z.zip_error_strerror(&zerror);
         }
-        zip_error_fini(&zerror);
+        m_z.zip_error_fini(&zerror);
         return m_zip != nullptr;
     }
 
     // Part names compare without regard to case; some writers store "xl\\workbook.xml" for "xl/workbook.xml".
     zip_int64_t locate(const std::string& part) const {
-        const zip_int64_t index = zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE);
+        const zip_int64_t index = m_z.zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE);
         if (index >= 0) {
             return index;
         }
         std::string backslashed = part;
         std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-        return zip_name_locate(m_zip, backslashed.c_str(), ZIP_FL_NOCASE);
+        return m_z.zip_name_locate(m_zip, backslashed.c_str(), ZIP_FL_NOCASE);
     }
 
     bool has(const std::string& part) const { return locate(part) >= 0; }
@@ -187,9 +189,9 @@ public:
     // The name of a part stored twice (two readers could each see another one), or empty.
     std::string duplicatePart() const {
         std::vector<std::string> names;
-        const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        const zip_int64_t count = m_z.zip_get_num_entries(m_zip, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
-            const char* name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), 0);
+            const char* name = m_z.zip_get_name(m_zip, static_cast<zip_uint64_t>(i), 0);
             std::string key = name ? name : "";
             for (char& c : key) {
                 c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -211,24 +213,24 @@ public:
             return false;
         }
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-            stat.size > m_maxUnpacked - m_unpacked) {
+        m_z.zip_stat_init(&stat);
+        if (m_z.zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_SIZE) && stat.size > m_maxUnpacked - m_unpacked) {
             error = ReadError::TooLarge;
             message = file + " unpacks to more than " + std::to_string(m_maxUnpacked) + " bytes (part \"" + part +
                       "\" alone claims " + std::to_string(stat.size) + " bytes)";
             return false;
         }
-        zip_file_t* entry = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+        zip_file_t* entry = m_z.zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
         if (!entry) {
-            const int code = zip_error_code_zip(zip_get_error(m_zip));
+            const int code = m_z.zip_error_code_zip(m_z.zip_get_error(m_zip));
             error = (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) ? ReadError::Encrypted : ReadError::Damaged;
             message = error == ReadError::Encrypted ? file + " is protected with a password to open"
                                                     : file + " is damaged: its part \"" + part +
-                                                          "\" cannot be opened (" + zip_strerror(m_zip) + ")";
+                                                          "\" cannot be opened (" + m_z.zip_strerror(m_zip) + ")";
             return false;
         }
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> closer(entry, zip_fclose);
+        std::unique_ptr<zip_file_t, decltype(m_z.zip_fclose)> closer(entry, m_z.zip_fclose);
         if (handler.readsQuickly()) {
             const std::size_t unpacked = m_unpacked;
             if (readQuickly(entry, stat, handler)) {
@@ -237,11 +239,11 @@ public:
             // Read again from the start by expat, which finds and words any fault as it always has.
             m_unpacked = unpacked;
             handler.restart();
-            closer.reset(zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0));
+            closer.reset(m_z.zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0));
             if (!closer) {
                 error = ReadError::Damaged;
                 message =
-                    file + " is damaged: its part \"" + part + "\" cannot be opened (" + zip_strerror(m_zip) + ")";
+                    file + " is damaged: its part \"" + part + "\" cannot be opened (" + m_z.zip_strerror(m_zip) + ")";
                 return false;
             }
             entry = closer.get();
@@ -267,11 +269,11 @@ public:
         });
         std::string buffer(1 << 16, '\0');
         for (;;) {
-            const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
+            const zip_int64_t got = m_z.zip_fread(entry, buffer.data(), buffer.size());
             if (got < 0) {
                 error = ReadError::Damaged;
                 message = file + " is damaged: its part \"" + part + "\" cannot be unpacked (" +
-                          zip_file_strerror(entry) + ")";
+                          m_z.zip_file_strerror(entry) + ")";
                 return false;
             }
             m_unpacked += static_cast<std::size_t>(got);
@@ -318,7 +320,7 @@ private:
         for (;;) {
             const std::size_t kept = pending.size();
             pending.resize(kept + kChunk);
-            const zip_int64_t got = zip_fread(entry, pending.data() + kept, kChunk);
+            const zip_int64_t got = m_z.zip_fread(entry, pending.data() + kept, kChunk);
             if (got < 0) {
                 return false;
             }
@@ -341,6 +343,7 @@ private:
         }
     }
 
+    const libzip::Functions& m_z;
     zip_t* m_zip = nullptr;
     std::size_t m_maxUnpacked;
     std::size_t m_unpacked = 0;
@@ -818,11 +821,28 @@ private:
     RichText m_rich;
 };
 
+// In the reader's words: which library or function is missing.
+std::string missingLibrary(const libraries::Missing& missing) {
+    if (!missing.symbol.empty()) {
+        return "the library " + missing.library + " lacks the function " + missing.symbol;
+    }
+    return "the library " + missing.library + " cannot be loaded" +
+           (missing.system.empty() ? std::string() : " (" + missing.system + ")");
+}
+
 }  // namespace
 
 ReadResult readXlsx(std::string_view bytes, std::string_view fileName, const ReadLimits& limits) {
+    return readXlsxWith(libzip::systemLibrary(), bytes, fileName, limits);
+}
+
+ReadResult readXlsxWith(const libzip::Library& library, std::string_view bytes, std::string_view fileName,
+                        const ReadLimits& limits) {
     const std::string file = "\"" + std::string(fileName) + "\"";
-    Archive archive(limits.maxUnpackedBytes);
+    if (!library.ok()) {
+        return failure(ReadError::Unreadable, file + " cannot be read: " + missingLibrary(library));
+    }
+    Archive archive(*library.functions, limits.maxUnpackedBytes);
     std::string zipError;
     if (!archive.open(bytes, zipError)) {
         return failure(ReadError::Damaged, file + " is damaged: it is not a readable ZIP archive (" + zipError + ")");

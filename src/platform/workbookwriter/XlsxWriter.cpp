@@ -1,8 +1,6 @@
 #include "platform/workbookwriter/XlsxWriter.h"
 
 #include <expat.h>
-#include <xlsxwriter.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/libraries/Libxlsxwriter.h"
+#include "platform/libraries/Libzip.h"
 #include "platform/workbookwriter/Validate.h"
 #include "platform/workbookwriter/XlsxPackage.h"
 
@@ -50,22 +50,24 @@ constexpr const char* kBroken = "生成的 .xlsx 文件不完整";
 // exactly the rows and cells written (no text contains "<c r=" or "<row r=", '<' being escaped), which
 // catches a part cut short or missing a block in the middle; the other, small parts must be well-formed
 // XML. Empty when the file is sound, otherwise what is wrong.
-std::string checkPackage(const std::filesystem::path& file, const std::vector<SheetCounts>& sheets) {
+std::string checkPackage(const libzip::Functions& z, const std::filesystem::path& file,
+                         const std::vector<SheetCounts>& sheets) {
     int error = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(file.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error),
-                                                           &zip_discard);
+    std::unique_ptr<zip_t, decltype(z.zip_discard)> archive(
+        z.zip_open(file.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error), z.zip_discard);
     if (!archive) {
         return kBroken;
     }
     std::size_t sheetsSeen = 0;
     std::string buffer(1 << 16, '\0');
-    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t entries = z.zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const std::string_view name = zip_get_name(archive.get(), index, 0);
+        const std::string_view name = z.zip_get_name(archive.get(), index, 0);
         const bool worksheet = name.starts_with("xl/worksheets/sheet") && name.ends_with(".xml");
         const bool xml = !worksheet && (name.ends_with(".xml") || name.ends_with(".rels"));
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> part(zip_fopen_index(archive.get(), index, 0), &zip_fclose);
+        std::unique_ptr<zip_file_t, decltype(z.zip_fclose)> part(z.zip_fopen_index(archive.get(), index, 0),
+                                                                 z.zip_fclose);
         std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr), &XML_ParserFree);
         if (!part || !parser) {
             return kBroken;
@@ -75,7 +77,7 @@ std::string checkPackage(const std::filesystem::path& file, const std::vector<Sh
         std::size_t carried = 0;
         std::string tail;
         for (;;) {
-            const zip_int64_t n = zip_fread(part.get(), buffer.data() + carried, buffer.size() - carried);
+            const zip_int64_t n = z.zip_fread(part.get(), buffer.data() + carried, buffer.size() - carried);
             if (n < 0) {
                 return kBroken;  // a CRC mismatch among others
             }
@@ -112,12 +114,13 @@ std::string checkPackage(const std::filesystem::path& file, const std::vector<Sh
     return sheetsSeen == sheets.size() ? std::string() : std::string(kBroken);
 }
 
-lxw_error addChart(lxw_workbook* workbook, const std::vector<lxw_worksheet*>& worksheets,
-                   const std::vector<const OutSheet*>& sheets, const OutChart& chart) {
+lxw_error addChart(const libxlsxwriter::Functions& x, lxw_workbook* workbook,
+                   const std::vector<lxw_worksheet*>& worksheets, const std::vector<const OutSheet*>& sheets,
+                   const OutChart& chart) {
     if (chart.sheet >= worksheets.size() || chart.series.empty() || chart.lastRow < chart.firstRow) {
         return LXW_ERROR_PARAMETER_VALIDATION;
     }
-    lxw_chart* made = workbook_add_chart(
+    lxw_chart* made = x.workbook_add_chart(
         workbook, chart.kind == OutChart::Kind::StackedColumn ? LXW_CHART_COLUMN_STACKED : LXW_CHART_COLUMN);
     if (made == nullptr) {
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -126,37 +129,50 @@ lxw_error addChart(lxw_workbook* workbook, const std::vector<lxw_worksheet*>& wo
     const auto first = static_cast<lxw_row_t>(chart.firstRow);
     const auto last = static_cast<lxw_row_t>(chart.lastRow);
     for (const OutChart::Series& series : chart.series) {
-        lxw_chart_series* added = chart_add_series(made, nullptr, nullptr);
+        lxw_chart_series* added = x.chart_add_series(made, nullptr, nullptr);
         if (added == nullptr) {
             return LXW_ERROR_MEMORY_MALLOC_FAILED;
         }
         const auto categories = static_cast<lxw_col_t>(chart.categoryColumn);
         const auto values = static_cast<lxw_col_t>(series.column);
-        chart_series_set_categories(added, sheetName, first, categories, last, categories);
-        chart_series_set_values(added, sheetName, first, values, last, values);
-        chart_series_set_name(added, series.name.c_str());
+        x.chart_series_set_categories(added, sheetName, first, categories, last, categories);
+        x.chart_series_set_values(added, sheetName, first, values, last, values);
+        x.chart_series_set_name(added, series.name.c_str());
     }
-    chart_title_set_name(made, chart.title.c_str());
-    chart_axis_set_name(made->y_axis, chart.valueTitle.c_str());
+    x.chart_title_set_name(made, chart.title.c_str());
+    x.chart_axis_set_name(made->y_axis, chart.valueTitle.c_str());
     if (chart.series.size() == 1) {
-        chart_legend_set_position(made, LXW_CHART_LEGEND_NONE);
+        x.chart_legend_set_position(made, LXW_CHART_LEGEND_NONE);
     }
-    return worksheet_insert_chart(worksheets[chart.sheet], static_cast<lxw_row_t>(chart.anchorRow),
-                                  static_cast<lxw_col_t>(chart.anchorColumn), made);
+    return x.worksheet_insert_chart(worksheets[chart.sheet], static_cast<lxw_row_t>(chart.anchorRow),
+                                    static_cast<lxw_col_t>(chart.anchorColumn), made);
 }
 
 }  // namespace
 
 WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesystem::path& file) {
+    return writeXlsxThroughLibrary(book, file, libxlsxwriter::systemLibrary(), libzip::systemLibrary());
+}
+
+WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesystem::path& file,
+                                    const libxlsxwriter::Library& writer, const libzip::Library& zip) {
     WriteResult result;
     result.path = file;
+    // Nothing is written without both: a workbook that cannot be checked is not handed out.
+    if (!writer.ok() || !zip.ok()) {
+        const libraries::Missing& missing = writer.ok() ? static_cast<const libraries::Missing&>(zip) : writer;
+        result.error = WriteError::CannotWrite;
+        result.reason = "缺少写入带图表的工作簿所需的程序库：" + libraries::describe(missing);
+        return result;
+    }
+    const libxlsxwriter::Functions& x = *writer.functions;
     // Constant-memory mode streams rows out as they are written and stores texts inline: half the time
     // of the shared-string mode for an export-sized list, and far less memory.
     // A chart keeps a copy of the values it shows, which libxlsxwriter takes from the cells at the end;
     // in constant-memory mode those are gone by then, so a workbook with charts is built in memory.
     lxw_workbook_options options{};
     options.constant_memory = book.charts.empty() ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook* workbook = workbook_new_opt(file.c_str(), &options);
+    lxw_workbook* workbook = x.workbook_new_opt(file.c_str(), &options);
     if (workbook == nullptr) {
         result.error = WriteError::CannotWrite;
         result.reason = "无法创建工作簿";
@@ -165,8 +181,8 @@ WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesyst
     lxw_format* textFormat = nullptr;
     const auto sheetsWritten = sheetsToWrite(book);
     if (book.cellsAsText) {
-        textFormat = workbook_add_format(workbook);
-        format_set_num_format(textFormat, "@");
+        textFormat = x.workbook_add_format(workbook);
+        x.format_set_num_format(textFormat, "@");
     }
     // libxlsxwriter has no way to abandon a workbook: after a failure it is still closed (which frees
     // it and writes the file the caller then removes).
@@ -175,7 +191,7 @@ WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesyst
     std::vector<lxw_worksheet*> worksheets;
     for (std::size_t index = 0; index < sheetsWritten.size(); ++index) {
         const OutSheet* sheet = sheetsWritten[index];
-        lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet->name.c_str());
+        lxw_worksheet* worksheet = x.workbook_add_worksheet(workbook, sheet->name.c_str());
         if (worksheet == nullptr) {
             failed = LXW_ERROR_PARAMETER_VALIDATION;
             break;
@@ -192,15 +208,15 @@ WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesyst
                 const auto cc = static_cast<lxw_col_t>(c);
                 switch (cellOutput(row[c], asText)) {
                     case CellOutput::Text:
-                        failed = worksheet_write_string(worksheet, rr, cc, row[c].text.c_str(), format);
+                        failed = x.worksheet_write_string(worksheet, rr, cc, row[c].text.c_str(), format);
                         ++count.cells;
                         break;
                     case CellOutput::Number:
-                        failed = worksheet_write_number(worksheet, rr, cc, row[c].number, format);
+                        failed = x.worksheet_write_number(worksheet, rr, cc, row[c].number, format);
                         ++count.cells;
                         break;
                     case CellOutput::Blank:
-                        failed = worksheet_write_blank(worksheet, rr, cc, format);
+                        failed = x.worksheet_write_blank(worksheet, rr, cc, format);
                         ++count.cells;
                         break;
                     case CellOutput::None:
@@ -214,18 +230,18 @@ WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesyst
         }
     }
     for (std::size_t i = 0; i < book.charts.size() && failed == LXW_NO_ERROR; ++i) {
-        failed = addChart(workbook, worksheets, sheetsWritten, book.charts[i]);
+        failed = addChart(x, workbook, worksheets, sheetsWritten, book.charts[i]);
     }
-    const lxw_error closed = workbook_close(workbook);
+    const lxw_error closed = x.workbook_close(workbook);
     if (failed == LXW_NO_ERROR) {
         failed = closed;
     }
     if (failed != LXW_NO_ERROR) {
         result.error = WriteError::CannotWrite;
-        result.reason = lxw_strerror(failed);
+        result.reason = x.lxw_strerror(failed);
         return result;
     }
-    if (std::string problem = checkPackage(file, counts); !problem.empty()) {
+    if (std::string problem = checkPackage(*zip.functions, file, counts); !problem.empty()) {
         result.error = WriteError::CannotWrite;
         result.reason = std::move(problem);
     }

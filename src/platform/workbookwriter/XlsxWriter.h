@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/libraries/Libxlsxwriter.h"
+#include "platform/libraries/Libzip.h"
 #include "platform/workbookwriter/WorkbookWriter.h"
 
 namespace quorvel::workbook {
@@ -16,5 +18,10 @@ WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file
 // does not notice a failed write of its own temporary files). writeXlsx uses it for workbooks with
 // charts; the tests compare the two writers with it.
 WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesystem::path& file);
+
+// The same through the libraries given (the test seam for one of them missing): nothing is written
+// unless both loaded.
+WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesystem::path& file,
+                                    const libxlsxwriter::Library& writer, const libzip::Library& zip);
 
 }  // namespace quorvel::workbook
