@@ -269,12 +269,9 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
     if (rosterTable == nullptr) {
         return result;
     }
+    // The roster's rows are taken from the table as they are needed, not copied out: its fields are
+    // texts, so a row is six views and costs nothing to take again.
     TableRows rosterRows(*rosterTable);
-    std::vector<Row> rows;
-    rows.reserve(rosterRows.size());
-    for (std::size_t i = 0; i < rosterRows.size(); ++i) {
-        rows.push_back(rosterRows.row(i));
-    }
     const tables::TableData* stagedTable = openTable(store, paths.staged(), result.error);
     if (stagedTable == nullptr) {
         store.close();
@@ -286,17 +283,16 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
     for (std::size_t i = 0; i < stagedRows.size(); ++i) {
         staged.add(identityOf(stagedRows, i)) = 1;
     }
-    const std::vector<Row>* roster = &rows;
     result.checked = true;
 
     // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
     // and 性别 that no earlier roster record has claimed; the scores are not compared, since the
     // staging stores them as whole numbers.
     std::array<bool, 3> scoreColumnUsed{};
-    std::vector<int> stagedRecords;  // positions in *roster
+    std::vector<int> stagedRecords;  // positions in the roster
     std::vector<RosterFinding> leftOut;
-    for (std::size_t i = 0; i < roster->size(); ++i) {
-        const Row& row = (*roster)[i];
+    for (std::size_t i = 0; i < rosterRows.size(); ++i) {
+        const Row row = rosterRows.row(i);
         if (isBlankRecord(row)) {
             continue;
         }
@@ -318,16 +314,16 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
 
     std::vector<RosterFinding> scores, duplicates, emptyNumbers;
     struct FirstWithNumber {
-        int record;             // position in *roster
+        int record;             // position in the roster
         std::size_t duplicate;  // index into duplicates once a second student has the 学号
     };
     constexpr std::size_t kUnique = static_cast<std::size_t>(-1);
-    // 学号 → the first record with it (views of *roster's cells); a second one gives a finding.
+    // 学号 → the first record with it (views of the roster's cells); a second one gives a finding.
     FlatIndex<std::string_view, TextHash> byNumber(stagedRecords.size());
     std::vector<FirstWithNumber> firsts;
     firsts.reserve(stagedRecords.size());
     for (const int i : stagedRecords) {
-        const Row& row = (*roster)[static_cast<std::size_t>(i)];
+        const Row row = rosterRows.row(static_cast<std::size_t>(i));
         std::vector<FindingCell> badScores;
         for (std::size_t score = 0; score < scoreColumnUsed.size(); ++score) {
             const std::string_view cell = row[kFirstScore + score];
@@ -361,7 +357,7 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
                 duplicates.push_back({FindingKind::DuplicateNumber,
                                       earlier + 1,
                                       std::string(row[kNumber]),
-                                      {std::string((*roster)[static_cast<std::size_t>(earlier)][kName])},
+                                      {std::string(rosterRows.cell(static_cast<std::size_t>(earlier), kName))},
                                       {}});
             }
             duplicates[first.duplicate].names.emplace_back(row[kName]);

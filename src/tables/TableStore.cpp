@@ -182,9 +182,15 @@ bool TableStore::openTable(const std::filesystem::path& path, bool emptied) {
             return false;
         }
     }
-    if (m_lastClosed && m_lastClosed->key == table->key && files::stampOf(table->resolved) == m_lastClosed->stamp) {
-        table->data = std::move(m_lastClosed->data);
-        m_lastClosed.reset();
+    const auto kept = std::find_if(m_closed.begin(), m_closed.end(),
+                                   [&](const std::unique_ptr<ClosedTable>& closed) { return closed->key == table->key; });
+    std::unique_ptr<ClosedTable> closed;
+    if (kept != m_closed.end()) {
+        closed = std::move(*kept);
+        m_closed.erase(kept);
+    }
+    if (closed && files::stampOf(table->resolved) == closed->stamp) {
+        table->data = std::move(closed->data);
     } else {
         switch (readTable(*table, emptied, shown)) {
             case TableRead::Read:
@@ -264,16 +270,24 @@ void TableStore::closeAt(std::size_t index) {
             m_lastError = error;
         }
         m_lostChanges.push_back(std::move(error));
-        m_lastClosed.reset();
+        forgetClosed(table.key);
     } else if (const auto stamp = files::stampOf(table.resolved)) {
-        m_lastClosed = std::make_unique<ClosedTable>(ClosedTable{table.key, *stamp, std::move(table.data)});
+        forgetClosed(table.key);
+        if (m_closed.size() == kClosedTablesKept) {
+            m_closed.erase(m_closed.begin());
+        }
+        m_closed.push_back(std::make_unique<ClosedTable>(ClosedTable{table.key, *stamp, std::move(table.data)}));
     } else {
-        m_lastClosed.reset();
+        forgetClosed(table.key);
     }
     if (index + 1 == m_open.size()) {
         m_hasCurrent = false;
     }
     m_open.erase(m_open.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TableStore::forgetClosed(const std::filesystem::path::string_type& key) {
+    std::erase_if(m_closed, [&](const std::unique_ptr<ClosedTable>& closed) { return closed->key == key; });
 }
 
 void TableStore::close() {
