@@ -182,8 +182,9 @@ bool TableStore::openTable(const std::filesystem::path& path, bool emptied) {
             return false;
         }
     }
-    const auto kept = std::find_if(m_closed.begin(), m_closed.end(),
-                                   [&](const std::unique_ptr<ClosedTable>& closed) { return closed->key == table->key; });
+    const auto kept = std::find_if(m_closed.begin(), m_closed.end(), [&](const std::unique_ptr<ClosedTable>& closed) {
+        return closed->key == table->key;
+    });
     std::unique_ptr<ClosedTable> closed;
     if (kept != m_closed.end()) {
         closed = std::move(*kept);
