@@ -44,6 +44,13 @@ std::size_t countTags(std::string_view text, SheetCounts& counts) {
 
 constexpr const char* kBroken = "生成的 .xlsx 文件不完整";
 
+// libxlsxwriter and libzip take file names in UTF-8, and widen them themselves on Windows, where a
+// path's own characters are wide.
+std::string utf8Name(const std::filesystem::path& file) {
+    const std::u8string name = file.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 // libxlsxwriter builds each part in a temporary file and does not notice when a write there fails (a
 // full temporary folder): it zips what it has and reports success. So the finished file is read back.
 // Every entry must inflate with a matching CRC; each worksheet must end with </worksheet> and hold
@@ -54,7 +61,7 @@ std::string checkPackage(const libzip::Functions& z, const std::filesystem::path
                          const std::vector<SheetCounts>& sheets) {
     int error = 0;
     std::unique_ptr<zip_t, decltype(z.zip_discard)> archive(
-        z.zip_open(file.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error), z.zip_discard);
+        z.zip_open(utf8Name(file).c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error), z.zip_discard);
     if (!archive) {
         return kBroken;
     }
@@ -172,7 +179,7 @@ WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesyst
     // in constant-memory mode those are gone by then, so a workbook with charts is built in memory.
     lxw_workbook_options options{};
     options.constant_memory = book.charts.empty() ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook* workbook = x.workbook_new_opt(file.c_str(), &options);
+    lxw_workbook* workbook = x.workbook_new_opt(utf8Name(file).c_str(), &options);
     if (workbook == nullptr) {
         result.error = WriteError::CannotWrite;
         result.reason = "无法创建工作簿";
