@@ -182,16 +182,9 @@ bool TableStore::openTable(const std::filesystem::path& path, bool emptied) {
             return false;
         }
     }
-    const auto kept = std::find_if(m_closed.begin(), m_closed.end(), [&](const std::unique_ptr<ClosedTable>& closed) {
-        return closed->key == table->key;
-    });
-    std::unique_ptr<ClosedTable> closed;
-    if (kept != m_closed.end()) {
-        closed = std::move(*kept);
-        m_closed.erase(kept);
-    }
-    if (closed && files::stampOf(table->resolved) == closed->stamp) {
-        table->data = std::move(closed->data);
+    if (m_lastClosed && m_lastClosed->key == table->key && files::stampOf(table->resolved) == m_lastClosed->stamp) {
+        table->data = std::move(m_lastClosed->data);
+        m_lastClosed.reset();
     } else {
         switch (readTable(*table, emptied, shown)) {
             case TableRead::Read:
@@ -271,24 +264,16 @@ void TableStore::closeAt(std::size_t index) {
             m_lastError = error;
         }
         m_lostChanges.push_back(std::move(error));
-        forgetClosed(table.key);
+        m_lastClosed.reset();
     } else if (const auto stamp = files::stampOf(table.resolved)) {
-        forgetClosed(table.key);
-        if (m_closed.size() == kClosedTablesKept) {
-            m_closed.erase(m_closed.begin());
-        }
-        m_closed.push_back(std::make_unique<ClosedTable>(ClosedTable{table.key, *stamp, std::move(table.data)}));
+        m_lastClosed = std::make_unique<ClosedTable>(ClosedTable{table.key, *stamp, std::move(table.data)});
     } else {
-        forgetClosed(table.key);
+        m_lastClosed.reset();
     }
     if (index + 1 == m_open.size()) {
         m_hasCurrent = false;
     }
     m_open.erase(m_open.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-void TableStore::forgetClosed(const std::filesystem::path::string_type& key) {
-    std::erase_if(m_closed, [&](const std::unique_ptr<ClosedTable>& closed) { return closed->key == key; });
 }
 
 void TableStore::close() {

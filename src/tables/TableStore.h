@@ -138,14 +138,11 @@ private:
     // false or the table stops being current. False when the scan was cut short by the table.
     bool scan(std::size_t from, const std::function<bool(std::size_t)>& visit);
 
-    // The tables closed last, one per file and the latest last, each kept with the stamp of its file:
-    // a command that closes a table and opens it again in a later step (the staging, the roster check,
-    // the division) takes it back without reading the file, when the file is still the one it wrote
-    // or read. As many as the program has data files, so that none pushes out another.
+    // The table closed last, kept with the stamp of its file: a command that closes a table and opens
+    // it again in its next step (the staging, the division) takes it back without reading the file,
+    // when the file is still the one it wrote or read.
     struct ClosedTable;
-    static constexpr std::size_t kClosedTablesKept = 3;
-    std::vector<std::unique_ptr<ClosedTable>> m_closed;
-    void forgetClosed(const std::filesystem::path::string_type& key);
+    std::unique_ptr<ClosedTable> m_lastClosed;
 
     std::vector<std::unique_ptr<OpenTable>> m_open;  // the last one is current when m_hasCurrent
     bool m_hasCurrent = false;

@@ -320,35 +320,6 @@ TEST_F(TableStoreTest, reopenedTableSeesTheFileAsItIsNow) {
     m_store.close();
 }
 
-// Each data file's table is kept when closed, not only the last one: the roster closed before the
-// staged table is still taken back, and still only while its own file is unchanged.
-TEST_F(TableStoreTest, tablesClosedEarlierAreTakenBackOnlyWhileTheirFilesAreUnchanged) {
-    const auto roster = makeTable("xinxi.edb", rosterSchema());
-    const auto staged = makeTable("banji.edb", stagedSchema());
-    const auto writeFirst = [&](TableStore& store, const std::filesystem::path& file, const std::string& value) {
-        ASSERT_TRUE(store.open(file));
-        ASSERT_TRUE(store.empty());
-        store.addBlank();
-        store.write(1, value);
-        store.close();
-    };
-    writeFirst(m_store, roster, "roster");
-    writeFirst(m_store, staged, "staged");
-    ASSERT_TRUE(m_store.open(roster));
-    EXPECT_EQ(tables::fieldText(m_store.read(1)), "roster");
-    m_store.close();
-
-    // Another writer replaces the roster while both are kept here.
-    TableStore other;
-    writeFirst(other, roster, "changed");
-    ASSERT_TRUE(m_store.open(roster));
-    EXPECT_EQ(tables::fieldText(m_store.read(1)), "changed");
-    m_store.close();
-    ASSERT_TRUE(m_store.open(staged));
-    EXPECT_EQ(tables::fieldText(m_store.read(1)), "staged");
-    m_store.close();
-}
-
 TEST_F(TableStoreTest, closeByNameFindsTheTableIgnoringCase) {
     const auto division = makeDivision({{1, kBoy}});
     const auto staged = makeTable("banji.edb", stagedSchema());
