@@ -71,20 +71,23 @@ std::int32_t classCountFromBox(const std::string& boxText) {
 
 std::int32_t classForRow(std::string_view studentNumber, std::int64_t rowIndex, std::int32_t classCount,
                          OverrideSource& overrides) {
-    if (const std::string* values = overrides.heldValues()) {
-        for (std::size_t k = 0; k < kOverrideKeys.size(); ++k) {
-            if (!values[k].empty() && values[k] == studentNumber) {
-                return text::toInteger(values[kOverrideKeys.size() + k]);
-            }
+    // The value of a…v (k below 22) or a1…v1 (k from 22): held by the source, or read from it now.
+    const std::string* held = overrides.heldValues();
+    std::string read;
+    const auto value = [&](std::size_t k) -> const std::string& {
+        if (held != nullptr) {
+            return held[k];
         }
-        return static_cast<std::int32_t>(rowIndex % classCount) + 1;
-    }
-    for (const char* key : kOverrideKeys) {
-        const std::string named = overrides.read(key);
+        const std::size_t n = kOverrideKeys.size();
+        read = overrides.read(k < n ? std::string(kOverrideKeys[k]) : std::string(kOverrideKeys[k - n]) + "1");
+        return read;
+    };
+    for (std::size_t k = 0; k < kOverrideKeys.size(); ++k) {
+        const std::string& named = value(k);
         // An absent or empty key names nobody: otherwise every student without a 学号 would match it
         // and get class 0, leaving every class and every summary line.
         if (!named.empty() && named == studentNumber) {
-            return text::toInteger(overrides.read(std::string(key) + "1"));
+            return text::toInteger(value(kOverrideKeys.size() + k));
         }
     }
     return static_cast<std::int32_t>(rowIndex % classCount) + 1;

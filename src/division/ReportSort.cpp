@@ -184,12 +184,11 @@ std::vector<int> numberOrder(const std::vector<double>& x, bool ascending, PumpP
 // `cells`: the sorted column's cells, row by row.
 std::vector<int> sortedOrder(const std::vector<std::string>& cells, KeyKind kind, bool ascending, bool caseSensitive,
                              PumpPacer& pacer) {
-    const auto cell = [&](std::size_t row) -> const std::string& { return cells[row]; };
     switch (kind) {
         case KeyKind::Number: {
             std::vector<double> x(cells.size());
             for (std::size_t r = 0; r < x.size(); ++r) {
-                x[r] = text::toNumber(cell(r));
+                x[r] = text::toNumber(cells[r]);
                 pacer.tick();
             }
             return numberOrder(x, ascending, pacer);
@@ -197,7 +196,7 @@ std::vector<int> sortedOrder(const std::vector<std::string>& cells, KeyKind kind
         case KeyKind::DateTime: {
             std::vector<double> keys(cells.size());
             for (std::size_t r = 0; r < keys.size(); ++r) {
-                keys[r] = dateTimeSortKey(cell(r));
+                keys[r] = dateTimeSortKey(cells[r]);
                 pacer.tick();
             }
             return orderReversingTies(
@@ -214,7 +213,7 @@ std::vector<int> sortedOrder(const std::vector<std::string>& cells, KeyKind kind
     }
     std::vector<std::string> keys(cells.size());
     for (std::size_t r = 0; r < keys.size(); ++r) {
-        keys[r] = textSortKey(cell(r), caseSensitive);
+        keys[r] = textSortKey(cells[r], caseSensitive);
         pacer.tick();
     }
     // std::string compares its bytes as unsigned char, a prefix first: the text comparison.

@@ -13,12 +13,7 @@ namespace {
 std::string gbkOf(std::string_view utf8) {
     // Every UTF-8 text has a GB18030 form; the reader hands out valid UTF-8 only. An ASCII text is the
     // same bytes in both, which is every 学号 and score.
-    std::string out;
-    out.reserve(utf8.size());
-    if (!text::appendUtf8AsGb18030(out, utf8)) {
-        out.clear();
-    }
-    return out;
+    return text::utf8ToGb18030(utf8).value_or(std::string());
 }
 
 // A score such as 85.5 or 92.25 without the general formatter, which costs hundreds of times more:

@@ -96,21 +96,19 @@ core::Outcome writeStaging(core::CommandContext& context, const ui::ReportList& 
     for (std::size_t column = 0; column < numbers.size(); ++column) {
         numbers[column] = store.fieldNumber(kFields[column]);
     }
-    const auto append = [&](const auto& cellText, int rows) {
-        for (int row = 0; row < rows; ++row) {
-            store.addBlank();
-            for (int column = 0; column < 3; ++column) {
-                store.writeText(numbers[static_cast<std::size_t>(column)], cellText(row, column));
-            }
-            for (int column = 3; column < 6; ++column) {
-                store.writeNumber(numbers[static_cast<std::size_t>(column)], text::toNumber(cellText(row, column)));
-            }
-        }
-    };
     const auto& girls = context.window.stagingList;
     store.reserveRecords(boys.rowCount() + girls.rowCount());
     for (const ui::ReportList* group : {&boys, &girls}) {
-        append([&](int row, int column) { return group->cellText(row, column); }, group->rowCount());
+        for (int row = 0; row < group->rowCount(); ++row) {
+            store.addBlank();
+            for (int column = 0; column < 3; ++column) {
+                store.writeText(numbers[static_cast<std::size_t>(column)], group->cellText(row, column));
+            }
+            for (int column = 3; column < 6; ++column) {
+                store.writeNumber(numbers[static_cast<std::size_t>(column)],
+                                  text::toNumber(group->cellText(row, column)));
+            }
+        }
     }
     store.close();
     if (!store.lastError().empty()) {

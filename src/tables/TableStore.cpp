@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::size_t kRecordNumberSize = 4;
 
-std::int32_t loadI32(const char* record, std::size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(record + at);
-    return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                                     std::uint32_t{p[3]} << 24);
-}
-
 // True when storing changed the bytes, so that an unchanged table is never rewritten.
 bool storeBytes(char* record, std::size_t at, const char* bytes, std::size_t size) {
     if (std::memcmp(record + at, bytes, size) == 0) {
@@ -432,15 +426,12 @@ bool storeText(char* record, const FieldDef& field, std::string_view value, bool
     const auto width = static_cast<std::size_t>(field.width);
     const std::string_view kept = text::cutToWidth(value, width);
     char* slot = record + field.offset;
-    if (!compare) {
-        std::memcpy(slot, kept.data(), kept.size());
-        std::memset(slot + kept.size(), 0, width - kept.size());
-        return true;
-    }
-    const bool sameText = std::memcmp(slot, kept.data(), kept.size()) == 0;
-    const bool samePadding = std::all_of(slot + kept.size(), slot + width, [](char c) { return c == '\0'; });
-    if (sameText && samePadding) {
-        return false;
+    if (compare) {
+        const bool sameText = std::memcmp(slot, kept.data(), kept.size()) == 0;
+        const bool samePadding = std::all_of(slot + kept.size(), slot + width, [](char c) { return c == '\0'; });
+        if (sameText && samePadding) {
+            return false;
+        }
     }
     std::memcpy(slot, kept.data(), kept.size());
     std::memset(slot + kept.size(), 0, width - kept.size());
@@ -561,7 +552,7 @@ std::int32_t TableStore::bookmark() const {
     if (table == nullptr || !table->atRecord()) {
         return 0;
     }
-    return loadI32(table->record(), 0);
+    return recordNumberIn(table->record());
 }
 
 double TableStore::average(const std::function<double()>& value, const std::function<bool()>& condition) {

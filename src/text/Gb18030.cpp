@@ -217,22 +217,15 @@ Utf8Character decodeUtf8(std::string_view s, std::size_t pos) {
     return {cp, length};
 }
 
-bool appendUtf8AsGb18030(std::string& out, std::string_view utf8) {
-    for (std::size_t pos = 0; (pos = copyAscii(out, utf8, pos)) < utf8.size();) {
-        const Utf8Character d = decodeUtf8(utf8, pos);
-        if (d.length == 0 || !appendGb18030(out, d.codePoint)) {
-            return false;
-        }
-        pos += d.length;
-    }
-    return true;
-}
-
 std::optional<std::string> utf8ToGb18030(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    if (!appendUtf8AsGb18030(out, utf8)) {
-        return std::nullopt;
+    for (std::size_t pos = 0; (pos = copyAscii(out, utf8, pos)) < utf8.size();) {
+        const Utf8Character d = decodeUtf8(utf8, pos);
+        if (d.length == 0 || !appendGb18030(out, d.codePoint)) {
+            return std::nullopt;
+        }
+        pos += d.length;
     }
     return out;
 }

@@ -16,9 +16,6 @@ namespace quorvel::text {
 
 // UTF-8 → GB18030. nullopt when the input is not valid UTF-8 (or holds a surrogate code point).
 std::optional<std::string> utf8ToGb18030(std::string_view utf8);
-// The same, appended to `out` without a string of its own; false for such input, `out` then holding
-// the part before the fault.
-bool appendUtf8AsGb18030(std::string& out, std::string_view utf8);
 
 // GB18030 → UTF-8, the whole input decoded as one unit. nullopt on any invalid or truncated sequence,
 // including a lone lead byte at the end.

@@ -417,12 +417,7 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
     pos = i;
     m_events.start(local, m_attrs.data());
     if (empty && !m_events.stopped()) {
-        m_events.end(local);
-        m_open.pop_back();
-        while (!m_bindings.empty() && m_bindings.back().depth > m_open.size()) {
-            m_bindings.pop_back();
-        }
-        m_rootClosed = m_open.empty();
+        closeElement(local);
     }
     return Step::Done;
 }
@@ -443,13 +438,18 @@ PlainXmlReader::Step PlainXmlReader::endTag(std::string_view data, std::size_t& 
     const std::string_view local =
         data.substr(colon == nameEnd ? pos + 2 : colon + 1, nameEnd - (colon == nameEnd ? pos + 2 : colon + 1));
     pos = close + 1;
+    closeElement(local);
+    return Step::Done;
+}
+
+void PlainXmlReader::closeElement(std::string_view local) {
     m_events.end(local);
     m_open.pop_back();
+    // The namespace prefixes it declared go out of scope with it.
     while (!m_bindings.empty() && m_bindings.back().depth > m_open.size()) {
         m_bindings.pop_back();
     }
     m_rootClosed = m_open.empty();
-    return Step::Done;
 }
 
 bool PlainXmlReader::text(std::string_view run) {

@@ -65,6 +65,8 @@ private:
     Step declaration(std::string_view data, std::size_t& pos, bool last);
     Step startTag(std::string& data, std::size_t& pos, bool last);
     Step endTag(std::string_view data, std::size_t& pos, bool last);
+    // The end of the innermost open element, written out or implied by an empty-element tag.
+    void closeElement(std::string_view local);
     bool text(std::string_view run);
     bool isBound(std::string_view prefix) const;
 
