@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/workbookreader/ReaderInternal.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::workbook::detail {
@@ -88,19 +89,6 @@ std::size_t skipSpaces(std::string_view data, std::size_t i) {
         ++i;
     }
     return i;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace

@@ -15,9 +15,7 @@
 
 namespace quorvel::workbook {
 
-namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+bool detail::equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -29,6 +27,10 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+namespace {
+
+using detail::equalsIgnoringAsciiCase;
 
 bool endsWithCsv(std::string_view name) {
     return name.size() >= 4 && equalsIgnoringAsciiCase(name.substr(name.size() - 4), ".csv");
