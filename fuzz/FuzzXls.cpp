@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/workbookreader/WorkbookReader.h"
-#include "platform_workbookreader/WorkbookFixtures.h"
+#include "workbook/read/WorkbookReader.h"
+#include "workbook_read/WorkbookFixtures.h"
 
 using namespace quorvel::workbook;
 

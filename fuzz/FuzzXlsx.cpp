@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/workbookreader/WorkbookReader.h"
-#include "platform_workbookreader/WorkbookFixtures.h"
+#include "workbook/read/WorkbookReader.h"
+#include "workbook_read/WorkbookFixtures.h"
 
 using namespace quorvel::workbook;
 

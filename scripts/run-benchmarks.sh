@@ -15,7 +15,7 @@
 # largest peak resident memory. Targets: 2,000 students under 0.03 s, 100,000 under 1.5 s, every run
 # under 200 MB. On a shared machine quote the medians, and read CPU time where wall time is noisy.
 # Last, read and divide on small rosters whose formatted blanks reach the sheet's last cell (written
-# by tests/platform_workbookreader/writers/formatted_blanks.py): each under 1 s. Between them, the
+# by tests/workbook_read/writers/formatted_blanks.py): each under 1 s. Between them, the
 # 100,000-student roster as .csv without an export (under 0.3 s and 100 MB) beside bench/pandas/divide.py.
 #
 # Exit status: 0 when everything ran (a missed target is reported, not an error), 1 when a benchmark
@@ -188,7 +188,7 @@ fi
 # the used range ends at the data, so read and divide take as long as three students do.
 echo
 echo "== quorvel-cli on rosters with formatted blanks to the sheet's last cell ($runs runs each)"
-blanks=$(dirname "$0")/../tests/platform_workbookreader/writers/formatted_blanks.py
+blanks=$(dirname "$0")/../tests/workbook_read/writers/formatted_blanks.py
 printf '\n%-6s %-7s %-10s %-9s %s\n' kind command "wall s" target verdict
 for kind in xlsx xls; do
     roster=$work/blanks.$kind

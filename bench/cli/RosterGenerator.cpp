@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/Staging.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "tables/DataFiles.h"
 
 namespace quorvel::app {

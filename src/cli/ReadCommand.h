@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::batch {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/pdf/PdfLibraries.h"
-#include "platform/workbookwriter/AtomicFile.h"
+#include "workbook/write/AtomicFile.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "export/ClassLists.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::pdf {
 struct Libraries;  // platform/pdf/PdfLibraries.h

@@ -1,9 +1,9 @@
 #include "export/ClassWorkbook.h"
 
 #include "export/WorkbookExport.h"
-#include "platform/workbookwriter/AtomicFile.h"
-#include "platform/workbookwriter/Validate.h"
-#include "platform/workbookwriter/XlsxWriter.h"
+#include "workbook/write/AtomicFile.h"
+#include "workbook/write/Validate.h"
+#include "workbook/write/XlsxWriter.h"
 #include "text/Convert.h"
 
 namespace quorvel::exporting {

@@ -14,7 +14,7 @@
 
 #include "core/CommandContext.h"
 #include "export/ClassLists.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::exporting {
 

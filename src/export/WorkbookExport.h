@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/CommandContext.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::exporting {

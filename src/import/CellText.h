@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::import {
 

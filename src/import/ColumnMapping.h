@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 #include "tables/TableStore.h"
 
 namespace quorvel::import {

@@ -6,7 +6,7 @@
 #include "core/Paths.h"
 #include "import/CellText.h"
 #include "import/SheetConnection.h"
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 

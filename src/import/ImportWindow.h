@@ -13,7 +13,7 @@
 
 #include "core/CommandContext.h"
 #include "import/ColumnMapping.h"
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 #include "ui/TextControl.h"
 
 namespace quorvel::import {

@@ -22,7 +22,7 @@
 #include "core/Paths.h"
 #include "import/ImportWindow.h"
 #include "platform/qt/QtText.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 
 namespace quorvel::app {

@@ -10,7 +10,7 @@
 
 #include "cli/CliSupport.h"
 #include "core/Paths.h"
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::batch {
 namespace {

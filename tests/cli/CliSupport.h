@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/Batch.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 
 namespace quorvel::batch::testing {

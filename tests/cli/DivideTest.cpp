@@ -8,7 +8,7 @@
 
 #include "cli/CliSupport.h"
 #include "core/Paths.h"
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 #include "tables/TableStore.h"
 
 namespace quorvel::batch {

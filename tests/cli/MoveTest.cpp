@@ -5,7 +5,7 @@
 
 #include "cli/CliSupport.h"
 #include "division/ClassSummary.h"
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 #include "tables/TableStore.h"
 
 namespace quorvel::batch {

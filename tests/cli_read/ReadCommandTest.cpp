@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "cli/Batch.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 
 namespace quorvel::batch {
@@ -126,7 +126,7 @@ TEST_P(FormattedBlanks, readAndDivideSeeOnlyTheRowsThatHoldData) {
     const fs::path file = dir.path() / ("blanks." + format);
     const char* source = std::getenv("QUORVEL_SOURCE_DIR");
     const std::string writer = (source ? fs::path(source) / "tests" : fs::path(__FILE__).parent_path().parent_path()) /
-                               "platform_workbookreader/writers/formatted_blanks.py";
+                               "workbook_read/writers/formatted_blanks.py";
     const int status =
         std::system(("/usr/bin/python3 " + writer + " " + format + " " + file.string() + " >/dev/null 2>&1").c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

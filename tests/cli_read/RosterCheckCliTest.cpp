@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "cli/Batch.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 #include "tables/TableStore.h"
 

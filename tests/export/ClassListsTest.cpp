@@ -21,7 +21,7 @@
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "platform/pdf/PdfLibraries.h"
-#include "platform/workbookreader/WorkbookReader.h"
+#include "workbook/read/WorkbookReader.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 

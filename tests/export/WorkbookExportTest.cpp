@@ -17,8 +17,8 @@
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
-#include "platform/workbookreader/WorkbookReader.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/read/WorkbookReader.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 

@@ -9,7 +9,7 @@
 #include "import/CellText.h"
 #include "import/ImportWindow.h"
 #include "import/SheetConnection.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 #include "tables/DataFiles.h"
 #include "text/Convert.h"

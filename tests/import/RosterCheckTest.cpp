@@ -10,7 +10,7 @@
 #include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
 #include "import/Staging.h"
-#include "platform/workbookwriter/WorkbookWriter.h"
+#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 
 namespace quorvel::import {

@@ -1,0 +1,638 @@
+#include "workbook/write/XlsxPackage.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "workbook/write/AtomicFile.h"
+#include "workbook/write/Validate.h"
+
+namespace quorvel::workbook {
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+// The worksheet XML is handed to the ZIP writer whenever this much has gathered.
+constexpr std::size_t kSheetChunk = 1 << 16;
+
+// Office's default theme, which the styles' font colour refers to.
+constexpr std::string_view kTheme =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    R"XML(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" name="Office Theme">)XML"
+    R"XML(<a:themeElements><a:clrScheme name="Office"><a:dk1><a:sysClr val="windowText" lastClr="000000"/>)XML"
+    R"XML(</a:dk1><a:lt1><a:sysClr val="window" lastClr="FFFFFF"/></a:lt1><a:dk2><a:srgbClr val="1F497D"/>)XML"
+    R"XML(</a:dk2><a:lt2><a:srgbClr val="EEECE1"/></a:lt2><a:accent1><a:srgbClr val="4F81BD"/></a:accent1>)XML"
+    R"XML(<a:accent2><a:srgbClr val="C0504D"/></a:accent2><a:accent3><a:srgbClr val="9BBB59"/></a:accent3>)XML"
+    R"XML(<a:accent4><a:srgbClr val="8064A2"/></a:accent4><a:accent5><a:srgbClr val="4BACC6"/></a:accent5>)XML"
+    R"XML(<a:accent6><a:srgbClr val="F79646"/></a:accent6><a:hlink><a:srgbClr val="0000FF"/></a:hlink>)XML"
+    R"XML(<a:folHlink><a:srgbClr val="800080"/></a:folHlink></a:clrScheme><a:fontScheme name="Office">)XML"
+    R"XML(<a:majorFont><a:latin typeface="Cambria"/><a:ea typeface=""/><a:cs typeface=""/>)XML"
+    R"XML(<a:font script="Jpan" typeface="ＭＳ Ｐゴシック"/><a:font script="Hang" typeface="맑은 고딕"/>)XML"
+    R"XML(<a:font script="Hans" typeface="宋体"/><a:font script="Hant" typeface="新細明體"/>)XML"
+    R"XML(<a:font script="Arab" typeface="Times New Roman"/><a:font script="Hebr" typeface="Times New Roman"/>)XML"
+    R"XML(<a:font script="Thai" typeface="Tahoma"/><a:font script="Ethi" typeface="Nyala"/>)XML"
+    R"XML(<a:font script="Beng" typeface="Vrinda"/><a:font script="Gujr" typeface="Shruti"/>)XML"
+    R"XML(<a:font script="Khmr" typeface="MoolBoran"/><a:font script="Knda" typeface="Tunga"/>)XML"
+    R"XML(<a:font script="Guru" typeface="Raavi"/><a:font script="Cans" typeface="Euphemia"/>)XML"
+    R"XML(<a:font script="Cher" typeface="Plantagenet Cherokee"/>)XML"
+    R"XML(<a:font script="Yiii" typeface="Microsoft Yi Baiti"/>)XML"
+    R"XML(<a:font script="Tibt" typeface="Microsoft Himalaya"/><a:font script="Thaa" typeface="MV Boli"/>)XML"
+    R"XML(<a:font script="Deva" typeface="Mangal"/><a:font script="Telu" typeface="Gautami"/>)XML"
+    R"XML(<a:font script="Taml" typeface="Latha"/><a:font script="Syrc" typeface="Estrangelo Edessa"/>)XML"
+    R"XML(<a:font script="Orya" typeface="Kalinga"/><a:font script="Mlym" typeface="Kartika"/>)XML"
+    R"XML(<a:font script="Laoo" typeface="DokChampa"/><a:font script="Sinh" typeface="Iskoola Pota"/>)XML"
+    R"XML(<a:font script="Mong" typeface="Mongolian Baiti"/><a:font script="Viet" typeface="Times New Roman"/>)XML"
+    R"XML(<a:font script="Uigh" typeface="Microsoft Uighur"/></a:majorFont><a:minorFont>)XML"
+    R"XML(<a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/>)XML"
+    R"XML(<a:font script="Jpan" typeface="ＭＳ Ｐゴシック"/><a:font script="Hang" typeface="맑은 고딕"/>)XML"
+    R"XML(<a:font script="Hans" typeface="宋体"/><a:font script="Hant" typeface="新細明體"/>)XML"
+    R"XML(<a:font script="Arab" typeface="Arial"/><a:font script="Hebr" typeface="Arial"/>)XML"
+    R"XML(<a:font script="Thai" typeface="Tahoma"/><a:font script="Ethi" typeface="Nyala"/>)XML"
+    R"XML(<a:font script="Beng" typeface="Vrinda"/><a:font script="Gujr" typeface="Shruti"/>)XML"
+    R"XML(<a:font script="Khmr" typeface="DaunPenh"/><a:font script="Knda" typeface="Tunga"/>)XML"
+    R"XML(<a:font script="Guru" typeface="Raavi"/><a:font script="Cans" typeface="Euphemia"/>)XML"
+    R"XML(<a:font script="Cher" typeface="Plantagenet Cherokee"/>)XML"
+    R"XML(<a:font script="Yiii" typeface="Microsoft Yi Baiti"/>)XML"
+    R"XML(<a:font script="Tibt" typeface="Microsoft Himalaya"/><a:font script="Thaa" typeface="MV Boli"/>)XML"
+    R"XML(<a:font script="Deva" typeface="Mangal"/><a:font script="Telu" typeface="Gautami"/>)XML"
+    R"XML(<a:font script="Taml" typeface="Latha"/><a:font script="Syrc" typeface="Estrangelo Edessa"/>)XML"
+    R"XML(<a:font script="Orya" typeface="Kalinga"/><a:font script="Mlym" typeface="Kartika"/>)XML"
+    R"XML(<a:font script="Laoo" typeface="DokChampa"/><a:font script="Sinh" typeface="Iskoola Pota"/>)XML"
+    R"XML(<a:font script="Mong" typeface="Mongolian Baiti"/><a:font script="Viet" typeface="Arial"/>)XML"
+    R"XML(<a:font script="Uigh" typeface="Microsoft Uighur"/></a:minorFont></a:fontScheme>)XML"
+    R"XML(<a:fmtScheme name="Office"><a:fillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill>)XML"
+    R"XML(<a:gradFill rotWithShape="1"><a:gsLst><a:gs pos="0"><a:schemeClr val="phClr"><a:tint val="50000"/>)XML"
+    R"XML(<a:satMod val="300000"/></a:schemeClr></a:gs><a:gs pos="35000"><a:schemeClr val="phClr">)XML"
+    R"XML(<a:tint val="37000"/><a:satMod val="300000"/></a:schemeClr></a:gs><a:gs pos="100000">)XML"
+    R"XML(<a:schemeClr val="phClr"><a:tint val="15000"/><a:satMod val="350000"/></a:schemeClr></a:gs>)XML"
+    R"XML(</a:gsLst><a:lin ang="16200000" scaled="1"/></a:gradFill><a:gradFill rotWithShape="1"><a:gsLst>)XML"
+    R"XML(<a:gs pos="0"><a:schemeClr val="phClr"><a:shade val="51000"/><a:satMod val="130000"/></a:schemeClr>)XML"
+    R"XML(</a:gs><a:gs pos="80000"><a:schemeClr val="phClr"><a:shade val="93000"/><a:satMod val="130000"/>)XML"
+    R"XML(</a:schemeClr></a:gs><a:gs pos="100000"><a:schemeClr val="phClr"><a:shade val="94000"/>)XML"
+    R"XML(<a:satMod val="135000"/></a:schemeClr></a:gs></a:gsLst><a:lin ang="16200000" scaled="0"/>)XML"
+    R"XML(</a:gradFill></a:fillStyleLst><a:lnStyleLst><a:ln w="9525" cap="flat" cmpd="sng" algn="ctr">)XML"
+    R"XML(<a:solidFill><a:schemeClr val="phClr"><a:shade val="95000"/><a:satMod val="105000"/></a:schemeClr>)XML"
+    R"XML(</a:solidFill><a:prstDash val="solid"/></a:ln><a:ln w="25400" cap="flat" cmpd="sng" algn="ctr">)XML"
+    R"XML(<a:solidFill><a:schemeClr val="phClr"/></a:solidFill><a:prstDash val="solid"/></a:ln>)XML"
+    R"XML(<a:ln w="38100" cap="flat" cmpd="sng" algn="ctr"><a:solidFill><a:schemeClr val="phClr"/>)XML"
+    R"XML(</a:solidFill><a:prstDash val="solid"/></a:ln></a:lnStyleLst><a:effectStyleLst><a:effectStyle>)XML"
+    R"XML(<a:effectLst><a:outerShdw blurRad="40000" dist="20000" dir="5400000" rotWithShape="0">)XML"
+    R"XML(<a:srgbClr val="000000"><a:alpha val="38000"/></a:srgbClr></a:outerShdw></a:effectLst>)XML"
+    R"XML(</a:effectStyle><a:effectStyle><a:effectLst>)XML"
+    R"XML(<a:outerShdw blurRad="40000" dist="23000" dir="5400000" rotWithShape="0"><a:srgbClr val="000000">)XML"
+    R"XML(<a:alpha val="35000"/></a:srgbClr></a:outerShdw></a:effectLst></a:effectStyle><a:effectStyle>)XML"
+    R"XML(<a:effectLst><a:outerShdw blurRad="40000" dist="23000" dir="5400000" rotWithShape="0">)XML"
+    R"XML(<a:srgbClr val="000000"><a:alpha val="35000"/></a:srgbClr></a:outerShdw></a:effectLst><a:scene3d>)XML"
+    R"XML(<a:camera prst="orthographicFront"><a:rot lat="0" lon="0" rev="0"/></a:camera>)XML"
+    R"XML(<a:lightRig rig="threePt" dir="t"><a:rot lat="0" lon="0" rev="1200000"/></a:lightRig></a:scene3d>)XML"
+    R"XML(<a:sp3d><a:bevelT w="63500" h="25400"/></a:sp3d></a:effectStyle></a:effectStyleLst>)XML"
+    R"XML(<a:bgFillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill><a:gradFill rotWithShape="1">)XML"
+    R"XML(<a:gsLst><a:gs pos="0"><a:schemeClr val="phClr"><a:tint val="40000"/><a:satMod val="350000"/>)XML"
+    R"XML(</a:schemeClr></a:gs><a:gs pos="40000"><a:schemeClr val="phClr"><a:tint val="45000"/>)XML"
+    R"XML(<a:shade val="99000"/><a:satMod val="350000"/></a:schemeClr></a:gs><a:gs pos="100000">)XML"
+    R"XML(<a:schemeClr val="phClr"><a:shade val="20000"/><a:satMod val="255000"/></a:schemeClr></a:gs>)XML"
+    R"XML(</a:gsLst><a:path path="circle"><a:fillToRect l="50000" t="-80000" r="50000" b="180000"/></a:path>)XML"
+    R"XML(</a:gradFill><a:gradFill rotWithShape="1"><a:gsLst><a:gs pos="0"><a:schemeClr val="phClr">)XML"
+    R"XML(<a:tint val="80000"/><a:satMod val="300000"/></a:schemeClr></a:gs><a:gs pos="100000">)XML"
+    R"XML(<a:schemeClr val="phClr"><a:shade val="30000"/><a:satMod val="200000"/></a:schemeClr></a:gs>)XML"
+    R"XML(</a:gsLst><a:path path="circle"><a:fillToRect l="50000" t="50000" r="50000" b="50000"/></a:path>)XML"
+    R"XML(</a:gradFill></a:bgFillStyleLst></a:fmtScheme></a:themeElements><a:objectDefaults/>)XML"
+    R"XML(<a:extraClrSchemeLst/></a:theme>)XML"
+    "\n";
+
+constexpr std::string_view kRootRelationships =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    R"XML(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)XML"
+    R"XML(<Relationship Id="rId1" )XML"
+    R"XML(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument")XML"
+    R"XML( Target="xl/workbook.xml"/>)XML"
+    R"XML(<Relationship Id="rId2" )XML"
+    R"XML(Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties")XML"
+    R"XML( Target="docProps/core.xml"/>)XML"
+    R"XML(<Relationship Id="rId3" )XML"
+    R"XML(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties")XML"
+    R"XML( Target="docProps/app.xml"/>)XML"
+    R"XML(</Relationships>)XML";
+
+// The styles: the default cell format and, when the cells are text, a second one with format "@".
+constexpr std::string_view kStylesStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    R"XML(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)XML";
+constexpr std::string_view kTextNumberFormat =
+    R"XML(<numFmts count="1"><numFmt numFmtId="164" formatCode="@"/></numFmts>)XML";
+constexpr std::string_view kStylesMiddle =
+    R"XML(<fonts count="1"><font><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/>)XML"
+    R"XML(<scheme val="minor"/></font></fonts><fills count="2"><fill><patternFill patternType="none"/></fill>)XML"
+    R"XML(<fill><patternFill patternType="gray125"/></fill></fills><borders count="1"><border><left/><right/>)XML"
+    R"XML(<top/><bottom/><diagonal/></border></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" )XML"
+    R"XML(fillId="0" borderId="0"/></cellStyleXfs>)XML";
+constexpr std::string_view kGeneralXfs =
+    R"XML(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)XML";
+constexpr std::string_view kTextXfs =
+    R"XML(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)XML"
+    R"XML(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)XML";
+constexpr std::string_view kStylesEnd =
+    R"XML(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles><dxfs count="0"/>)XML"
+    R"XML(<tableStyles count="0" defaultTableStyle="TableStyleMedium9" defaultPivotStyle="PivotStyleLight16"/>)XML"
+    R"XML(</styleSheet>)XML";
+
+constexpr std::string_view kWorksheetStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    R"XML(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )XML"
+    R"XML(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><dimension ref=")XML";
+constexpr std::string_view kWorksheetEnd =
+    R"XML(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)XML";
+
+// Bytes of a cell text that may need escaping: & < >, the control characters other than tab and line
+// feed (NUL included), '_' (the start of _xHHHH_) and 0xEF (the lead byte of U+FFFE and U+FFFF).
+constexpr std::array<bool, 256> kMaybeEscaped = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) {
+        table[c] = c != '\t' && c != '\n';
+    }
+    table['&'] = table['<'] = table['>'] = table['_'] = true;
+    table[0xEF] = true;
+    return table;
+}();
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// "_x" HHHH "_" at `at`: what a reader takes for the UTF-16 unit HHHH.
+bool looksLikeEscape(std::string_view text, std::size_t at) {
+    return at + 6 < text.size() && text[at] == '_' && text[at + 1] == 'x' && isHexDigit(text[at + 2]) &&
+           isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) && isHexDigit(text[at + 5]) && text[at + 6] == '_';
+}
+
+void appendEscape(std::string& out, unsigned unit) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    out += "_x";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kDigits[(unit >> shift) & 0xF];
+    }
+    out += '_';
+}
+
+// A cell text as element content: & < > as entities (quotes stay, as Excel writes them), characters
+// XML cannot hold as _xHHHH_.
+void appendText(std::string& out, std::string_view text) {
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!kMaybeEscaped[c]) {
+            continue;
+        }
+        std::string_view entity;
+        unsigned unit = c;
+        std::size_t length = 1;
+        if (c == '&') {
+            entity = "&amp;";
+        } else if (c == '<') {
+            entity = "&lt;";
+        } else if (c == '>') {
+            entity = "&gt;";
+        } else if (c == '_') {
+            if (!looksLikeEscape(text, i)) {
+                continue;
+            }
+        } else if (c == 0xEF) {
+            if (i + 2 >= text.size() || text[i + 1] != '\xBF' || (text[i + 2] != '\xBE' && text[i + 2] != '\xBF')) {
+                continue;
+            }
+            unit = text[i + 2] == '\xBE' ? 0xFFFE : 0xFFFF;
+            length = 3;
+        }
+        out.append(text.substr(copied, i - copied));
+        if (entity.empty()) {
+            appendEscape(out, unit);
+        } else {
+            out += entity;
+        }
+        copied = i + length;
+        i += length - 1;
+    }
+    out.append(text.substr(copied));
+}
+
+// XML's markup characters escaped, and the double quote too when `quote` (an attribute value). Control
+// characters never get here.
+void appendEscaped(std::string& out, std::string_view text, bool quote) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += quote ? "&quot;" : "\"";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+// A name in an attribute value (the workbook's sheet list).
+void appendAttribute(std::string& out, std::string_view text) { appendEscaped(out, text, true); }
+
+// A name as element content (the document properties' list of sheets).
+void appendData(std::string& out, std::string_view text) { appendEscaped(out, text, false); }
+
+// libxlsxwriter prints numbers with "%.16G", which gives most doubles back exactly and some (those that
+// need all 17 digits) not; those get 17. Independent of the locale, unlike printf.
+void appendNumber(std::string& out, double value) {
+    char text[32];
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16).ptr;
+    double back = 0;
+    if (const auto parsed = std::from_chars(text, end, back); parsed.ec != std::errc() || back != value) {
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr;
+    }
+    for (char* p = text; p != end; ++p) {
+        if (*p == 'e') {
+            *p = 'E';
+        }
+    }
+    out.append(text, end);
+}
+
+// "A1", "XFD1048576": rows and columns from 0.
+void appendCellReference(std::string& out, std::size_t row, std::size_t column) {
+    char letters[4];
+    std::size_t count = 0;
+    for (std::size_t c = column + 1; c > 0; c = (c - 1) / 26) {
+        letters[count++] = static_cast<char>('A' + (c - 1) % 26);
+    }
+    while (count > 0) {
+        out += letters[--count];
+    }
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, row + 1).ptr);
+}
+
+void appendCount(std::string& out, std::size_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+std::string sheetPartName(std::size_t index) { return "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml"; }
+
+std::string contentTypes(std::size_t sheets) {
+    std::string xml(kDeclaration);
+    xml += R"XML(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)XML"
+           R"XML(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)XML"
+           R"XML(<Default Extension="xml" ContentType="application/xml"/>)XML"
+           R"XML(<Override PartName="/docProps/app.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/>)XML"
+           R"XML(<Override PartName="/docProps/core.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>)XML"
+           R"XML(<Override PartName="/xl/styles.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)XML"
+           R"XML(<Override PartName="/xl/theme/theme1.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>)XML"
+           R"XML(<Override PartName="/xl/workbook.xml" )XML"
+           R"XML(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)XML";
+    for (std::size_t i = 0; i < sheets; ++i) {
+        xml += "<Override PartName=\"/" + sheetPartName(i) +
+               "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    }
+    return xml + "</Types>";
+}
+
+std::string workbookRelationships(std::size_t sheets) {
+    std::string xml(kDeclaration);
+    xml += R"XML(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)XML";
+    auto relationship = [&](std::size_t id, std::string_view type, const std::string& target) {
+        xml += "<Relationship Id=\"rId" + std::to_string(id) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + std::string(type) +
+               "\" Target=\"" + target + "\"/>";
+    };
+    for (std::size_t i = 0; i < sheets; ++i) {
+        relationship(i + 1, "worksheet", "worksheets/sheet" + std::to_string(i + 1) + ".xml");
+    }
+    relationship(sheets + 1, "theme", "theme/theme1.xml");
+    relationship(sheets + 2, "styles", "styles.xml");
+    return xml + "</Relationships>";
+}
+
+std::string workbookPart(const std::vector<const OutSheet*>& sheets) {
+    std::string xml(kDeclaration);
+    xml += R"XML(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )XML"
+           R"XML(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)XML"
+           R"XML(<fileVersion appName="xl" lastEdited="4" lowestEdited="4" rupBuild="4505"/>)XML"
+           R"XML(<workbookPr defaultThemeVersion="124226"/><bookViews><workbookView xWindow="240" yWindow="15" )XML"
+           R"XML(windowWidth="16095" windowHeight="9660"/></bookViews><sheets>)XML";
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        xml += "<sheet name=\"";
+        appendAttribute(xml, sheets[i]->name);
+        xml += "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" + std::to_string(i + 1) + "\"/>";
+    }
+    return xml + R"XML(</sheets><calcPr calcId="124519" fullCalcOnLoad="1"/></workbook>)XML";
+}
+
+std::string stylesPart(bool textFormat) {
+    std::string xml(kStylesStart);
+    if (textFormat) {
+        xml += kTextNumberFormat;
+    }
+    xml += kStylesMiddle;
+    xml += textFormat ? kTextXfs : kGeneralXfs;
+    return xml += kStylesEnd;
+}
+
+std::string utcTime(std::time_t time) {
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &time);
+#else
+    gmtime_r(&time, &parts);
+#endif
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return std::string(text, length);
+}
+
+std::string coreProperties(std::time_t created) {
+    const std::string time = utcTime(created);
+    std::string xml(kDeclaration);
+    xml +=
+        R"XML(<cp:coreProperties )XML"
+        R"XML(xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )XML"
+        R"XML(xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:dcterms="http://purl.org/dc/terms/" )XML"
+        R"XML(xmlns:dcmitype="http://purl.org/dc/dcmitype/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)XML"
+        R"XML(<dc:creator></dc:creator><cp:lastModifiedBy></cp:lastModifiedBy><dcterms:created )XML"
+        R"XML(xsi:type="dcterms:W3CDTF">)XML";
+    xml += time;
+    xml += R"XML(</dcterms:created><dcterms:modified xsi:type="dcterms:W3CDTF">)XML";
+    xml += time;
+    return xml + R"XML(</dcterms:modified></cp:coreProperties>)XML";
+}
+
+std::string appProperties(const std::vector<const OutSheet*>& sheets) {
+    const std::string count = std::to_string(sheets.size());
+    std::string xml(kDeclaration);
+    xml += R"XML(<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties" )XML"
+           R"XML(xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes">)XML"
+           R"XML(<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>)XML"
+           R"XML(<HeadingPairs><vt:vector size="2" baseType="variant"><vt:variant><vt:lpstr>Worksheets</vt:lpstr>)XML"
+           R"XML(</vt:variant><vt:variant><vt:i4>)XML";
+    xml += count;
+    xml += R"XML(</vt:i4></vt:variant></vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=")XML";
+    xml += count;
+    xml += R"XML(" baseType="lpstr">)XML";
+    for (const OutSheet* sheet : sheets) {
+        xml += "<vt:lpstr>";
+        appendData(xml, sheet->name);
+        xml += "</vt:lpstr>";
+    }
+    xml += R"XML(</vt:vector></TitlesOfParts><Company></Company><LinksUpToDate>false</LinksUpToDate>)XML"
+           R"XML(<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged>)XML"
+           R"XML(<AppVersion>12.0000</AppVersion>)XML"
+           R"XML(</Properties>)XML";
+    return xml;
+}
+
+// The used range as libxlsxwriter states it: from the first to the last row and column written.
+struct Extent {
+    std::size_t firstRow = SIZE_MAX;
+    std::size_t lastRow = 0;
+    std::size_t firstColumn = SIZE_MAX;
+    std::size_t lastColumn = 0;
+
+    bool empty() const { return firstRow == SIZE_MAX; }
+};
+
+Extent extentOf(const OutSheet& sheet, bool asText) {
+    Extent extent;
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+        const auto& row = sheet.rows[r];
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (cellOutput(row[c], asText) != CellOutput::None) {
+                extent.firstRow = std::min(extent.firstRow, r);
+                extent.lastRow = r;
+                extent.firstColumn = std::min(extent.firstColumn, c);
+                extent.lastColumn = std::max(extent.lastColumn, c);
+            }
+        }
+    }
+    return extent;
+}
+
+// Streams one worksheet part: rows without written cells are left out, as libxlsxwriter does.
+bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selected) {
+    const Extent extent = extentOf(sheet, asText);
+    std::string xml(kWorksheetStart);
+    if (extent.empty()) {
+        xml += "A1";
+    } else {
+        appendCellReference(xml, extent.firstRow, extent.firstColumn);
+        if (extent.firstRow != extent.lastRow || extent.firstColumn != extent.lastColumn) {
+            xml += ':';
+            appendCellReference(xml, extent.lastRow, extent.lastColumn);
+        }
+    }
+    xml += selected ? R"XML("/><sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)XML"
+                    : R"XML("/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)XML";
+    xml += R"XML(<sheetFormatPr defaultRowHeight="15"/>)XML";
+    if (extent.empty()) {
+        xml += "<sheetData/>";
+    } else {
+        xml += "<sheetData>";
+        const std::string_view style = asText ? " s=\"1\"" : "";
+        for (std::size_t r = extent.firstRow; r <= extent.lastRow; ++r) {
+            bool rowOpen = false;
+            const auto& row = sheet.rows[r];
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const CellOutput output = cellOutput(row[c], asText);
+                if (output == CellOutput::None) {
+                    continue;
+                }
+                if (!rowOpen) {
+                    xml += "<row r=\"";
+                    appendCount(xml, r + 1);
+                    xml += "\">";
+                    rowOpen = true;
+                }
+                xml += "<c r=\"";
+                appendCellReference(xml, r, c);
+                xml += '"';
+                xml += style;
+                switch (output) {
+                    case CellOutput::Text: {
+                        const std::string& text = row[c].text;
+                        const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; };
+                        xml += blank(text.front()) || blank(text.back())
+                                   ? R"XML( t="inlineStr"><is><t xml:space="preserve">)XML"
+                                   : R"XML( t="inlineStr"><is><t>)XML";
+                        appendText(xml, text);
+                        xml += "</t></is></c>";
+                        break;
+                    }
+                    case CellOutput::Number:
+                        xml += "><v>";
+                        appendNumber(xml, row[c].number);
+                        xml += "</v></c>";
+                        break;
+                    case CellOutput::Blank:
+                    case CellOutput::None:
+                        xml += "/>";
+                        break;
+                }
+            }
+            if (rowOpen) {
+                xml += "</row>";
+            }
+            if (xml.size() >= kSheetChunk) {
+                if (!zip.add(xml)) {
+                    return false;
+                }
+                xml.clear();
+            }
+        }
+        xml += "</sheetData>";
+    }
+    xml += kWorksheetEnd;
+    return zip.add(xml);
+}
+
+bool writeParts(ZipWriter& zip, const OutWorkbook& book, const std::vector<const OutSheet*>& sheets,
+                std::time_t created) {
+    const auto part = [&](std::string_view name, std::string_view content) {
+        return zip.begin(name) && zip.add(content) && zip.end();
+    };
+    if (!part("[Content_Types].xml", contentTypes(sheets.size())) || !part("_rels/.rels", kRootRelationships) ||
+        !part("xl/_rels/workbook.xml.rels", workbookRelationships(sheets.size()))) {
+        return false;
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (!zip.begin(sheetPartName(i)) || !writeSheet(zip, *sheets[i], sheetCellsAsText(book, i), i == 0) ||
+            !zip.end()) {
+            return false;
+        }
+    }
+    return part("xl/workbook.xml", workbookPart(sheets)) && part("xl/theme/theme1.xml", kTheme) &&
+           part("xl/styles.xml", stylesPart(book.cellsAsText)) && part("docProps/core.xml", coreProperties(created)) &&
+           part("docProps/app.xml", appProperties(sheets)) && zip.finish();
+}
+
+// The temporary file, opened again by its name, written unbuffered (ZipWriter hands over large
+// chunks) so that each failure is seen where it happens.
+class OutputFile {
+public:
+    explicit OutputFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+        m_file = _wfopen(path.c_str(), L"wb");
+#else
+        m_file = std::fopen(path.c_str(), "wb");
+#endif
+        if (m_file == nullptr) {
+            m_error = lastError();
+        } else {
+            std::setvbuf(m_file, nullptr, _IONBF, 0);
+        }
+    }
+    ~OutputFile() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    const std::error_code& openError() const { return m_error; }
+
+    std::error_code write(std::string_view bytes) {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+            return lastError();
+        }
+        return {};
+    }
+
+    std::error_code close() {
+        errno = 0;
+        const int closed = std::fclose(m_file);
+        m_file = nullptr;
+        return closed == 0 ? std::error_code{} : lastError();
+    }
+
+private:
+    static std::error_code lastError() {
+        return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(std::errc::io_error);
+    }
+
+    std::FILE* m_file = nullptr;
+    std::error_code m_error;
+};
+
+WriteResult cannotWrite(std::string reason) {
+    WriteResult result;
+    result.error = WriteError::CannotWrite;
+    result.reason = std::move(reason);
+    return result;
+}
+
+}  // namespace
+
+WriteResult writeXlsxPackage(const OutWorkbook& book, const ZipWriter::Sink& sink, std::time_t created,
+                             std::uint64_t maxSize) {
+    const auto sheets = sheetsToWrite(book);
+    for (const OutSheet* sheet : sheets) {
+        const bool control = std::any_of(sheet->name.begin(), sheet->name.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        if (control) {
+            WriteResult result;
+            result.error = WriteError::BadSheetName;
+            result.sheet = sheet->name;
+            return result;
+        }
+    }
+    ZipWriter zip(sink, maxSize);
+    if (writeParts(zip, book, sheets, created)) {
+        return {};
+    }
+    switch (zip.status()) {
+        case ZipWriter::Status::TooLarge: {
+            WriteResult result;
+            result.error = WriteError::TooLarge;
+            return result;
+        }
+        case ZipWriter::Status::WriteFailed:
+            return cannotWrite(systemReason(zip.error()));
+        case ZipWriter::Status::NoMemory:
+        case ZipWriter::Status::Ok:
+            break;
+    }
+    return cannotWrite("内存不足");
+}
+
+WriteResult writeXlsxPackage(const OutWorkbook& book, const std::filesystem::path& file) {
+    WriteResult result;
+    {
+        OutputFile out(file);
+        if (out.openError()) {
+            result = cannotWrite(systemReason(out.openError()));
+        } else {
+            result = writeXlsxPackage(
+                book, [&](std::string_view bytes) { return out.write(bytes); }, std::time(nullptr));
+            if (const std::error_code closed = out.close(); closed && result.ok()) {
+                result = cannotWrite(systemReason(closed));
+            }
+        }
+    }
+    result.path = file;
+    return result;
+}
+
+}  // namespace quorvel::workbook
