@@ -43,7 +43,7 @@
 #include <utility>
 #include <vector>
 
-#include "workbook/write/Bytes.h"
+#include "workbook/common/LittleEndian.h"
 #include "workbook/write/CompoundFile.h"
 #include "workbook/write/Utf.h"
 #include "workbook/write/Validate.h"

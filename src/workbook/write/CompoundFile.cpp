@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "workbook/write/Bytes.h"
+#include "workbook/common/LittleEndian.h"
 
 namespace quorvel::workbook {
 namespace {

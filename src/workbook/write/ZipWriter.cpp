@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "workbook/write/Bytes.h"
+#include "workbook/common/LittleEndian.h"
 
 namespace quorvel::workbook {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// Little-endian numbers appended to or patched into a byte string.
+// Little-endian numbers, as the .xls and .xlsx formats store them: appended to or patched into a byte
+// string.
 
 #include <cstdint>
 #include <cstring>
