@@ -47,8 +47,8 @@ ImportDialog::ImportDialog(import::ImportWindow& model, QWidget* parent) : QDial
     setObjectName("导入学生名册");
     setWindowTitle(u("导入学生名册"));
     setModal(true);
-    // Outer size 496 × 175 on the old platform; its client area, as here, ends just below the two
-    // buttons, and the fixed border keeps the user from enlarging it.
+    // The designed outer size is 496 × 175 with a Windows frame; the client area, as here, ends just
+    // below the two buttons, and the fixed border keeps the user from enlarging it.
     move(50, 50);
     setFixedSize(488, 141);
     build();
