@@ -12,23 +12,11 @@
 #include <QPushButton>
 
 #include "app/ColumnChoiceDialog.h"
+#include "app/Placement.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TextBinding.h"
 
 namespace quorvel::app {
-namespace {
-
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-}  // namespace
-
 QImage importBackground() {
     QImage image(1250, 780, QImage::Format_RGB888);
     QPainter p(&image);
