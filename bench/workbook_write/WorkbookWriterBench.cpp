@@ -14,6 +14,7 @@
 #include "workbook/write/WorkbookWriter.h"
 #include "workbook/write/XlsxPackage.h"
 #include "workbook/write/XlsxWriter.h"
+#include "workbook_write/ClassesBook.h"
 
 namespace {
 
@@ -55,34 +56,12 @@ OutWorkbook classWorkbook(int students, int classes) {
     for (std::size_t r = 1; r < rows.size(); ++r) {
         book.sheets[(r - 1) % static_cast<std::size_t>(classes)].rows.push_back(rows[r]);
     }
-    book.sheets.push_back(
-        {"统计",
-         {{OutCell::ofText("班级"), OutCell::ofText("人数"), OutCell::ofText("男生"), OutCell::ofText("女生"),
-           OutCell::ofText("指标分数一平均分"), OutCell::ofText("指标分数二平均分"), OutCell::ofText("总分平均分")}}});
+    std::vector<quorvel::workbook::testing::ClassFigures> figures;
     for (int k = 0; k < classes; ++k) {
         const double size = static_cast<double>(book.sheets[static_cast<std::size_t>(k)].rows.size() - 1);
-        book.sheets.back().rows.push_back({OutCell::ofText(std::to_string(k + 1) + "班"), OutCell::ofNumber(size),
-                                           OutCell::ofNumber(size - size / 3), OutCell::ofNumber(size / 3),
-                                           OutCell::ofNumber(54.25 + k * 0.01), OutCell::ofNumber(66.5 - k * 0.01),
-                                           OutCell::ofNumber(120.75 + k * 0.02)});
+        figures.push_back({size, size - size / 3, size / 3, 120.75 + k * 0.02});
     }
-    const std::size_t statistics = book.sheets.size() - 1;
-    book.generalSheets = {statistics};
-    quorvel::workbook::OutChart averages;
-    averages.sheet = statistics;
-    averages.anchorRow = book.sheets.back().rows.size() + 1;
-    averages.firstRow = 1;
-    averages.lastRow = static_cast<std::size_t>(classes);
-    averages.series = {{"总分平均分", 6}};
-    averages.title = "各班总分平均分";
-    averages.valueTitle = "总分";
-    quorvel::workbook::OutChart genders = averages;
-    genders.kind = quorvel::workbook::OutChart::Kind::StackedColumn;
-    genders.anchorColumn = 8;
-    genders.series = {{"男生", 2}, {"女生", 3}};
-    genders.title = "各班男女生人数";
-    genders.valueTitle = "人数";
-    book.charts = {averages, genders};
+    quorvel::workbook::testing::addStatisticsAndCharts(book, figures);
     return book;
 }
 

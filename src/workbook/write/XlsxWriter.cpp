@@ -256,7 +256,7 @@ WriteResult writeXlsxThroughLibrary(const OutWorkbook& book, const std::filesyst
 }
 
 WriteResult writeXlsx(const OutWorkbook& book, const std::filesystem::path& file) {
-    return book.charts.empty() ? writeXlsxPackage(book, file) : writeXlsxThroughLibrary(book, file);
+    return writeXlsxPackage(book, file);
 }
 
 }  // namespace quorvel::workbook
