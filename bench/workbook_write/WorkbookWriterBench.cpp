@@ -13,8 +13,8 @@
 
 #include "workbook/write/WorkbookWriter.h"
 #include "workbook/write/XlsxPackage.h"
-#include "workbook/write/XlsxWriter.h"
 #include "workbook_write/ClassesBook.h"
+#include "workbook_write/Libxlsxwriter.h"
 
 namespace {
 
@@ -110,19 +110,19 @@ void BM_Xlsx100000RowsPackage(benchmark::State& state) {
     writeWith(state, divisionList(100000), quorvel::workbook::writeXlsxPackage);
 }
 void BM_Xlsx100000RowsLibxlsxwriter(benchmark::State& state) {
-    writeWith(state, divisionList(100000), quorvel::workbook::writeXlsxThroughLibrary);
+    writeWith(state, divisionList(100000), quorvel::workbook::testing::writeWithLibxlsxwriter);
 }
 void BM_ClassWorkbook100000In20Package(benchmark::State& state) {
     writeWith(state, classWorkbook(100000, 20), quorvel::workbook::writeXlsxPackage);
 }
 void BM_ClassWorkbook100000In20Libxlsxwriter(benchmark::State& state) {
-    writeWith(state, classWorkbook(100000, 20), quorvel::workbook::writeXlsxThroughLibrary);
+    writeWith(state, classWorkbook(100000, 20), quorvel::workbook::testing::writeWithLibxlsxwriter);
 }
 void BM_ClassWorkbook2000In20Package(benchmark::State& state) {
     writeWith(state, classWorkbook(2000, 20), quorvel::workbook::writeXlsxPackage);
 }
 void BM_ClassWorkbook2000In20Libxlsxwriter(benchmark::State& state) {
-    writeWith(state, classWorkbook(2000, 20), quorvel::workbook::writeXlsxThroughLibrary);
+    writeWith(state, classWorkbook(2000, 20), quorvel::workbook::testing::writeWithLibxlsxwriter);
 }
 
 void BM_XlsBytes60000Rows(benchmark::State& state) {

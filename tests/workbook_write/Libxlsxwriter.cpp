@@ -1,4 +1,4 @@
-#include "Libxlsxwriter.h"
+#include "workbook_write/Libxlsxwriter.h"
 
 #include <xlsxwriter.h>
 

@@ -456,7 +456,7 @@ private:
     std::error_code m_error;
 };
 
-// The reason libxlsxwriter, which wrote the charts before, gave for a chart it could not draw.
+// libxlsxwriter's reason for a chart it cannot draw: such a chart is refused as it refuses it.
 constexpr const char* kInvalidChart = "Function parameter validation error.";
 
 WriteResult cannotWrite(std::string reason) {
