@@ -513,33 +513,37 @@ TEST_F(XlsxPackage, chartCopiesOfValuesAvoidLibxlsxwritersFaults) {
 }
 
 // A chart libxlsxwriter would not draw (its sheet past the last, no series, its last row above its first)
-// is refused with libxlsxwriter's reason, and the save leaves no file; the boundaries next to them are
+// is refused with libxlsxwriter's reason, and the save leaves no file; so is one whose rows or columns go
+// past a sheet's, which libxlsxwriter draws over cells that cannot exist. The boundaries next to them are
 // drawn.
-TEST_F(XlsxPackage, aChartThatCannotBeDrawnIsRefusedAsLibxlsxwriterRefusesIt) {
+TEST_F(XlsxPackage, aChartThatCannotBeDrawnIsRefusedWithLibxlsxwritersReason) {
     struct Case {
         const char* name;
         void (*change)(OutChart&);
         bool drawn;
+        bool libraryDraws;
     };
     const Case cases[] = {
-        {"last sheet", [](OutChart& c) { c.sheet = 1; }, true},
-        {"sheet past the last", [](OutChart& c) { c.sheet = 2; }, false},
-        {"one series", [](OutChart& c) { c.series.resize(1); }, true},
-        {"no series", [](OutChart& c) { c.series.clear(); }, false},
-        {"one row", [](OutChart& c) { c.lastRow = c.firstRow; }, true},
-        {"last row above the first", [](OutChart& c) { c.lastRow = c.firstRow - 1; }, false},
+        {"last sheet", [](OutChart& c) { c.sheet = 1; }, true, true},
+        {"sheet past the last", [](OutChart& c) { c.sheet = 2; }, false, false},
+        {"one series", [](OutChart& c) { c.series.resize(1); }, true, true},
+        {"no series", [](OutChart& c) { c.series.clear(); }, false, false},
+        {"one row", [](OutChart& c) { c.lastRow = c.firstRow; }, true, true},
+        {"last row above the first", [](OutChart& c) { c.lastRow = c.firstRow - 1; }, false, false},
+        {"last row of a sheet", [](OutChart& c) { c.lastRow = kXlsxMaxRows - 1; }, true, true},
+        {"row past a sheet's last", [](OutChart& c) { c.lastRow = kXlsxMaxRows; }, false, true},
+        {"last column of a sheet", [](OutChart& c) { c.series[1].column = kXlsxMaxColumns - 1; }, true, true},
+        {"column past a sheet's last", [](OutChart& c) { c.categoryColumn = kXlsxMaxColumns; }, false, true},
     };
     for (const Case& c : cases) {
         OutWorkbook book = classesBook(3);
         c.change(book.charts[1]);
         const WriteResult ours = saveWorkbook(book, m_ours);
-        const WriteResult library = testing::writeWithLibxlsxwriter(book, m_library);
         EXPECT_EQ(ours.ok(), c.drawn) << c.name;
-        EXPECT_EQ(library.ok(), c.drawn) << c.name;
+        EXPECT_EQ(testing::writeWithLibxlsxwriter(book, m_library).ok(), c.libraryDraws) << c.name;
         if (!c.drawn) {
             EXPECT_EQ(ours.error, WriteError::CannotWrite) << c.name;
             EXPECT_EQ(ours.reason, testing::libxlsxwriterParameterError()) << c.name;
-            EXPECT_EQ(ours.reason, library.reason) << c.name;
             EXPECT_FALSE(fs::exists(m_ours)) << c.name;
         }
         fs::remove(m_ours);

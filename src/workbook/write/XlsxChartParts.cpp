@@ -237,11 +237,20 @@ void appendRelationship(std::string& xml, std::size_t id, std::string_view type,
            std::string(type) + "\" Target=\"" + target + "\"/>";
 }
 
+// Whether libxlsxwriter would draw the chart, and its rows and columns lie within an .xlsx sheet.
+bool drawable(const OutChart& chart, std::size_t sheets) {
+    const bool columnsFit = chart.categoryColumn < kXlsxMaxColumns &&
+                            std::all_of(chart.series.begin(), chart.series.end(),
+                                        [](const OutChart::Series& series) { return series.column < kXlsxMaxColumns; });
+    return chart.sheet < sheets && !chart.series.empty() && chart.firstRow <= chart.lastRow &&
+           chart.lastRow < kXlsxMaxRows && columnsFit;
+}
+
 }  // namespace
 
 XlsxChartParts::XlsxChartParts(const OutWorkbook& book, const std::vector<const OutSheet*>& sheets) : m_sheets(sheets) {
     for (const OutChart& chart : book.charts) {
-        if (chart.sheet >= sheets.size() || chart.series.empty() || chart.lastRow < chart.firstRow) {
+        if (!drawable(chart, sheets.size())) {
             m_valid = false;
             return;
         }

@@ -27,8 +27,8 @@ public:
     // The charts of `book`, on the sheets written (sheetsToWrite(book)), which must outlive this.
     XlsxChartParts(const OutWorkbook& book, const std::vector<const OutSheet*>& sheets);
 
-    // False when a chart cannot be drawn: its sheet is not written, it has no series, or its last row
-    // lies above its first.
+    // False when a chart cannot be drawn: its sheet is not written, it has no series, its last row lies
+    // above its first, or its rows or columns go past an .xlsx sheet's.
     bool valid() const { return m_valid; }
 
     // The [Content_Types].xml overrides of the chart and drawing parts.

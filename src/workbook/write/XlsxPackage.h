@@ -27,7 +27,7 @@ namespace quorvel::workbook {
 // Writes the workbook to `file` (the temporary file of a save). The workbook must have passed
 // checkWorkbook with the .xlsx limits. A failed write is CannotWrite with the system's reason, a package
 // beyond the ZIP format's 4 GiB TooLarge, a chart that cannot be drawn (XlsxChartParts::valid)
-// CannotWrite with the reason libxlsxwriter gave for it.
+// CannotWrite with the reason libxlsxwriter gives for a chart it cannot draw.
 WriteResult writeXlsxPackage(const OutWorkbook& book, const std::filesystem::path& file);
 
 // The same into `sink`, with `created` as the creation and change time of the document properties and
