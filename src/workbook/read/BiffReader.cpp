@@ -45,9 +45,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "text/Gb18030.h"
+#include "workbook/common/CellNames.h"
+#include "workbook/common/LittleEndian.h"
 #include "workbook/read/CompoundFile.h"
 #include "workbook/read/ReaderInternal.h"
-#include "text/Gb18030.h"
 
 namespace quorvel::workbook::detail {
 
@@ -82,21 +84,6 @@ enum RecordId : std::uint16_t {
     kBof = 0x0809,
 };
 
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
-
-double f64(std::string_view b, std::size_t at) {
-    std::uint64_t bits = static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 double rkValue(std::uint32_t rk) {
     double value;
     if (rk & 2) {
@@ -106,14 +93,6 @@ double rkValue(std::uint32_t rk) {
         std::memcpy(&value, &bits, sizeof value);
     }
     return (rk & 1) ? value / 100 : value;
-}
-
-std::string cellName(int row, int column) {
-    std::string letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-    }
-    return letters + std::to_string(row + 1);
 }
 
 std::string hex(std::size_t value) {
@@ -176,19 +155,19 @@ public:
     bool skip(std::size_t n) { return read(nullptr, n); }
     bool u8(std::uint8_t& v) { return read(&v, 1); }
     bool u16(std::uint16_t& v) {
-        unsigned char b[2];
+        char b[2];
         if (!read(b, 2)) {
             return false;
         }
-        v = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+        v = readU16(std::string_view(b, 2), 0);
         return true;
     }
     bool u32(std::uint32_t& v) {
-        std::uint16_t lo, hi;
-        if (!u16(lo) || !u16(hi)) {
+        char b[4];
+        if (!read(b, 4)) {
             return false;
         }
-        v = lo | static_cast<std::uint32_t>(hi) << 16;
+        v = readU32(std::string_view(b, 4), 0);
         return true;
     }
 
@@ -260,17 +239,17 @@ bool BiffReader::readRecord(std::size_t offset, Record& record) {
         return damaged("the " + std::string(m_streamName) + " stream ends inside a record header at offset " +
                        hex(offset));
     }
-    record.id = u16(m_stream, offset);
+    record.id = readU16(m_stream, offset);
     record.offset = offset;
-    const std::size_t length = u16(m_stream, offset + 2);
+    const std::size_t length = readU16(m_stream, offset + 2);
     if (offset + 4 + length > m_stream.size()) {
         return damaged(at(record) + " (id " + hex(record.id) + ") claims " + std::to_string(length) +
                        " bytes, past the end of the stream");
     }
     m_body.reset(m_stream.substr(offset + 4, length));
     std::size_t next = offset + 4 + length;
-    while (next + 4 <= m_stream.size() && u16(m_stream, next) == kContinue && record.id != kContinue) {
-        const std::size_t partLength = u16(m_stream, next + 2);
+    while (next + 4 <= m_stream.size() && readU16(m_stream, next) == kContinue && record.id != kContinue) {
+        const std::size_t partLength = readU16(m_stream, next + 2);
         if (next + 4 + partLength > m_stream.size()) {
             return damaged("the CONTINUE record at offset " + hex(next) + " of the " + std::string(m_streamName) +
                            " stream runs past the end of the stream");
@@ -471,12 +450,12 @@ bool BiffReader::readGlobals(std::vector<SheetInfo>& sheets) {
                 return false;
             case kCodePage:
                 if (body.size() >= 2) {
-                    m_codePage = u16(body, 0);
+                    m_codePage = readU16(body, 0);
                 }
                 break;
             case kDateMode:
                 if (body.size() >= 2) {
-                    m_1904 = u16(body, 0) != 0;
+                    m_1904 = readU16(body, 0) != 0;
                 }
                 break;
             case kFormat: {
@@ -501,7 +480,7 @@ bool BiffReader::readGlobals(std::vector<SheetInfo>& sheets) {
                 if (body.size() < 4) {
                     return damaged(at(record) + " (XF) is shorter than 4 bytes");
                 }
-                m_xfFormat.push_back(u16(body, 2));
+                m_xfFormat.push_back(readU16(body, 2));
                 break;
             case kSst:
                 if (m_biff8 && !readSst()) {
@@ -580,7 +559,7 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
         return damaged(where + " should start at offset " + hex(info.offset) + " of the " + std::string(m_streamName) +
                        " stream, but no BOF record is there");
     }
-    if (m_body.first().size() >= 4 && u16(m_body.first(), 2) != 0x0010) {
+    if (m_body.first().size() >= 4 && readU16(m_body.first(), 2) != 0x0010) {
         out = builder.finish();  // a chart or macro sheet listed as a worksheet: nothing to read
         return true;
     }
@@ -631,7 +610,7 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 if (b.size() < 14) {
                     return shortRecord("NUMBER", 14);
                 }
-                if (!add(u16(b, 0), u16(b, 2), numberCell(f64(b, 6), u16(b, 4)))) {
+                if (!add(readU16(b, 0), readU16(b, 2), numberCell(readF64(b, 6), readU16(b, 4)))) {
                     return false;
                 }
                 break;
@@ -639,7 +618,7 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 if (b.size() < 10) {
                     return shortRecord("RK", 10);
                 }
-                if (!add(u16(b, 0), u16(b, 2), numberCell(rkValue(u32(b, 6)), u16(b, 4)))) {
+                if (!add(readU16(b, 0), readU16(b, 2), numberCell(rkValue(readU32(b, 6)), readU16(b, 4)))) {
                     return false;
                 }
                 break;
@@ -648,12 +627,12 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                     return damaged(where + ": " + at(record) + " (MULRK) has a length of " + std::to_string(b.size()) +
                                    " bytes, which no list of numbers has");
                 }
-                const int row = u16(b, 0);
-                const int first = u16(b, 2);
+                const int row = readU16(b, 0);
+                const int first = readU16(b, 2);
                 const std::size_t count = (b.size() - 6) / 6;
                 for (std::size_t i = 0; i < count; ++i) {
                     const std::size_t p = 4 + 6 * i;
-                    if (!add(row, first + static_cast<int>(i), numberCell(rkValue(u32(b, p + 2)), u16(b, p)))) {
+                    if (!add(row, first + static_cast<int>(i), numberCell(rkValue(readU32(b, p + 2)), readU16(b, p)))) {
                         return false;
                     }
                 }
@@ -663,13 +642,13 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 if (b.size() < 10) {
                     return shortRecord("LABELSST", 10);
                 }
-                const std::uint32_t index = u32(b, 6);
+                const std::uint32_t index = readU32(b, 6);
                 if (index >= m_sst.size()) {
-                    return damaged(where + ", cell " + cellName(u16(b, 0), u16(b, 2)) + ": shared string #" +
+                    return damaged(where + ", cell " + cellName(readU16(b, 0), readU16(b, 2)) + ": shared string #" +
                                    std::to_string(index) + " does not exist (the table has " +
                                    std::to_string(m_sst.size()) + ")");
                 }
-                builder.addShared(u16(b, 0), u16(b, 2), index, m_sst[index]);
+                builder.addShared(readU16(b, 0), readU16(b, 2), index, m_sst[index]);
                 if (!withinBudget()) {
                     return false;
                 }
@@ -701,8 +680,8 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 if (b[7] != 0) {
                     const auto name = errorName(value);
                     if (!name) {
-                        return damaged(where + ", cell " + cellName(u16(b, 0), u16(b, 2)) + ": unknown error code " +
-                                       hex(value));
+                        return damaged(where + ", cell " + cellName(readU16(b, 0), readU16(b, 2)) +
+                                       ": unknown error code " + hex(value));
                     }
                     cell.type = Cell::Type::Error;
                     cell.text = *name;
@@ -710,7 +689,7 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                     cell.type = Cell::Type::Boolean;
                     cell.boolean = value != 0;
                 }
-                if (!add(u16(b, 0), u16(b, 2), cell)) {
+                if (!add(readU16(b, 0), readU16(b, 2), cell)) {
                     return false;
                 }
                 break;
@@ -731,11 +710,11 @@ bool BiffReader::readSheet(const SheetInfo& info, std::size_t& cellBudget, Sheet
                 if (b.size() < 14) {
                     return shortRecord("FORMULA", 14);
                 }
-                const int row = u16(b, 0);
-                const int column = u16(b, 2);
+                const int row = readU16(b, 0);
+                const int column = readU16(b, 2);
                 Cell cell;
-                if (u16(b, 12) != 0xFFFF) {
-                    cell = numberCell(f64(b, 6), u16(b, 4));
+                if (readU16(b, 12) != 0xFFFF) {
+                    cell = numberCell(readF64(b, 6), readU16(b, 4));
                 } else {
                     switch (static_cast<std::uint8_t>(b[6])) {
                         case 0: {  // text, in the STRING record after any shared-formula/array/table record
@@ -844,13 +823,13 @@ ReadResult readXls(std::string_view bytes, std::string_view fileName, const Read
     if (!file.readStream(entry, stream, error)) {
         return failure(ReadError::Damaged, quoted + " is damaged: " + error);
     }
-    if (stream.size() >= 6 && u16(stream, 0) != kBof && (u16(stream, 0) & 0xFF) == 0x09) {
+    if (stream.size() >= 6 && readU16(stream, 0) != kBof && (readU16(stream, 0) & 0xFF) == 0x09) {
         return failure(ReadError::Unsupported,
                        quoted + " is an Excel 2.x–4.x workbook; only Excel 5.0 and later files are read");
     }
     bool biff8 = streamName == "Workbook";
-    if (stream.size() >= 6 && u16(stream, 0) == kBof) {
-        const std::uint16_t version = u16(stream, 4);
+    if (stream.size() >= 6 && readU16(stream, 0) == kBof) {
+        const std::uint16_t version = readU16(stream, 4);
         if (version == 0x0600) {
             biff8 = true;
         } else if (version == 0x0500) {

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "workbook/read/ReaderInternal.h"
 #include "text/Gb18030.h"
+#include "workbook/read/ReaderInternal.h"
 
 namespace quorvel::workbook::detail {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "workbook/read/ReaderInternal.h"
 #include "text/Gb18030.h"
+#include "workbook/read/ReaderInternal.h"
 
 namespace quorvel::workbook::detail {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/libraries/Libzip.h"
-#include "workbook/read/WorkbookReader.h"
 #include "text/Gb18030.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::workbook::detail {
 

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "platform/libraries/Libzip.h"
+#include "workbook/common/CellNames.h"
 #include "workbook/read/PlainXml.h"
 #include "workbook/read/ReaderInternal.h"
 
@@ -110,14 +111,6 @@ std::optional<std::pair<int, int>> parseReference(std::string_view ref) {
         return std::nullopt;
     }
     return std::pair{static_cast<int>(*row - 1), static_cast<int>(column - 1)};
-}
-
-std::string cellName(int row, int column) {
-    std::string letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-    }
-    return letters + std::to_string(row + 1);
 }
 
 // Base for the part handlers: expat callbacks forwarded with local names; a handler that finds bad
