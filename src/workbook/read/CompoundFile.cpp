@@ -39,6 +39,7 @@
 
 #include <algorithm>
 
+#include "text/AsciiCase.h"
 #include "workbook/common/LittleEndian.h"
 
 namespace quorvel::workbook::detail {
@@ -51,13 +52,6 @@ constexpr std::uint32_t kFree = 0xFFFFFFFF;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::size_t kEntrySize = 128;
 constexpr std::size_t kMiniSectorSize = 64;
-
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 }  // namespace
 
@@ -276,7 +270,7 @@ std::vector<int> CompoundFile::rootChildren() const {
 
 int CompoundFile::findRootStream(std::string_view name) const {
     for (int id : rootChildren()) {
-        if (m_entries[id].type == 2 && sameName(m_entries[id].name, name)) {
+        if (m_entries[id].type == 2 && text::equalsIgnoringAsciiCase(m_entries[id].name, name)) {
             return id;
         }
     }
@@ -285,7 +279,7 @@ int CompoundFile::findRootStream(std::string_view name) const {
 
 bool CompoundFile::hasRootEntry(std::string_view name) const {
     for (int id : rootChildren()) {
-        if (sameName(m_entries[id].name, name)) {
+        if (text::equalsIgnoringAsciiCase(m_entries[id].name, name)) {
             return true;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "text/AsciiCase.h"
 #include "text/Gb18030.h"
 #include "workbook/read/ReaderInternal.h"
 
@@ -216,7 +217,7 @@ PlainXmlReader::Step PlainXmlReader::declaration(std::string_view data, std::siz
         }
         const std::string_view value = data.substr(i + 1, valueEnd - i - 1);
         const bool good = next == 0   ? value == "1.0"
-                          : next == 1 ? equalsIgnoringAsciiCase(value, "UTF-8")
+                          : next == 1 ? text::equalsIgnoringAsciiCase(value, "UTF-8")
                                       : value == "yes" || value == "no";
         if (!good) {
             return Step::Leave;
@@ -497,12 +498,11 @@ bool PlainXmlReader::text(std::string_view run) {
             char32_t cp = 0;
             for (const char c : digits) {
                 unsigned digit = 0;
+                const char lower = text::asciiLower(c);
                 if (c >= '0' && c <= '9') {
                     digit = static_cast<unsigned>(c - '0');
-                } else if (hex && c >= 'a' && c <= 'f') {
-                    digit = static_cast<unsigned>(c - 'a' + 10);
-                } else if (hex && c >= 'A' && c <= 'F') {
-                    digit = static_cast<unsigned>(c - 'A' + 10);
+                } else if (hex && lower >= 'a' && lower <= 'f') {
+                    digit = static_cast<unsigned>(lower - 'a' + 10);
                 } else {
                     return false;
                 }

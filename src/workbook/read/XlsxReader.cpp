@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "platform/libraries/Libzip.h"
+#include "text/AsciiCase.h"
 #include "workbook/common/CellNames.h"
 #include "workbook/read/PlainXml.h"
 #include "workbook/read/ReaderInternal.h"
@@ -100,7 +101,7 @@ std::optional<std::pair<int, int>> parseReference(std::string_view ref) {
     std::size_t i = 0;
     long long column = 0;
     while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
-        column = column * 26 + ((ref[i] | 0x20) - 'a' + 1);
+        column = column * 26 + (text::asciiLower(ref[i]) - 'a' + 1);
         if (column > kMaxColumns) {
             return std::nullopt;
         }
@@ -187,7 +188,7 @@ public:
             const char* name = m_z.zip_get_name(m_zip, static_cast<zip_uint64_t>(i), 0);
             std::string key = name ? name : "";
             for (char& c : key) {
-                c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+                c = c == '\\' ? '/' : text::asciiLower(c);
             }
             names.push_back(std::move(key));
         }
