@@ -230,7 +230,9 @@ public:
             if (readQuickly(entry, stat, handler)) {
                 return true;
             }
-            // Read again from the start by expat, which finds and words any fault as it always has.
+            // Read again from the start by expat. The quick reader only ever decides how fast a part is
+            // read, so whatever made it leave, expat alone finds and words any fault: a damaged part gives
+            // the same message whichever reader met it first.
             m_unpacked = unpacked;
             handler.restart();
             closer.reset(m_z.zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0));
