@@ -55,24 +55,21 @@ public:
     }
     bool skip(std::size_t n) { return read(nullptr, n); }
     bool u8(std::uint8_t& v) { return read(&v, 1); }
-    bool u16(std::uint16_t& v) {
-        char b[2];
-        if (!read(b, 2)) {
+    bool u16(std::uint16_t& v) { return number(v, readU16); }
+    bool u32(std::uint32_t& v) { return number(v, readU32); }
+
+private:
+    // A little-endian number whose bytes may lie on both sides of a seam.
+    template <typename Number, typename Reader>
+    bool number(Number& v, Reader reader) {
+        char bytes[sizeof(Number)];
+        if (!read(bytes, sizeof bytes)) {
             return false;
         }
-        v = readU16(std::string_view(b, 2), 0);
-        return true;
-    }
-    bool u32(std::uint32_t& v) {
-        char b[4];
-        if (!read(b, 4)) {
-            return false;
-        }
-        v = readU32(std::string_view(b, 4), 0);
+        v = reader(std::string_view(bytes, sizeof bytes), 0);
         return true;
     }
 
-private:
     std::vector<std::string_view> m_parts;
     std::size_t m_part = 0;
     std::size_t m_pos = 0;
