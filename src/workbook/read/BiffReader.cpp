@@ -191,8 +191,7 @@ bool BiffReader::readLabelSst(SheetCells& sheet, const Record& record) {
     }
     const std::uint32_t index = readU32(b, 6);
     if (index >= m_sst.size()) {
-        return damaged(sheet.where + ", cell " + cellName(readU16(b, 0), readU16(b, 2)) + ": shared string #" +
-                       std::to_string(index) + " does not exist (the table has " + std::to_string(m_sst.size()) + ")");
+        return missingSharedString(sheet, b, index);
     }
     sheet.builder.addShared(readU16(b, 0), readU16(b, 2), index, m_sst[index]);
     return withinBudget(sheet);
@@ -309,18 +308,15 @@ bool BiffReader::readFormulaText(const SheetCells& sheet, int row, int column, s
     return true;
 }
 
-bool BiffReader::add(SheetCells& sheet, int row, int column, const Cell& cell) {
-    sheet.builder.add(row, column, cell);
-    return withinBudget(sheet);
+bool BiffReader::tooManyCells() {
+    m_error = ReadError::TooLarge;
+    m_message = "\"" + std::string(m_fileName) + "\" has more than " + std::to_string(m_maxCells) + " cells";
+    return false;
 }
 
-bool BiffReader::withinBudget(const SheetCells& sheet) {
-    if (sheet.builder.size() > sheet.budget) {
-        m_error = ReadError::TooLarge;
-        m_message = "\"" + std::string(m_fileName) + "\" has more than " + std::to_string(m_maxCells) + " cells";
-        return false;
-    }
-    return true;
+bool BiffReader::missingSharedString(const SheetCells& sheet, std::string_view b, std::uint32_t index) {
+    return damaged(sheet.where + ", cell " + cellName(readU16(b, 0), readU16(b, 2)) + ": shared string #" +
+                   std::to_string(index) + " does not exist (the table has " + std::to_string(m_sst.size()) + ")");
 }
 
 bool BiffReader::shortRecord(const SheetCells& sheet, const Record& record, const char* name, std::size_t size) {

@@ -145,8 +145,14 @@ private:
     bool readFormulaResult(const SheetCells& sheet, int row, int column, std::size_t& offset, Cell& cell);
     bool readFormulaText(const SheetCells& sheet, int row, int column, std::size_t& offset, Cell& cell);
     Cell numberCell(double value, std::uint16_t xf) const;
-    bool add(SheetCells& sheet, int row, int column, const Cell& cell);
-    bool withinBudget(const SheetCells& sheet);
+    // Every cell passes these two: they are written here so that they cost no call.
+    bool add(SheetCells& sheet, int row, int column, const Cell& cell) {
+        sheet.builder.add(row, column, cell);
+        return withinBudget(sheet);
+    }
+    bool withinBudget(const SheetCells& sheet) { return sheet.builder.size() <= sheet.budget || tooManyCells(); }
+    bool tooManyCells();
+    bool missingSharedString(const SheetCells& sheet, std::string_view b, std::uint32_t index);
     bool shortRecord(const SheetCells& sheet, const Record& record, const char* name, std::size_t size);
 
     bool damaged(std::string what) {
