@@ -151,6 +151,126 @@ std::string missingLibrary(const libraries::Missing& missing) {
            (missing.system.empty() ? std::string() : " (" + missing.system + ")");
 }
 
+// One reading of a workbook package. Each step reads one or more parts; a step that fails leaves the
+// error and its message in m_error and m_message.
+class PackageReader {
+public:
+    PackageReader(XlsxArchive& archive, const std::string& file) : m_archive(archive), m_file(file) {}
+
+    ReadResult read(const ReadLimits& limits);
+
+private:
+    bool parse(const std::string& part, XmlHandler& handler) {
+        return m_archive.parse(part, handler, m_file, m_error, m_message);
+    }
+    bool findWorkbookPart(std::string& part);
+    bool readSharedParts(const RelsHandler& rels);
+    bool readSheets(const WorkbookHandler& workbook, const RelsHandler& rels, const std::string& relsPart,
+                    const ReadLimits& limits, ReadResult& result);
+
+    XlsxArchive& m_archive;
+    const std::string& m_file;
+    ReadError m_error = ReadError::None;
+    std::string m_message;
+    std::vector<std::string> m_strings;
+    std::vector<bool> m_dateStyles;
+};
+
+ReadResult PackageReader::read(const ReadLimits& limits) {
+    std::string workbookPart;
+    if (!findWorkbookPart(workbookPart)) {
+        return failure(m_error, m_message);
+    }
+    WorkbookHandler workbook;
+    if (!parse(workbookPart, workbook)) {
+        return failure(m_error, m_message);
+    }
+    RelsHandler rels(workbookPart);
+    const std::string relsPart = relsPartOf(workbookPart);
+    if (!parse(relsPart, rels) || !readSharedParts(rels)) {
+        return failure(m_error, m_message);
+    }
+    ReadResult result;
+    if (!readSheets(workbook, rels, relsPart, limits, result)) {
+        return failure(m_error, m_message);
+    }
+    return result;
+}
+
+// The part the package's relationships name as the office document, "xl/workbook.xml" when it has
+// none; NotAWorkbook when there is no such part.
+bool PackageReader::findWorkbookPart(std::string& part) {
+    part = "xl/workbook.xml";
+    if (m_archive.has("_rels/.rels")) {
+        RelsHandler root("");
+        if (!parse("_rels/.rels", root)) {
+            return false;
+        }
+        for (const auto& [id, rel] : root.relationships) {
+            if (endsWith(rel.type, "/officeDocument")) {
+                part = rel.target;
+                break;
+            }
+        }
+    }
+    if (!m_archive.has(part)) {
+        m_error = ReadError::NotAWorkbook;
+        m_message = m_file + " is a ZIP archive without a workbook in it (perhaps another kind of document)";
+        return false;
+    }
+    return true;
+}
+
+// What every sheet uses: the shared strings and which styles show dates.
+bool PackageReader::readSharedParts(const RelsHandler& rels) {
+    for (const auto& [id, rel] : rels.relationships) {
+        if (endsWith(rel.type, "/sharedStrings")) {
+            SharedStringsHandler handler;
+            if (!parse(rel.target, handler)) {
+                return false;
+            }
+            m_strings = std::move(handler.strings);
+        } else if (endsWith(rel.type, "/styles")) {
+            StylesHandler handler;
+            if (!parse(rel.target, handler)) {
+                return false;
+            }
+            m_dateStyles = handler.dateStyles();
+        }
+    }
+    return true;
+}
+
+bool PackageReader::readSheets(const WorkbookHandler& workbook, const RelsHandler& rels, const std::string& relsPart,
+                               const ReadLimits& limits, ReadResult& result) {
+    std::size_t budget = limits.maxCells;
+    for (const auto& [name, id] : workbook.sheets) {
+        if (id.empty()) {
+            continue;  // a sheet without a part of its own (a leftover macro module): no cells to read
+        }
+        const auto found = rels.relationships.find(id);
+        if (found == rels.relationships.end()) {
+            m_error = ReadError::Damaged;
+            m_message = m_file + " is damaged: sheet \"" + name + "\" names relationship \"" + id + "\", which \"" +
+                        relsPart + "\" does not have";
+            return false;
+        }
+        if (!endsWith(found->second.type, "/worksheet")) {
+            continue;  // chart sheets, dialog sheets, macro sheets
+        }
+        SheetHandler handler(name, m_strings, m_dateStyles, workbook.date1904, budget, limits.maxCells);
+        if (!parse(found->second.target, handler)) {
+            if (m_error == ReadError::TooLarge) {
+                m_message = m_file + " has " + m_message;
+            }
+            return false;
+        }
+        budget -= handler.size();
+        result.workbook.sheets.push_back(handler.finish());
+    }
+    return true;
+}
+
 }  // namespace
 
 ReadResult readXlsx(std::string_view bytes, std::string_view fileName, const ReadLimits& limits) {
@@ -172,79 +292,7 @@ ReadResult readXlsxWith(const libzip::Library& library, std::string_view bytes, 
     if (!twice.empty()) {
         return failure(ReadError::Damaged, file + " is damaged: it holds two parts named \"" + twice + "\"");
     }
-    ReadError error = ReadError::None;
-    std::string message;
-
-    std::string workbookPart = "xl/workbook.xml";
-    if (archive.has("_rels/.rels")) {
-        RelsHandler root("");
-        if (!archive.parse("_rels/.rels", root, file, error, message)) {
-            return failure(error, message);
-        }
-        for (const auto& [id, rel] : root.relationships) {
-            if (endsWith(rel.type, "/officeDocument")) {
-                workbookPart = rel.target;
-                break;
-            }
-        }
-    }
-    if (!archive.has(workbookPart)) {
-        return failure(ReadError::NotAWorkbook,
-                       file + " is a ZIP archive without a workbook in it (perhaps another kind of document)");
-    }
-    WorkbookHandler workbook;
-    if (!archive.parse(workbookPart, workbook, file, error, message)) {
-        return failure(error, message);
-    }
-    RelsHandler rels(workbookPart);
-    const std::string relsPart = relsPartOf(workbookPart);
-    if (!archive.parse(relsPart, rels, file, error, message)) {
-        return failure(error, message);
-    }
-
-    std::vector<std::string> strings;
-    std::vector<bool> dateStyles;
-    for (const auto& [id, rel] : rels.relationships) {
-        if (endsWith(rel.type, "/sharedStrings")) {
-            SharedStringsHandler handler;
-            if (!archive.parse(rel.target, handler, file, error, message)) {
-                return failure(error, message);
-            }
-            strings = std::move(handler.strings);
-        } else if (endsWith(rel.type, "/styles")) {
-            StylesHandler handler;
-            if (!archive.parse(rel.target, handler, file, error, message)) {
-                return failure(error, message);
-            }
-            dateStyles = handler.dateStyles();
-        }
-    }
-
-    ReadResult result;
-    std::size_t budget = limits.maxCells;
-    for (const auto& [name, id] : workbook.sheets) {
-        if (id.empty()) {
-            continue;  // a sheet without a part of its own (a leftover macro module): no cells to read
-        }
-        const auto found = rels.relationships.find(id);
-        if (found == rels.relationships.end()) {
-            return failure(ReadError::Damaged, file + " is damaged: sheet \"" + name + "\" names relationship \"" + id +
-                                                   "\", which \"" + relsPart + "\" does not have");
-        }
-        if (!endsWith(found->second.type, "/worksheet")) {
-            continue;  // chart sheets, dialog sheets, macro sheets
-        }
-        SheetHandler handler(name, strings, dateStyles, workbook.date1904, budget, limits.maxCells);
-        if (!archive.parse(found->second.target, handler, file, error, message)) {
-            if (error == ReadError::TooLarge) {
-                message = file + " has " + message;
-            }
-            return failure(error, message);
-        }
-        budget -= handler.size();
-        result.workbook.sheets.push_back(handler.finish());
-    }
-    return result;
+    return PackageReader(archive, file).read(limits);
 }
 
 }  // namespace quorvel::workbook::detail
