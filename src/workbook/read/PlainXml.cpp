@@ -269,9 +269,12 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
     return Step::Done;
 }
 
+// The steps of startTag, which runs for every element of a part, are inline so that they cost no call.
+
 // The attributes of a start tag from data[i] (just after the element's name) to its ">" or "/>", into
 // m_attributes; `i` moves past the tag.
-PlainXmlReader::Step PlainXmlReader::readAttributes(std::string_view data, std::size_t& i, bool& empty, bool last) {
+inline PlainXmlReader::Step PlainXmlReader::readAttributes(std::string_view data, std::size_t& i, bool& empty,
+                                                           bool last) {
     m_attributes.clear();
     for (;;) {
         const std::size_t spaced = skipSpaces(data, i);
@@ -305,7 +308,7 @@ PlainXmlReader::Step PlainXmlReader::readAttributes(std::string_view data, std::
 }
 
 // One name="value" at data[i], appended to m_attributes; `i` moves past its closing quote.
-PlainXmlReader::Step PlainXmlReader::readAttribute(std::string_view data, std::size_t& i, bool last) {
+inline PlainXmlReader::Step PlainXmlReader::readAttribute(std::string_view data, std::size_t& i, bool last) {
     Attribute attribute{};
     attribute.nameStart = i;
     if (const NameResult r = readName(data, i, attribute.nameEnd, attribute.colon); r != NameResult::Done) {
@@ -351,7 +354,7 @@ PlainXmlReader::Step PlainXmlReader::readAttribute(std::string_view data, std::s
     return Step::Done;
 }
 
-bool PlainXmlReader::hasRepeatedName(std::string_view data) const {
+inline bool PlainXmlReader::hasRepeatedName(std::string_view data) const {
     for (std::size_t j = 0; j < m_attributes.size(); ++j) {
         for (std::size_t k = j + 1; k < m_attributes.size(); ++k) {
             const Attribute& a = m_attributes[j];
@@ -365,7 +368,7 @@ bool PlainXmlReader::hasRepeatedName(std::string_view data) const {
     return false;
 }
 
-bool PlainXmlReader::isDeclaration(std::string_view data, const Attribute& a) {
+inline bool PlainXmlReader::isDeclaration(std::string_view data, const Attribute& a) {
     return data.substr(a.nameStart, a.colon - a.nameStart) == "xmlns";
 }
 
@@ -422,8 +425,8 @@ bool PlainXmlReader::applyNamespaces(std::string_view data, std::size_t pos, std
 
 // The whole tag is read and found good: now its names and values may be cut out in place,
 // NUL-terminated, and handed on.
-void PlainXmlReader::deliverStart(std::string& pending, std::size_t pos, std::size_t nameEnd, std::size_t nameColon,
-                                  bool plain, bool empty) {
+inline void PlainXmlReader::deliverStart(std::string& pending, std::size_t pos, std::size_t nameEnd,
+                                         std::size_t nameColon, bool plain, bool empty) {
     m_attrs.clear();
     for (const Attribute& a : m_attributes) {
         if (!plain && isDeclaration(pending, a)) {

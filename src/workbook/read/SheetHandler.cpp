@@ -54,7 +54,7 @@ void SheetHandler::start(std::string_view name, const char** attrs) {
     }
 }
 
-void SheetHandler::startRow(const char** attrs) {
+inline void SheetHandler::startRow(const char** attrs) {
     const char* r = attribute(attrs, "r");
     const auto value = r ? parseInteger(r) : std::optional<long long>(m_row + 2);
     if (!value || *value < 1 || *value > kMaxRows) {
@@ -65,7 +65,7 @@ void SheetHandler::startRow(const char** attrs) {
     m_column = -1;
 }
 
-void SheetHandler::startCell(const char** attrs) {
+inline void SheetHandler::startCell(const char** attrs) {
     // One pass over the attributes, the first of each local name counting (as attribute() does).
     const char* r = nullptr;
     const char* t = nullptr;
