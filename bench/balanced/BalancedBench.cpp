@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "division/BalancedDivision.h"
-#include "division/ClassAssignment.h"
+#include "division/balanced/Division.h"
+#include "division/PlainDivision.h"
 #include "text/Gb18030.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "support/TestSession.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "core/DataFolder.h"
-#include "core/RulesFile.h"
+#include "rules/RulesFile.h"
 #include "platform/memory/LargeHeap.h"
 #include "tables/DataFiles.h"
 

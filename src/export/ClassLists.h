@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/CommandContext.h"
-#include "division/BalancedCommand.h"
+#include "division/balanced/Command.h"
 #include "division/ClassSummary.h"
 #include "ui/ReportList.h"
 

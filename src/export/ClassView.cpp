@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "division/ReportSort.h"
+#include "ui/ReportSort.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/Paths.h"
 #include "division/DivisionSteps.h"
-#include "division/ReportSort.h"
+#include "ui/ReportSort.h"
 #include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
 #include "platform/pinyin/Pinyin.h"

@@ -22,7 +22,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "division/ClassSummary.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/ReportListView.h"

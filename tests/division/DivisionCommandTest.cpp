@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "division/ClassSummary.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "division/BalancedCommand.h"
-#include "division/ClassAssignment.h"
+#include "division/balanced/Command.h"
+#include "division/PlainDivision.h"
 #include "division/DivisionSteps.h"
 #include "support/TestSession.h"
 

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "core/Paths.h"
-#include "division/BalancedCommand.h"
-#include "division/ClassAssignment.h"
+#include "division/balanced/Command.h"
+#include "division/PlainDivision.h"
 #include "export/ClassExports.h"
 #include "export/ClassListPdf.h"
 #include "export/ClassView.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "core/Paths.h"
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
