@@ -11,8 +11,8 @@
 
 namespace {
 
-using quorvel::division::reportSort;
-using quorvel::division::SortOptions;
+using quorvel::ui::reportSort;
+using quorvel::ui::SortOptions;
 using quorvel::ui::ReportList;
 
 class QuietDesktop : public quorvel::ui::Desktop {
@@ -85,11 +85,11 @@ void sortBench(benchmark::State& state, int column, SortOptions options, Totals 
 }
 
 void totalDescending(benchmark::State& state) {
-    sortBench(state, 5, {.ascending = false, .sortKind = 3}, Totals::Realistic);
+    sortBench(state, 5, {.ascending = false, .sortKind = quorvel::ui::SortKind::Integer}, Totals::Realistic);
 }
 void nameByClick(benchmark::State& state) { sortBench(state, 1, {}, Totals::Realistic); }
 void chainedTotals(benchmark::State& state) {
-    sortBench(state, 5, {.ascending = false, .sortKind = 3}, Totals::Chained);
+    sortBench(state, 5, {.ascending = false, .sortKind = quorvel::ui::SortKind::Integer}, Totals::Chained);
 }
 
 BENCHMARK(totalDescending)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -47,8 +47,8 @@ core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list,
     }
     store.close();
     if (list.rowCount() >= 1) {
-        division::reportSort(list, 5,
-                             division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
+        ui::reportSort(list, 5,
+                             ui::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = ui::SortKind::Integer},
                              context.desktop);
     }
     return core::Outcome::done();

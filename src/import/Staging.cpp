@@ -65,8 +65,8 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
         store.close();
     }
     if (staging.rowCount() >= 1) {
-        division::reportSort(staging, 5,
-                             division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
+        ui::reportSort(staging, 5,
+                             ui::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = ui::SortKind::Integer},
                              context.desktop);
     }
 }

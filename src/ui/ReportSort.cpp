@@ -50,7 +50,7 @@
 //     cluster's size; real scores never come within 1e-7 of each other without being equal, so such
 //     clusters hold a handful of rows.
 
-namespace quorvel::division {
+namespace quorvel::ui {
 namespace {
 
 constexpr double kTolerance = 1e-7;
@@ -62,7 +62,7 @@ enum class KeyKind { Number, DateTime, Text };
 // comparison of two doubles.
 class PumpPacer {
 public:
-    explicit PumpPacer(ui::Desktop& desktop) : m_desktop(desktop), m_last(Clock::now()) {}
+    explicit PumpPacer(Desktop& desktop) : m_desktop(desktop), m_last(Clock::now()) {}
 
     void tick() {
         if (++m_count < kCheckEvery) {
@@ -84,7 +84,7 @@ private:
     static constexpr unsigned kCheckEvery = 1024;
     static constexpr auto kInterval = std::chrono::milliseconds(20);
 
-    ui::Desktop& m_desktop;
+    Desktop& m_desktop;
     Clock::time_point m_last;
     unsigned m_count = 0;
 };
@@ -92,13 +92,13 @@ private:
 // Marks the list busy for the lifetime of one sort.
 class BusyGuard {
 public:
-    explicit BusyGuard(ui::ReportList& list) : m_list(list) { m_list.setBusy(true); }
+    explicit BusyGuard(ReportList& list) : m_list(list) { m_list.setBusy(true); }
     ~BusyGuard() { m_list.setBusy(false); }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 
 private:
-    ui::ReportList& m_list;
+    ReportList& m_list;
 };
 
 // Rows by a total preorder given as a three-way comparison, equal keys in reverse row order.
@@ -223,19 +223,18 @@ std::vector<int> sortedOrder(const std::vector<std::string>& cells, KeyKind kind
         pacer);
 }
 
-std::optional<KeyKind> keyKind(int sortKind) {
+std::optional<KeyKind> keyKind(SortKind sortKind) {
     switch (sortKind) {
-        case 3:
-        case 4:
-        case 6:
+        case SortKind::Integer:
+        case SortKind::LongInteger:
+        case SortKind::Double:
             return KeyKind::Number;
-        case 8:
+        case SortKind::DateTime:
             return KeyKind::DateTime;
-        case 10:
+        case SortKind::Text:
             return KeyKind::Text;
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;  // a value cast in from outside the enumeration
 }
 
 }  // namespace
@@ -257,7 +256,7 @@ std::string describeSortOutcome(SortOutcome outcome) {
     return {};
 }
 
-SortOutcome sortReportList(ui::ReportList& list, int column, const SortOptions& options, ui::Desktop& desktop) {
+SortOutcome sortReportList(ReportList& list, int column, const SortOptions& options, Desktop& desktop) {
     if (!list.isReportStyle()) {
         return SortOutcome::NotReportStyle;
     }
@@ -267,7 +266,7 @@ SortOutcome sortReportList(ui::ReportList& list, int column, const SortOptions& 
     }
     const bool ascending = options.ascending.value_or(true);
     const bool caseSensitive = options.caseSensitive.value_or(false);
-    const std::optional<KeyKind> kind = keyKind(options.sortKind.value_or(10));
+    const std::optional<KeyKind> kind = keyKind(options.sortKind.value_or(SortKind::Text));
     if (!kind) {
         return SortOutcome::BadSortKind;
     }
@@ -299,16 +298,8 @@ SortOutcome sortReportList(ui::ReportList& list, int column, const SortOptions& 
     return SortOutcome::Sorted;
 }
 
-std::string reportSort(ui::ReportList& list, int column, const SortOptions& options, ui::Desktop& desktop) {
+std::string reportSort(ReportList& list, int column, const SortOptions& options, Desktop& desktop) {
     return describeSortOutcome(sortReportList(list, column, options, desktop));
 }
 
-core::Outcome onColumnTitleClicked(ui::ReportList& list, int column, ui::Desktop& desktop) {
-    if (list.rowCount() == 0) {
-        return core::Outcome::done();
-    }
-    const SortOutcome sorted = sortReportList(list, column, {}, desktop);
-    return sorted == SortOutcome::Sorted ? core::Outcome::done() : core::Outcome::refused();
-}
-
-}  // namespace quorvel::division
+}  // namespace quorvel::ui

@@ -16,25 +16,29 @@
 #include <optional>
 #include <string>
 
-#include "core/Outcome.h"
 #include "ui/Desktop.h"
 #include "ui/ReportList.h"
 
-namespace quorvel::division {
+namespace quorvel::ui {
+
+// How the sorted column's texts compare: as numbers (Integer, LongInteger and Double all compare as
+// doubles), as date-times, or as text. The values are the list sort's type codes; any other value
+// cast in is refused as BadSortKind.
+enum class SortKind : int { Integer = 3, LongInteger = 4, Double = 6, DateTime = 8, Text = 10 };
 
 // An option is either given, with any value, or omitted; only an omitted one takes its default.
 // Giving ascending = false is therefore not the same as omitting it.
-// The initialisers let callers name only what they give: {.ascending = false, .sortKind = 3}.
+// The initialisers let callers name only what they give: {.ascending = false, .sortKind = SortKind::Integer}.
 struct SortOptions {
     std::optional<bool> ascending = std::nullopt;      // omitted: true (smallest key first)
     std::optional<bool> caseSensitive = std::nullopt;  // omitted: false (ASCII letters upper-cased; text only)
-    std::optional<int> sortKind = std::nullopt;        // omitted: 10. 3, 4, 6: numbers; 8: date-times; 10: text
+    std::optional<SortKind> sortKind = std::nullopt;   // omitted: Text
 };
 
 enum class SortOutcome {
     NotReportStyle,  // the list is not in report style; nothing done
     BadColumn,       // column negative or not below the column count; nothing done
-    BadSortKind,     // sort kind not 3, 4, 6, 8 or 10; nothing done
+    BadSortKind,     // sort kind none of SortKind's values; nothing done
     Sorted,          // rows rewritten in order (a list without rows is left as it is)
     Busy,            // a sort of this list was already under way; nothing done
     ListChanged,     // the list was refilled or edited while this sort pumped events; its new content kept
@@ -46,15 +50,9 @@ std::string describeSortOutcome(SortOutcome outcome);
 
 // Checks, in this order: report style; column (negative, or column − (K − 1) > 1e-7 in double
 // precision, before the kind is looked at); sort kind; busy.
-SortOutcome sortReportList(ui::ReportList& list, int column, const SortOptions& options, ui::Desktop& desktop);
+SortOutcome sortReportList(ReportList& list, int column, const SortOptions& options, Desktop& desktop);
 
 // The same, as the result text of describeSortOutcome.
-std::string reportSort(ui::ReportList& list, int column, const SortOptions& options, ui::Desktop& desktop);
+std::string reportSort(ReportList& list, int column, const SortOptions& options, Desktop& desktop);
 
-// The column-title click of the division list and of the class list: nothing when the list has no
-// rows, otherwise the sort by the clicked column with every option omitted (ascending, as text,
-// ignoring ASCII case). Refused, showing nothing, when the list was busy or changed meanwhile, or the
-// column is not one of the list's.
-core::Outcome onColumnTitleClicked(ui::ReportList& list, int column, ui::Desktop& desktop);
-
-}  // namespace quorvel::division
+}  // namespace quorvel::ui

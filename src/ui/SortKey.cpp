@@ -7,7 +7,7 @@
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
-namespace quorvel::division {
+namespace quorvel::ui {
 namespace {
 
 // GBK bytes of the date-time unit characters.
@@ -130,4 +130,4 @@ double dateTimeSortKey(std::string_view gbk) {
     return 2 * std::trunc(d) - d;
 }
 
-}  // namespace quorvel::division
+}  // namespace quorvel::ui

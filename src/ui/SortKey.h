@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::division {
+namespace quorvel::ui {
 
 // The key of a text comparison: the text up to its first zero byte, with the ASCII letters a–z made
 // upper case when caseSensitive is false. Double-byte and four-byte characters (as text::characterLength
@@ -27,4 +27,4 @@ std::optional<double> textToDateTime(std::string_view gbk);
 // d ≥ 0, otherwise 2·t − d with t the whole part of d (−1.25 gives −0.75).
 double dateTimeSortKey(std::string_view gbk);
 
-}  // namespace quorvel::division
+}  // namespace quorvel::ui

@@ -7,7 +7,7 @@
 
 #include "ui/SortKey.h"
 
-namespace quorvel::division {
+namespace quorvel::ui {
 namespace {
 
 constexpr double kFallback = -657434;  // 100-01-01, the day number of every text that is no date-time
@@ -144,4 +144,4 @@ INSTANTIATE_TEST_SUITE_P(, TextSortKey,
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
-}  // namespace quorvel::division
+}  // namespace quorvel::ui

@@ -7,11 +7,12 @@
 
 #include <charconv>
 #include <random>
+#include <type_traits>
 
 #include "ui/ReportSort.h"
 #include "ui/ReportSortSupport.h"
 
-namespace quorvel::division {
+namespace quorvel::ui {
 namespace {
 
 using testing::makeKeyedList;
@@ -159,7 +160,11 @@ std::vector<std::string> randomKeys(Pool pool, std::size_t rows, std::mt19937& r
 
 template <typename T>
 std::string shown(const std::optional<T>& option) {
-    return option ? std::to_string(*option) : std::string("omitted");
+    if constexpr (std::is_enum_v<T>) {
+        return option ? std::to_string(static_cast<int>(*option)) : std::string("omitted");
+    } else {
+        return option ? std::to_string(*option) : std::string("omitted");
+    }
 }
 
 struct RandomCase {
@@ -176,9 +181,10 @@ class ReportSortAgainstSelection : public ::testing::TestWithParam<RandomCase> {
 TEST_P(ReportSortAgainstSelection, everyOptionGivesTheSelectionSortsOrder) {
     const RandomCase& c = GetParam();
     std::mt19937 random(c.seed);
-    const std::vector<std::optional<int>> kinds = c.everyOption
-                                                      ? std::vector<std::optional<int>>{std::nullopt, 3, 4, 6, 8, 10}
-                                                      : std::vector<std::optional<int>>{3, 6};
+    using Kinds = std::vector<std::optional<SortKind>>;
+    const Kinds kinds = c.everyOption ? Kinds{std::nullopt, SortKind::Integer, SortKind::LongInteger, SortKind::Double,
+                                              SortKind::DateTime, SortKind::Text}
+                                      : Kinds{SortKind::Integer, SortKind::Double};
     const std::vector<std::optional<bool>> flags{std::nullopt, true, false};
     const std::vector<std::optional<bool>> directions =
         c.everyOption ? flags : std::vector<std::optional<bool>>{std::nullopt, false};
@@ -196,7 +202,7 @@ TEST_P(ReportSortAgainstSelection, everyOptionGivesTheSelectionSortsOrder) {
                     PumpDesktop desktop;
                     const SortOptions options{ascending, caseSensitive, kind};
                     ASSERT_EQ(sortReportList(list, keyColumn, options, desktop), SortOutcome::Sorted);
-                    const std::vector<int> expected = referenceOrder(keys, kind.value_or(10), ascending.value_or(true),
+                    const std::vector<int> expected = referenceOrder(keys, kind.value_or(SortKind::Text), ascending.value_or(true),
                                                                      caseSensitive.value_or(false));
                     std::vector<ui::ReportList::Row> expectedRows;
                     for (const int r : expected) {
@@ -226,4 +232,4 @@ INSTANTIATE_TEST_SUITE_P(, ReportSortAgainstSelection,
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
-}  // namespace quorvel::division
+}  // namespace quorvel::ui

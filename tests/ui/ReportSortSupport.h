@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/SortKey.h"
 #include "text/Convert.h"
 #include "ui/Desktop.h"
 #include "ui/ReportList.h"
+#include "ui/ReportSort.h"
+#include "ui/SortKey.h"
 
-namespace quorvel::division::testing {
+namespace quorvel::ui::testing {
 
 class PumpDesktop : public ui::Desktop {
 public:
@@ -82,7 +83,7 @@ inline std::vector<ui::ReportList::Row> rowsOf(const ui::ReportList& list) {
 }
 
 // The selection sort as the report sort's rules state it; returns the starting row of each output row.
-inline std::vector<int> referenceOrder(const std::vector<std::string>& keys, int sortKind, bool ascending,
+inline std::vector<int> referenceOrder(const std::vector<std::string>& keys, SortKind sortKind, bool ascending,
                                        bool caseSensitive) {
     const auto upper = [](std::string s) {
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -110,14 +111,14 @@ inline std::vector<int> referenceOrder(const std::vector<std::string>& keys, int
         for (std::size_t c = 1; c < pending.size(); ++c) {
             Entry& candidate = pending[c];
             bool qualifies = false;
-            if (sortKind == 10) {
+            if (sortKind == SortKind::Text) {
                 if (!caseSensitive) {
                     pick.key = upper(pick.key);
                     candidate.key = upper(candidate.key);
                 }
                 const int compare = text::compareText(pick.key, candidate.key);
                 qualifies = ascending ? compare >= 0 : compare <= 0;
-            } else if (sortKind == 8) {
+            } else if (sortKind == SortKind::DateTime) {
                 const double a = dateTimeSortKey(pick.key);
                 const double b = dateTimeSortKey(candidate.key);
                 qualifies = ascending ? a >= b : a <= b;
@@ -139,4 +140,4 @@ inline std::vector<int> referenceOrder(const std::vector<std::string>& keys, int
     return out;
 }
 
-}  // namespace quorvel::division::testing
+}  // namespace quorvel::ui::testing

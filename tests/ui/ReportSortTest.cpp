@@ -1,5 +1,5 @@
 // The report sort on real report lists: its checks and result texts, the options, the order of ties
-// and of near-equal numbers, the keys of each kind, the click handler, and what happens when the event
+// and of near-equal numbers, the keys of each kind, and what happens when the event
 // pump lets other handlers at the same list.
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "ui/ReportSortSupport.h"
 #include "text/Gb18030.h"
 
-namespace quorvel::division {
+namespace quorvel::ui {
 namespace {
 
 using testing::column;
@@ -34,16 +34,20 @@ std::vector<std::string> sortKeys(const std::vector<std::string>& keys, const So
     return column(list, 0);
 }
 
-const SortOptions kTotalsDescending{.ascending = false, .sortKind = 3};  // the staging's and class view's call
+const SortOptions kTotalsDescending{.ascending = false, .sortKind = SortKind::Integer};  // the staging's and class view's call
 
 struct CheckCase {
     const char* name;
     bool reportStyle;
     int columns;
     int column;
-    std::optional<int> sortKind;
+    std::optional<int> sortKind;  // a code, so that codes outside SortKind can be given too
     std::string expected;
 };
+
+std::optional<SortKind> kindOfCode(std::optional<int> code) {
+    return code ? std::optional(static_cast<SortKind>(*code)) : std::nullopt;
+}
 
 class ReportSortChecks : public ::testing::TestWithParam<CheckCase> {};
 
@@ -59,7 +63,7 @@ TEST_P(ReportSortChecks, refusedRequestsLeaveTheListAlone) {
     }
     const auto before = rowsOf(list);
     PumpDesktop desktop;
-    EXPECT_EQ(reportSort(list, c.column, {.sortKind = c.sortKind}, desktop), c.expected);
+    EXPECT_EQ(reportSort(list, c.column, {.sortKind = kindOfCode(c.sortKind)}, desktop), c.expected);
     if (c.expected != kDone) {
         EXPECT_EQ(rowsOf(list), before);
         EXPECT_EQ(desktop.pumps, 0);
@@ -148,27 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
     , ReportSortOrder,
     ::testing::Values(
         OrderCase{"equalTotalsSwap", {"185", "185"}, kTotalsDescending, {"r1", "r0"}},
-        OrderCase{"equalKeysReverseAscendingToo", {"5", "1", "5", "5"}, {.sortKind = 6}, {"r1", "r3", "r2", "r0"}},
+        OrderCase{"equalKeysReverseAscendingToo", {"5", "1", "5", "5"}, {.sortKind = SortKind::Double}, {"r1", "r3", "r2", "r0"}},
         OrderCase{"withinToleranceCountsAsEqual", {"90", "90.00000005"}, kTotalsDescending, {"r1", "r0"}},
         OrderCase{"withinToleranceEitherWay", {"90.00000005", "90"}, kTotalsDescending, {"r1", "r0"}},
         OrderCase{"beyondToleranceIsOrdered", {"90.001", "90"}, kTotalsDescending, {"r0", "r1"}},
-        OrderCase{"beyondToleranceAscending", {"90.001", "90"}, {.ascending = true, .sortKind = 4}, {"r1", "r0"}},
+        OrderCase{"beyondToleranceAscending", {"90.001", "90"}, {.ascending = true, .sortKind = SortKind::LongInteger}, {"r1", "r0"}},
         // 90, 90.00000006 and 90.00000012: neighbours within 1e-7, the ends not. The order then depends on
         // where the rows stand.
         OrderCase{
             "chainDependsOnPositionA", {"90", "90.00000006", "90.00000012"}, kTotalsDescending, {"r2", "r1", "r0"}},
         OrderCase{
             "chainDependsOnPositionB", {"90.00000012", "90", "90.00000006"}, kTotalsDescending, {"r2", "r0", "r1"}},
-        OrderCase{"chainAscending", {"90.00000012", "90", "90.00000006"}, {.sortKind = 6}, {"r2", "r1", "r0"}},
+        OrderCase{"chainAscending", {"90.00000012", "90", "90.00000006"}, {.sortKind = SortKind::Double}, {"r2", "r1", "r0"}},
         OrderCase{"chainBesideOthers",
                   {"95", "90", "80", "90.00000012", "90.00000006", "100"},
                   kTotalsDescending,
                   {"r5", "r0", "r4", "r3", "r1", "r2"}},
-        OrderCase{"notNumbersAreZero", {"abc", "-1", "", "0.5"}, {.sortKind = 6}, {"r1", "r2", "r0", "r3"}},
-        OrderCase{"fullWidthDigitsAreNumbers", {"\xA3\xB1\xA3\xB0\xA3\xB0", "99"}, {.sortKind = 6}, {"r1", "r0"}},
+        OrderCase{"notNumbersAreZero", {"abc", "-1", "", "0.5"}, {.sortKind = SortKind::Double}, {"r1", "r2", "r0", "r3"}},
+        OrderCase{"fullWidthDigitsAreNumbers", {"\xA3\xB1\xA3\xB0\xA3\xB0", "99"}, {.sortKind = SortKind::Double}, {"r1", "r0"}},
         OrderCase{"numbersAsTextPut100Before99", {"99", "100"}, {}, {"r1", "r0"}},
         OrderCase{"kindOmittedIsText", {"9", "10"}, {.ascending = true}, {"r1", "r0"}},
-        OrderCase{"kindThreeIsNumbers", {"9", "10"}, {.sortKind = 3}, {"r0", "r1"}},
+        OrderCase{"kindThreeIsNumbers", {"9", "10"}, {.sortKind = SortKind::Integer}, {"r0", "r1"}},
         OrderCase{"ascendingGivenFalseIsNotOmitted", {"a", "b"}, {.ascending = false}, {"r1", "r0"}},
         OrderCase{"caseIgnoredByDefault", {"b", "abc", "ABC", "A"}, {}, {"r3", "r2", "r1", "r0"}},
         OrderCase{"caseSensitiveGiven", {"abc", "ABC", "b", "A"}, {.caseSensitive = true}, {"r3", "r1", "r0", "r2"}},
@@ -189,17 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"zeroByteEndsTheText", {std::string("ab\0z", 4), "ab"}, {}, {"r1", "r0"}},
         OrderCase{"datesInTwoFormsAreEqual",
                   {"2020-08-24", "\x32\x30\x32\x30\xC4\xEA\x38\xD4\xC2\x32\x34\xC8\xD5"},  // 2020年8月24日
-                  {.sortKind = 8},
+                  {.sortKind = SortKind::DateTime},
                   {"r1", "r0"}},
         OrderCase{
-            "invalidDateSortsFirst", {"1900-01-01", "2020-02-30", "2020-02-29"}, {.sortKind = 8}, {"r1", "r0", "r2"}},
+            "invalidDateSortsFirst", {"1900-01-01", "2020-02-30", "2020-02-29"}, {.sortKind = SortKind::DateTime}, {"r1", "r0", "r2"}},
         OrderCase{"timeOfDayBeforeTheBaseDateRunsForward",
                   {"1899-12-30", "1899-12-29 18:00", "1899-12-29 06:00", "1899-12-28 23:00"},
-                  {.sortKind = 8},
+                  {.sortKind = SortKind::DateTime},
                   {"r3", "r2", "r1", "r0"}},
         OrderCase{"datesDescending",
                   {"2020-01-01", "2021-01-01", "2020-06-01 12:00"},
-                  {.ascending = false, .sortKind = 8},
+                  {.ascending = false, .sortKind = SortKind::DateTime},
                   {"r1", "r2", "r0"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -208,27 +212,6 @@ TEST(ReportSortRows, upperCasingNeverReachesTheList) {
     PumpDesktop desktop;
     EXPECT_EQ(reportSort(list, 0, {}, desktop), kDone);
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"abc\x81\x61", "Abd"}));
-}
-
-TEST(ColumnTitleClick, emptyListIsNotTouched) {
-    ui::ReportList list = makeList({});
-    PumpDesktop desktop;
-    EXPECT_TRUE(onColumnTitleClicked(list, 3, desktop).isDone());
-    EXPECT_EQ(desktop.pumps, 0);
-}
-
-TEST(ColumnTitleClick, sortsAscendingAsTextIgnoringCase) {
-    ui::ReportList list = makeList({{"100"}, {"b"}, {"99"}, {"ABC"}, {"abc"}}, 1);
-    PumpDesktop desktop;
-    EXPECT_TRUE(onColumnTitleClicked(list, 0, desktop).isDone());
-    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"100", "99", "abc", "ABC", "b"}));
-}
-
-TEST(ColumnTitleClick, badColumnChangesNothing) {
-    ui::ReportList list = makeList({{"b"}, {"a"}}, 1);
-    PumpDesktop desktop;
-    EXPECT_TRUE(onColumnTitleClicked(list, 1, desktop).isRefused());
-    EXPECT_EQ(column(list, 0), (std::vector<std::string>{"b", "a"}));
 }
 
 // Handlers that the pump runs in the middle of a sort.
@@ -242,7 +225,7 @@ TEST_F(ReportSortReentry, secondSortOfTheSameListIsRefused) {
     std::optional<SortOutcome> inner;
     std::vector<std::string> rowsSeenInside;
     desktop.onPump = [&] {
-        inner = sortReportList(list, 5, {.ascending = true, .sortKind = 6}, desktop);
+        inner = sortReportList(list, 5, {.ascending = true, .sortKind = SortKind::Double}, desktop);
         rowsSeenInside = column(list, 0);
     };
     EXPECT_EQ(sortReportList(list, 5, kTotalsDescending, desktop), SortOutcome::Sorted);
@@ -251,7 +234,7 @@ TEST_F(ReportSortReentry, secondSortOfTheSameListIsRefused) {
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"r0", "r2", "r1"}));
     EXPECT_FALSE(list.isBusy());
     // Once the first has finished, the list can be sorted again.
-    EXPECT_EQ(sortReportList(list, 5, {.sortKind = 6}, desktop), SortOutcome::Sorted);
+    EXPECT_EQ(sortReportList(list, 5, {.sortKind = SortKind::Double}, desktop), SortOutcome::Sorted);
     EXPECT_EQ(column(list, 0), (std::vector<std::string>{"r1", "r2", "r0"}));
 }
 
@@ -313,4 +296,4 @@ TEST(ReportSortPump, largeSortPumpsFarLessThanOncePerComparison) {
 }
 
 }  // namespace
-}  // namespace quorvel::division
+}  // namespace quorvel::ui
