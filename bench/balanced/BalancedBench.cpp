@@ -82,7 +82,7 @@ std::vector<BalancedStudent> roster(int count, std::uint32_t seed, bool namesake
     return students;
 }
 
-class MapOverrides : public quorvel::division::OverrideSource {
+class MapOverrides : public quorvel::rules::LockSource {
 public:
     std::map<std::string, std::string, std::less<>> keys;
     std::string read(std::string_view key) override {
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
                 roster(c.students, 1000u * static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(c.students),
                        c.namesakes);
             MapOverrides overrides;
-            quorvel::division::GroupRules groups;
+            quorvel::rules::GroupRules groups;
             if (c.rules) {
                 Random random(77u + static_cast<std::uint32_t>(seed));
                 for (int k = 0; k < 22; ++k) {

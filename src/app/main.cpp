@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, QString::fromUtf8("信息："), QString::fromUtf8(failure));
         return 1;
     }
-    quorvel::app::Application application(data.folder, quorvel::core::defaultRulesFile());
+    quorvel::app::Application application(data.folder, quorvel::rules::defaultRulesFile());
     application.window().show();
     return QApplication::exec();
 }

@@ -1,44 +1,32 @@
 #pragma once
-// The division command and what it runs: the class assignment that deals the staging list out to
-// the classes (manual assignments from the override file first), the reload of the division list
-// from the division table.
+// The plain division command and what it runs: the class assignment that deals the staging list out
+// to the classes (the rules file's manual assignments first), the reload of the division list from
+// the division table.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/CommandContext.h"
+#include "rules/LockSource.h"
 
 namespace quorvel::division {
-
-// Reads one key of section zd of the override file ("" when absent). Called once per key and row,
-// as the file may change while a division runs; refresh() is called once before each row.
-class OverrideSource {
-public:
-    virtual ~OverrideSource() = default;
-    virtual void refresh() {}
-    virtual std::string read(std::string_view key) = 0;
-    // The values of a…v and then a1…v1 as read() gives them now, when the source holds them: a
-    // division then compares each 学号 without a copy of every key's value. nullptr: ask read().
-    virtual const std::string* heldValues() const { return nullptr; }
-};
 
 // The class count from the class-count box: its number truncated toward zero; 1 or less gives 2.
 std::int32_t classCountFromBox(const std::string& boxText);
 
-// The class of one staged student: the first override key a…v whose non-empty value equals the
-// 学号 exactly gives the class of its key a1…v1 (text-to-integer, unchecked against the class count);
+// The class of one staged student: the first lock key a…v whose non-empty value equals the 学号
+// exactly gives the class of its key a1…v1 (text-to-integer, unchecked against the class count);
 // otherwise (rowIndex mod classCount) + 1.
 std::int32_t classForRow(std::string_view studentNumber, std::int64_t rowIndex, std::int32_t classCount,
-                         OverrideSource& overrides);
+                         rules::LockSource& locks);
 
 // Rewrites the division table from the staging list with the class count of the class-count box,
 // and then sets the window's class count. A division table that cannot be opened, emptied or written
 // fails the step and keeps what it held, the class count stays, and no other table is touched.
-core::Outcome assignClasses(core::CommandContext& context, OverrideSource& overrides);
+core::Outcome assignClasses(core::CommandContext& context, rules::LockSource& locks);
 
 // Rewrites the division list from the division table (empty, and failed, when the table cannot be
 // opened). Done without touching the list while a sort of it is under way.
@@ -48,8 +36,5 @@ core::Outcome reloadDivisionList(core::CommandContext& context);
 // Refused (a class count above 10,000) and failed (the division table) leave the lists, the summary
 // and the class count of the earlier division.
 core::Outcome runDivisionCommand(core::CommandContext& context);
-
-// The override source over the INI file, refreshed when the file changes.
-std::unique_ptr<OverrideSource> overrideFile(const std::filesystem::path& path);
 
 }  // namespace quorvel::division

@@ -5,12 +5,11 @@
 #include <unordered_set>
 
 #include "core/Paths.h"
-#include "rules/RulesFile.h"
-#include "platform/ini/Profile.h"
+#include "rules/DivisionRules.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
-namespace quorvel::division {
+namespace quorvel::rules {
 namespace {
 
 using text::gbk;
@@ -37,7 +36,7 @@ std::string rowText(std::size_t row) { return gbk("第") + text::fromInteger(sta
 
 // The groups of one page as the file will hold them; `page` names the page in messages.
 std::string groupSection(const std::vector<ui::GroupRow>& rows, std::string_view page,
-                         std::vector<std::pair<std::string, std::string>>& entries) {
+                         Entries& entries) {
     std::unordered_set<std::string> keys;
     for (const ui::GroupRow& row : rows) {
         if (!isBlankText(row.numbers) && !row.key.empty()) {
@@ -66,25 +65,6 @@ std::string groupSection(const std::vector<ui::GroupRow>& rows, std::string_view
 }
 
 }  // namespace
-
-std::string lockKey(std::size_t index) { return std::string(1, static_cast<char>('a' + index)); }
-
-DivisionRules readRules(const std::filesystem::path& file) {
-    DivisionRules rules;
-    ini::ProfileFile profile(file);
-    profile.refresh();
-    std::unordered_set<std::string> named;
-    for (std::size_t i = 0; i < ui::kMaxLocks; ++i) {
-        const std::string key = lockKey(i);
-        std::string number = profile.readAsParsed("zd", key);
-        if (number.empty() || !named.insert(number).second) {
-            continue;
-        }
-        rules.locks.push_back({key, std::move(number), text::toInteger(profile.readAsParsed("zd", key + "1"))});
-    }
-    rules.groups = readGroupRules(file);
-    return rules;
-}
 
 RulesEditor::RulesEditor(std::filesystem::path file, const ui::ReportList& staging) : m_file(std::move(file)) {
     for (int row = 0; row < staging.rowCount(); ++row) {
@@ -154,7 +134,7 @@ std::string RulesEditor::accept(std::string_view classCountText, std::string_vie
     }
 
     const std::string lockPage = gbk("指定班级");
-    std::vector<std::pair<std::string, std::string>> zd;
+    Entries locks;
     std::unordered_map<std::string, std::size_t> lockedAt;  // 学号 → row
     std::size_t slot = 0;
     for (std::size_t i = 0; i < pages.locks.size(); ++i) {
@@ -165,8 +145,8 @@ std::string RulesEditor::accept(std::string_view classCountText, std::string_vie
             continue;
         }
         const std::string where = lockPage + rowText(i) + gbk("行：");
-        if (slot == ui::kMaxLocks) {
-            return where + gbk("最多只能指定") + std::to_string(ui::kMaxLocks) + gbk("个学生的班级");
+        if (slot == kLockSlots) {
+            return where + gbk("最多只能指定") + std::to_string(kLockSlots) + gbk("个学生的班级");
         }
         if (number.empty()) {
             return where + gbk("缺少学号");
@@ -179,20 +159,19 @@ std::string RulesEditor::accept(std::string_view classCountText, std::string_vie
         if (const auto [at, fresh] = lockedAt.try_emplace(number, i); !fresh) {
             return where + gbk("学号") + number + gbk("已在") + rowText(at->second) + gbk("行指定");
         }
-        zd.emplace_back(lockKey(slot), number);
-        zd.emplace_back(lockKey(slot) + "1", text::fromInteger(cls));
+        locks.emplace_back(lockKey(slot), number);
+        locks.emplace_back(lockClassKey(slot), text::fromInteger(cls));
         ++slot;
     }
 
-    std::vector<std::pair<std::string, std::string>> together, apart;
+    Entries together, apart;
     if (std::string why = groupSection(pages.together, gbk("同班"), together); !why.empty()) {
         return why;
     }
     if (std::string why = groupSection(pages.apart, gbk("分开"), apart); !why.empty()) {
         return why;
     }
-    if (std::string why = core::saveRuleSections(m_file, {{"zd", zd}, {"together", together}, {"apart", apart}});
-        !why.empty()) {
+    if (std::string why = saveRules(m_file, locks, together, apart); !why.empty()) {
         return why;
     }
     choice.classCount = std::string(classCountText);
@@ -200,4 +179,4 @@ std::string RulesEditor::accept(std::string_view classCountText, std::string_vie
     return {};
 }
 
-}  // namespace quorvel::division
+}  // namespace quorvel::rules

@@ -10,7 +10,7 @@
 #include "tables/SafeFile.h"
 #include "text/Gb18030.h"
 
-namespace quorvel::core {
+namespace quorvel::rules {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,7 +29,7 @@ fs::path pathFromEnvironment(const std::string& value) {
 #ifdef _WIN32
     return fs::path(value);
 #else
-    return pathFromUtf8(value);
+    return core::pathFromUtf8(value);
 #endif
 }
 
@@ -71,7 +71,7 @@ fs::path chooseRulesFile(const fs::path& legacy, const RulesEnvironment& environ
 fs::path defaultRulesFile() { return chooseRulesFile(legacyRulesFile(), RulesEnvironment::current()); }
 
 std::string unreadableRulesFile(const fs::path& path) {
-    const std::string shown = utf8FromPath(path);
+    const std::string shown = core::utf8FromPath(path);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {
@@ -97,7 +97,7 @@ std::string unreadableRulesFile(const fs::path& path) {
 
 std::string saveRuleSections(const fs::path& path, const std::vector<ini::SectionText>& sections) {
     using text::gbk;
-    const std::string shown = gbkFromPath(path);
+    const std::string shown = core::gbkFromPath(path);
     std::error_code error;
     std::string bytes;
     const fs::file_status status = fs::status(path, error);
@@ -118,7 +118,7 @@ std::string saveRuleSections(const fs::path& path, const std::vector<ini::Sectio
     } else if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), error);
         if (error) {
-            return gbk("无法建立规则文件所在的文件夹：") + gbkFromPath(path.parent_path());
+            return gbk("无法建立规则文件所在的文件夹：") + core::gbkFromPath(path.parent_path());
         }
     }
     const ini::Rewrite rewrite = ini::rewriteSections(bytes, sections);
@@ -132,4 +132,4 @@ std::string saveRuleSections(const fs::path& path, const std::vector<ini::Sectio
     return {};
 }
 
-}  // namespace quorvel::core
+}  // namespace quorvel::rules

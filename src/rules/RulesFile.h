@@ -2,9 +2,10 @@
 // Where the division rules live (the manual class assignments of section zd and the groups of sections
 // together and apart), and how they are saved.
 //
-// The rules file is the legacy override file (d:\se\h.ini, on other systems /mnt/d/se/h.ini) when that
-// file exists, as it always has been; otherwise the user's own Quorvel/h.ini under the configuration
-// folder ($XDG_CONFIG_HOME, else ~/.config; %APPDATA% on Windows). With neither file there, reading
+// The rules file is the fixed d:\se\h.ini (on other systems /mnt/d/se/h.ini) when that file exists:
+// the fixed place comes first so that a rules file kept there is used without any setting, whoever
+// runs the program; otherwise the user's own Quorvel/h.ini under the configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config; %APPDATA% on Windows). With neither file there, reading
 // either gives no rules, so the divisions run exactly as without a file. The window, the balanced
 // division and quorvel-cli all take the file from here; quorvel-cli --overrides names another.
 
@@ -15,7 +16,7 @@
 
 #include "platform/ini/ProfileWriter.h"
 
-namespace quorvel::core {
+namespace quorvel::rules {
 
 // The environment variables the choice depends on, as the process has them (unset: nullopt).
 struct RulesEnvironment {
@@ -26,7 +27,7 @@ struct RulesEnvironment {
     static RulesEnvironment current();
 };
 
-// The legacy override file, as this platform names d:\se\h.ini.
+// The fixed rules file, as this platform names d:\se\h.ini.
 std::filesystem::path legacyRulesFile();
 
 // Quorvel/h.ini under the user's configuration folder; nullopt when the environment names none (a
@@ -48,4 +49,4 @@ std::string unreadableRulesFile(const std::filesystem::path& path);
 // Empty on success, else why not (GBK, one line); the file is then as it was.
 std::string saveRuleSections(const std::filesystem::path& path, const std::vector<ini::SectionText>& sections);
 
-}  // namespace quorvel::core
+}  // namespace quorvel::rules

@@ -121,7 +121,7 @@ TEST(DivisionCommand, studentsWithoutANumberKeepTheirCycleClassWhenNoKeyNamesThe
 TEST(DivisionCommand, overrideFileChangedDuringTheDivisionAffectsTheRowsThatFollow) {
     TestSession session;
     session.stage(students(3));
-    struct Changing : OverrideSource {
+    struct Changing : rules::LockSource {
         int reads = 0;
         std::string read(std::string_view key) override {
             ++reads;

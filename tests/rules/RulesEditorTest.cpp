@@ -11,12 +11,13 @@
 
 #include "division/balanced/Command.h"
 #include "division/PlainDivision.h"
-#include "rules/RulesEditor.h"
 #include "platform/ini/Profile.h"
+#include "rules/DivisionRules.h"
+#include "rules/RulesEditor.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 
-namespace quorvel::division {
+namespace quorvel::rules {
 namespace {
 
 using testing::column;
@@ -24,6 +25,8 @@ using testing::Student;
 using testing::TestSession;
 using testing::utf8;
 using text::gbk;
+using division::runBalancedDivisionCommand;
+using division::runDivisionCommand;
 
 std::string contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -230,4 +233,4 @@ TEST(ReadRules, listsTheLocksTheDivisionReachesAndTheGroups) {
 }
 
 }  // namespace
-}  // namespace quorvel::division
+}  // namespace quorvel::rules

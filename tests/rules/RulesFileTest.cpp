@@ -12,7 +12,7 @@
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 
-namespace quorvel::core {
+namespace quorvel::rules {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ TEST(RulesFile, aRefusedSaveLeavesTheFileAsItWas) {
 }
 
 }  // namespace
-}  // namespace quorvel::core
+}  // namespace quorvel::rules

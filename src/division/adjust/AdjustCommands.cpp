@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "division/adjust/AdjustSteps.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::division {
 namespace {
-
-// Says why nothing is done, and hands that on.
-core::Outcome refuse(core::CommandContext& context, std::string message) {
-    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
-    return core::Outcome::refused(std::move(message));
-}
 
 std::string mismatch() { return text::gbk("列表中的学生与分班表不符，请重新分班。"); }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/Paths.h"
+#include "division/adjust/AdjustSteps.h"
 #include "division/balanced/Command.h"
 #include "division/PlainDivision.h"
 #include "division/ClassSummary.h"
@@ -12,10 +13,6 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::division {
-
-// In AdjustmentLocks.cpp.
-core::Outcome writeLockChanges(core::CommandContext& context, const std::vector<core::LockSlotChange>& changes,
-                               bool forward);
 
 namespace {
 
@@ -28,12 +25,6 @@ core::Outcome tableFailed(const core::CommandContext& context, const char* doing
                                   text::gbk("分班没有改动，列表中仍是改动前的分班。"),
                                   reason.empty() ? core::utf8FromPath(table) + ": failed" : reason,
                                   {}});
-}
-
-// Says why the change is not made, and hands that on.
-core::Outcome refuse(core::CommandContext& context, std::string message) {
-    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
-    return core::Outcome::refused(std::move(message));
 }
 
 core::Outcome noDivision(core::CommandContext& context) { return refuse(context, text::gbk("请先分班，再调整学生。")); }
@@ -107,6 +98,11 @@ core::Outcome makeChange(core::CommandContext& context, core::Adjustment change,
 }
 
 }  // namespace
+
+core::Outcome refuse(core::CommandContext& context, std::string message) {
+    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    return core::Outcome::refused(std::move(message));
+}
 
 std::string studentLabel(const StudentCells& cells) {
     return text::gbk("学号") + cells[0] + text::gbk("（") + cells[1] + text::gbk("）");

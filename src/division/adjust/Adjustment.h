@@ -56,7 +56,7 @@ core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, st
                            const ClassListReload& reloadClassList = {});
 
 // 固定在本班 (lock) / 取消固定 (unlock) for the records' 学号, in section zd of the rules file in force
-// (the context's override file): a lock puts the 学号 and the class the student is in now into the
+// (the context's rules file): a lock puts the 学号 and the class the student is in now into the
 // slot that already names that 学号, else into the first free one of a…v; an unlock empties every slot
 // that names it. Only those keys change; every other line of the file stays. Refused: a student
 // without a 学号, a lock when all 22 slots are taken, nothing to change. A file that cannot be

@@ -1,88 +1,38 @@
 // 固定在本班 and 取消固定: the manual assignments of section zd, changed slot by slot.
 
 #include <algorithm>
-#include <array>
 
 #include "core/Paths.h"
-#include "rules/RulesFile.h"
+#include "division/adjust/AdjustSteps.h"
 #include "division/adjust/Adjustment.h"
-#include "rules/RulesEditor.h"
-#include "platform/ini/Profile.h"
+#include "rules/DivisionRules.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
-#include "ui/BalancedDialog.h"
 
 namespace quorvel::division {
-namespace {
 
-struct Slot {
-    std::string number;
-    std::string classText;
-};
-using Slots = std::array<Slot, ui::kMaxLocks>;
-
-Slots readSlots(const std::filesystem::path& file) {
-    ini::ProfileFile profile(file);
-    profile.refresh();
-    Slots slots;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        slots[i] = {profile.readAsParsed("zd", lockKey(i)), profile.readAsParsed("zd", lockKey(i) + "1")};
-    }
-    return slots;
-}
-
-core::Outcome refuse(core::CommandContext& context, std::string message) {
-    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
-    return core::Outcome::refused(std::move(message));
-}
-
-std::string asciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-}  // namespace
+using rules::LockSlot;
+using rules::LockSlots;
 
 // Writes the slot changes into the rules file (after, or before when taking them back), provided the
 // slots still hold what the change starts from; keys of an emptied slot go.
 core::Outcome writeLockChanges(core::CommandContext& context, const std::vector<core::LockSlotChange>& changes,
                                bool forward) {
     const std::filesystem::path& file = context.overrideFile;
-    const Slots slots = readSlots(file);
+    const LockSlots slots = rules::readLockSlots(file);
+    std::vector<std::pair<std::size_t, LockSlot>> changed;
     for (const core::LockSlotChange& change : changes) {
         const std::size_t index = static_cast<std::size_t>(change.key[0] - 'a');
-        const Slot& now = slots[index];
+        const LockSlot& now = slots[index];
         const std::string& number = forward ? change.numberBefore : change.numberAfter;
         const std::string& classText = forward ? change.classBefore : change.classAfter;
         if (now.number != number || now.classText != classText) {
             return refuse(context, text::gbk("规则文件的zd节已被改动（可能在别处编辑过），没有改动固定。"));
         }
+        changed.push_back({index, forward ? LockSlot{change.numberAfter, change.classAfter}
+                                          : LockSlot{change.numberBefore, change.classBefore}});
     }
-    ini::ProfileFile profile(file);
-    std::vector<std::pair<std::string, std::string>> entries = profile.entries("zd");
-    for (const core::LockSlotChange& change : changes) {
-        const std::pair<std::string, std::string> keys[] = {
-            {change.key, forward ? change.numberAfter : change.numberBefore},
-            {change.key + "1", forward ? change.classAfter : change.classBefore}};
-        for (const auto& [key, value] : keys) {
-            const auto at = std::find_if(entries.begin(), entries.end(),
-                                         [&](const auto& entry) { return asciiLower(entry.first) == key; });
-            if (value.empty()) {
-                if (at != entries.end()) {
-                    entries.erase(at);
-                }
-            } else if (at != entries.end()) {
-                at->second = value;
-            } else {
-                entries.emplace_back(key, value);
-            }
-        }
-    }
-    if (const std::string why = core::saveRuleSections(file, {{"zd", entries}}); !why.empty()) {
+    if (const std::string why = rules::saveLockSlots(file, changed); !why.empty()) {
         return core::Outcome::failed({file, text::gbk("保存规则文件"), text::gbk("固定没有改动。"),
                                       core::utf8FromPath(file) + ": " + text::gb18030ToUtf8Lossy(why),
                                       text::gbk("无法保存规则文件“") + core::gbkFromPath(file.filename()) +
@@ -103,8 +53,8 @@ core::Outcome lockStudents(core::CommandContext& context, const std::vector<std:
     if (chosen.empty()) {
         return refuse(context, text::gbk("请先在列表中选中要调整的学生。"));
     }
-    Slots slots = readSlots(context.overrideFile);
-    const Slots before = slots;
+    LockSlots slots = rules::readLockSlots(context.overrideFile);
+    const LockSlots before = slots;
     for (const std::int32_t record : chosen) {
         if (record < 0 || static_cast<std::size_t>(record) >= records.size()) {
             return refuse(context, text::gbk("列表中的学生与分班表不符，请重新分班。"));
@@ -115,7 +65,7 @@ core::Outcome lockStudents(core::CommandContext& context, const std::vector<std:
             return refuse(context, text::gbk("学号为空的学生不能固定。"));
         }
         if (!lock) {
-            for (Slot& slot : slots) {
+            for (LockSlot& slot : slots) {
                 if (slot.number == number) {
                     slot = {};
                 }
@@ -124,9 +74,9 @@ core::Outcome lockStudents(core::CommandContext& context, const std::vector<std:
         }
         const std::string classText = text::fromInteger(text::toInteger(cells[6]));
         // The slot the class assignment would match: the first that names the 学号.
-        auto slot = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return s.number == number; });
+        auto slot = std::find_if(slots.begin(), slots.end(), [&](const LockSlot& s) { return s.number == number; });
         if (slot == slots.end()) {
-            slot = std::find_if(slots.begin(), slots.end(), [](const Slot& s) { return s.number.empty(); });
+            slot = std::find_if(slots.begin(), slots.end(), [](const LockSlot& s) { return s.number.empty(); });
         }
         if (slot == slots.end()) {
             return refuse(context, text::gbk("固定的学生已满22个（规则文件zd节的a到v都已使用），无法再固定。"
@@ -138,7 +88,7 @@ core::Outcome lockStudents(core::CommandContext& context, const std::vector<std:
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].number != before[i].number || slots[i].classText != before[i].classText) {
             change.locks.push_back(
-                {lockKey(i), before[i].number, before[i].classText, slots[i].number, slots[i].classText});
+                {rules::lockKey(i), before[i].number, before[i].classText, slots[i].number, slots[i].classText});
         }
     }
     if (change.locks.empty()) {

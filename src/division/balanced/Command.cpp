@@ -131,8 +131,8 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context) { return
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options) {
     auto& window = context.window;
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
-    RulesEditor rules(context.overrideFile, window.stagingList);
-    const auto choice = context.desktop.balancedDivisionDialog(rules);
+    rules::RulesEditor editor(context.overrideFile, window.stagingList);
+    const auto choice = context.desktop.balancedDivisionDialog(editor);
     if (!choice) {
         return core::Outcome::refused({});
     }
@@ -152,9 +152,9 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
         }
         context.desktop.pumpEvents();
     };
-    const auto overrides = overrideFile(context.overrideFile);
-    const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), classCount, *overrides,
-                                                 readGroupRules(context.overrideFile), options);
+    const auto locks = rules::rulesFileLocks(context.overrideFile);
+    const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), classCount, *locks,
+                                                 rules::readGroupRules(context.overrideFile), options);
     if (auto written =
             writeDivisionTable(context, [&](int row) { return result.classes[static_cast<std::size_t>(row)]; });
         !written.isDone()) {

@@ -33,11 +33,11 @@ private:
     std::uint64_t m_steps = 0;
 };
 
-// Tells whether classForRow took its class from the override file: it reads a class key (a1…v1)
+// Tells whether classForRow took its class from the rules file: it reads a class key (a1…v1)
 // only for the key that matched.
-class LockSpy : public OverrideSource {
+class LockSpy : public LockSource {
 public:
-    explicit LockSpy(OverrideSource& inner) : m_inner(inner) {}
+    explicit LockSpy(LockSource& inner) : m_inner(inner) {}
     std::string read(std::string_view key) override {
         if (!key.empty() && key.back() == '1') {
             m_matched = true;
@@ -48,17 +48,17 @@ public:
     bool matched() const { return m_matched; }
 
 private:
-    OverrideSource& m_inner;
+    LockSource& m_inner;
     bool m_matched = false;
 };
 
 std::vector<std::optional<ClassNumber>> readLocks(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                                                  OverrideSource& overrides, ProgressTicker& ticker) {
-    LockSpy spy(overrides);
+                                                  LockSource& locks, ProgressTicker& ticker) {
+    LockSpy spy(locks);
     std::vector<std::optional<ClassNumber>> lockedClass(students.size(), std::nullopt);
     for (StudentIndex student = 0; student < students.size(); ++student) {
         ticker.tick();
-        overrides.refresh();
+        locks.refresh();
         spy.reset();
         const ClassNumber classNumber =
             classForRow(students[student].number, static_cast<std::int64_t>(student), classCount, spy);
@@ -331,11 +331,11 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
 }  // namespace
 
 Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                             OverrideSource& overrides, const GroupRules& groups,
+                             LockSource& locks, const GroupRules& groups,
                              const std::function<void()>& progress) {
     ProgressTicker ticker(progress);
     Constraints rules;
-    rules.lockedClass = readLocks(students, classCount, overrides, ticker);
+    rules.lockedClass = readLocks(students, classCount, locks, ticker);
     resolveGroups(students, groups, rules);
     formUnits(classCount, rules);
     findNamesakes(students, rules, ticker);

@@ -1,6 +1,6 @@
 #pragma once
 // The hard rules and the soft goal of the balanced division as positions in the student list: locks
-// from the override file, keep-together units, keep-apart groups and namesakes.
+// from the rules file, keep-together units, keep-apart groups and namesakes.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 namespace quorvel::division::balanced {
 
 using StudentIndex = std::size_t;  // position in the student list given to the division
-using GroupIndex = std::size_t;    // position of a group in its section of the override file
+using GroupIndex = std::size_t;    // position of a group in its section of the rules file
 using ClassNumber = std::int32_t;  // 1…N as the division table holds it; 0: in no class
 using ClassIndex = std::size_t;    // a class the search works on: its number less one
 
@@ -26,7 +26,7 @@ inline constexpr std::size_t kGenders = 3;  // boys, girls, others: the order of
 inline std::size_t genderIndex(Gender gender) { return static_cast<std::size_t>(gender); }
 
 struct Constraints {
-    // Per student: the class the override file gives (possibly outside 1…N), if it gives one.
+    // Per student: the class the rules file gives (possibly outside 1…N), if it gives one.
     std::vector<std::optional<ClassNumber>> lockedClass;
     // Per student: whether it stays where the rules put it (locked, or following locked members of
     // its keep-together unit), and that class (0 for none).
@@ -59,10 +59,10 @@ inline constexpr std::size_t kNamesakePairsBesides = 100'000;
 // More readings per name than this are not expanded; the customary reading stands for the rest.
 inline constexpr std::size_t kMaxNameKeys = 64;
 
-// The override source is refreshed once per student and read as classForRow reads it. progress, if
+// The lock source is refreshed once per student and read as classForRow reads it. progress, if
 // set, is called every 40 ms or so while the locks are read and the namesakes are paired.
 Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                             OverrideSource& overrides, const GroupRules& groups,
+                             LockSource& locks, const GroupRules& groups,
                              const std::function<void()>& progress = {});
 
 }  // namespace quorvel::division::balanced

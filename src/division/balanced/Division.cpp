@@ -12,7 +12,7 @@
 namespace quorvel::division {
 
 BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                              OverrideSource& overrides, const GroupRules& groups, const BalanceOptions& options) {
+                              LockSource& locks, const GroupRules& groups, const BalanceOptions& options) {
     using namespace balanced;
     BalancedResult result;
     if (students.empty()) {
@@ -24,7 +24,7 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
         }
     };
     classCount = std::max<std::int32_t>(classCount, 1);
-    const Constraints rules = buildConstraints(students, classCount, overrides, groups, options.progress);
+    const Constraints rules = buildConstraints(students, classCount, locks, groups, options.progress);
     progress();
     std::vector<Gender> genders;
     std::vector<std::int64_t> totals;

@@ -3,7 +3,7 @@
 // 指标分数一 and 指标分数二 agree as closely as the roster allows, under hard rules and one soft goal.
 //
 // Hard rules, in this order of precedence:
-// 1. locks: the override file's keys a…v / a1…v1 assign exactly as the plain division does
+// 1. locks: the rules file's keys a…v / a1…v1 assign exactly as the plain division does
 //    (classForRow), a class outside 1…N included: such a student is in no class, as with the plain
 //    division;
 // 2. keep-together groups share a class (a group whose members are locked to different classes is
@@ -24,7 +24,7 @@
 //
 // Boys and girls are told apart as the staging tells them (genderOfText).
 //
-// Deterministic: the same students, class count, override file and draw number give the same classes
+// Deterministic: the same students, class count, rules file and draw number give the same classes
 // on every run and machine. The search's steps are counted, never timed; all arithmetic the choices
 // depend on is integer. Scores anywhere in the 32-bit range are handled: where the exact squares would
 // not fit 128 bits, the search works on the scores scaled down by a power of two.
@@ -36,11 +36,16 @@
 #include <string>
 #include <vector>
 
-#include "rules/GroupRules.h"
-#include "division/balanced/Issues.h"
 #include "division/PlainDivision.h"
+#include "division/balanced/Issues.h"
+#include "rules/DivisionRules.h"
+#include "rules/LockSource.h"
 
 namespace quorvel::division {
+
+using rules::GroupRules;
+using rules::LockSource;
+using rules::StudentGroup;
 
 enum class Gender : std::uint8_t { Boy, Girl, Other };
 
@@ -90,8 +95,8 @@ struct BalancedResult {
 };
 
 // The balanced division of `students` (the staging list's rows in its order) into classCount classes
-// (at least 1). The override source is refreshed once per student and read as classForRow reads it.
+// (at least 1). The lock source is refreshed once per student and read as classForRow reads it.
 BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                              OverrideSource& overrides, const GroupRules& groups, const BalanceOptions& options = {});
+                              LockSource& locks, const GroupRules& groups, const BalanceOptions& options = {});
 
 }  // namespace quorvel::division
