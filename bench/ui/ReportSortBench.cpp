@@ -11,9 +11,9 @@
 
 namespace {
 
+using quorvel::ui::ReportList;
 using quorvel::ui::reportSort;
 using quorvel::ui::SortOptions;
-using quorvel::ui::ReportList;
 
 class QuietDesktop : public quorvel::ui::Desktop {
 public:

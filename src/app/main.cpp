@@ -6,8 +6,8 @@
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "core/DataFolder.h"
-#include "rules/RulesFile.h"
 #include "platform/memory/LargeHeap.h"
+#include "rules/RulesFile.h"
 #include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {

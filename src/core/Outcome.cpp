@@ -11,10 +11,7 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::core {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::string reasonInChinese(std::string_view systemReason) {
     // The words of the table store and of the system (POSIX strerror, Windows messages), lower-cased;

@@ -35,8 +35,7 @@ std::string joined(const std::vector<std::string>& numbers) {
 std::string rowText(std::size_t row) { return gbk("第") + text::fromInteger(static_cast<std::int64_t>(row + 1)); }
 
 // The groups of one page as the file will hold them; `page` names the page in messages.
-std::string groupSection(const std::vector<ui::GroupRow>& rows, std::string_view page,
-                         Entries& entries) {
+std::string groupSection(const std::vector<ui::GroupRow>& rows, std::string_view page, Entries& entries) {
     std::unordered_set<std::string> keys;
     for (const ui::GroupRow& row : rows) {
         if (!isBlankText(row.numbers) && !row.key.empty()) {

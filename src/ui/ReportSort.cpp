@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/SortKey.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
+#include "ui/SortKey.h"
 
 // The order the report sort must give is the one of this selection sort over the pending entries
 // (key, starting row), kept in row order:

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "cli/CliSupport.h"
-#include "rules/RulesFile.h"
 #include "rules/RulesEditor.h"
+#include "rules/RulesFile.h"
 #include "support/TestSession.h"
 
 namespace quorvel::batch {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "division/ClassSummary.h"
+#include "division/PlainDivision.h"
 #include "division/adjust/AdjustCommands.h"
 #include "division/adjust/Adjustment.h"
 #include "division/balanced/Command.h"
-#include "division/PlainDivision.h"
-#include "division/ClassSummary.h"
 #include "import/Staging.h"
 #include "platform/ini/Profile.h"
 #include "support/TestSession.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "division/balanced/Command.h"
 #include "division/PlainDivision.h"
+#include "division/balanced/Command.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "division/balanced/Division.h"
 #include "division/PlainDivision.h"
+#include "division/balanced/Division.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 
@@ -26,7 +26,7 @@ namespace {
 using testing::utf8;
 using text::gbk;
 
-class MapOverrides : public rules::LockSource {
+class MapLocks : public rules::LockSource {
 public:
     std::map<std::string, std::string, std::less<>> keys;
     int refreshes = 0;
@@ -139,17 +139,74 @@ struct RosterCase {
     int boysPercent;
 };
 
+// Keep-apart: no two in one class 1…N, or reported with the number of such pairs.
+void expectApartHoldsOrIsReported(const BalancedResult& result, const GroupRules& groups,
+                                  const std::map<std::string, std::size_t>& byNumber, std::int32_t classCount) {
+    for (const auto& group : groups.apart) {
+        std::vector<std::size_t> members;
+        for (const auto& number : group.numbers) {
+            if (std::find(members.begin(), members.end(), byNumber.at(number)) == members.end()) {
+                members.push_back(byNumber.at(number));
+            }
+        }
+        int pairs = 0;
+        for (std::size_t a = 0; a < members.size(); ++a) {
+            for (std::size_t b = a + 1; b < members.size(); ++b) {
+                const auto ca = result.classes[members[a]];
+                pairs += ca >= 1 && ca <= classCount && ca == result.classes[members[b]] ? 1 : 0;
+            }
+        }
+        const RuleIssue* issue = findIssue(result, RuleIssueKind::ApartShared, group.key);
+        if (pairs > 0) {
+            ASSERT_NE(issue, nullptr) << group.key;
+            EXPECT_EQ(issue->amount, pairs);
+        } else {
+            EXPECT_EQ(issue, nullptr) << group.key;
+        }
+    }
+}
+
+// Sizes and genders: within one of each other, or reported with the true difference.
+void expectCountsEvenOrReported(const BalancedResult& result, const std::vector<BalancedStudent>& students,
+                                const RosterCase& c) {
+    std::vector<std::array<std::int64_t, 4>> counts(static_cast<std::size_t>(c.classes), {0, 0, 0, 0});
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        if (result.classes[i] >= 1 && result.classes[i] <= c.classes) {
+            auto& count = counts[static_cast<std::size_t>(result.classes[i]) - 1];
+            ++count[0];
+            ++count[1 + static_cast<std::size_t>(students[i].gender)];
+        }
+    }
+    const RuleIssueKind kinds[] = {RuleIssueKind::SizesUneven, RuleIssueKind::BoysUneven, RuleIssueKind::GirlsUneven,
+                                   RuleIssueKind::OthersUneven};
+    for (std::size_t f = 0; f < 4; ++f) {
+        std::int64_t high = 0, low = INT64_MAX;
+        for (const auto& count : counts) {
+            high = std::max(high, count[f]);
+            low = std::min(low, count[f]);
+        }
+        const RuleIssue* issue = findIssue(result, kinds[f]);
+        if (high - low > 1) {
+            ASSERT_NE(issue, nullptr) << f;
+            EXPECT_EQ(issue->amount, high - low);
+            EXPECT_GT(c.locks + c.togetherPairs, 0) << "only locks and groups can unbalance the counts";
+        } else {
+            EXPECT_EQ(issue, nullptr) << f;
+        }
+    }
+}
+
 class BalancedProperties : public ::testing::TestWithParam<RosterCase> {};
 
 TEST_P(BalancedProperties, everyHardRuleHoldsOrIsReportedAndTheSameInputGivesTheSameClasses) {
     const RosterCase& c = GetParam();
     const auto students = roster(c.students, c.seed, c.boysPercent);
     Random random(c.seed * 7919u + 1u);
-    MapOverrides overrides;
+    MapLocks locks;
     for (int k = 0; k < c.locks; ++k) {
         const int cls = k == 21 ? 0 : random.between(1, c.classes);  // the last key names no class
-        overrides.lock(static_cast<char>('a' + k),
-                       students[static_cast<std::size_t>(random.between(0, c.students - 1))].number, cls);
+        locks.lock(static_cast<char>('a' + k),
+                   students[static_cast<std::size_t>(random.between(0, c.students - 1))].number, cls);
     }
     GroupRules groups;
     for (int g = 0; g < c.togetherPairs; ++g) {
@@ -165,20 +222,19 @@ TEST_P(BalancedProperties, everyHardRuleHoldsOrIsReportedAndTheSameInputGivesThe
         groups.apart.push_back(group);
     }
 
-    const BalancedResult result = balanceClasses(students, c.classes, overrides, groups);
+    const BalancedResult result = balanceClasses(students, c.classes, locks, groups);
     ASSERT_EQ(result.classes.size(), students.size());
 
-    // Locks: exactly the class the plain division's override test gives.
+    // Locks: exactly the class the plain division's lock test gives.
     std::set<std::string> locked;
     for (int k = 0; k < c.locks; ++k) {
-        locked.insert(overrides.keys[std::string(1, static_cast<char>('a' + k))]);
+        locked.insert(locks.keys[std::string(1, static_cast<char>('a' + k))]);
     }
     std::map<std::string, std::size_t> byNumber;
     for (std::size_t i = 0; i < students.size(); ++i) {
         byNumber[students[i].number] = i;
         if (locked.count(students[i].number)) {
-            EXPECT_EQ(result.classes[i], classForRow(students[i].number, 0, c.classes, overrides))
-                << students[i].number;
+            EXPECT_EQ(result.classes[i], classForRow(students[i].number, 0, c.classes, locks)) << students[i].number;
         } else {
             // Unlocked students always get a class, even beside a partner locked outside 1…N.
             EXPECT_TRUE(result.classes[i] >= 1 && result.classes[i] <= c.classes) << students[i].number;
@@ -206,62 +262,14 @@ TEST_P(BalancedProperties, everyHardRuleHoldsOrIsReportedAndTheSameInputGivesThe
         }
     }
 
-    // Keep-apart: no two in one class 1…N, or reported with the number of such pairs.
-    for (const auto& group : groups.apart) {
-        std::vector<std::size_t> members;
-        for (const auto& number : group.numbers) {
-            if (std::find(members.begin(), members.end(), byNumber.at(number)) == members.end()) {
-                members.push_back(byNumber.at(number));
-            }
-        }
-        int pairs = 0;
-        for (std::size_t a = 0; a < members.size(); ++a) {
-            for (std::size_t b = a + 1; b < members.size(); ++b) {
-                const auto ca = result.classes[members[a]];
-                pairs += ca >= 1 && ca <= c.classes && ca == result.classes[members[b]] ? 1 : 0;
-            }
-        }
-        const RuleIssue* issue = findIssue(result, RuleIssueKind::ApartShared, group.key);
-        if (pairs > 0) {
-            ASSERT_NE(issue, nullptr) << group.key;
-            EXPECT_EQ(issue->amount, pairs);
-        } else {
-            EXPECT_EQ(issue, nullptr) << group.key;
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(expectApartHoldsOrIsReported(result, groups, byNumber, c.classes));
+    ASSERT_NO_FATAL_FAILURE(expectCountsEvenOrReported(result, students, c));
 
-    // Sizes and genders: within one of each other, or reported with the true difference.
-    std::vector<std::array<std::int64_t, 4>> counts(static_cast<std::size_t>(c.classes), {0, 0, 0, 0});
-    for (std::size_t i = 0; i < students.size(); ++i) {
-        if (result.classes[i] >= 1 && result.classes[i] <= c.classes) {
-            auto& count = counts[static_cast<std::size_t>(result.classes[i]) - 1];
-            ++count[0];
-            ++count[1 + static_cast<std::size_t>(students[i].gender)];
-        }
-    }
-    const RuleIssueKind kinds[] = {RuleIssueKind::SizesUneven, RuleIssueKind::BoysUneven, RuleIssueKind::GirlsUneven,
-                                   RuleIssueKind::OthersUneven};
-    for (std::size_t f = 0; f < 4; ++f) {
-        std::int64_t high = 0, low = INT64_MAX;
-        for (const auto& count : counts) {
-            high = std::max(high, count[f]);
-            low = std::min(low, count[f]);
-        }
-        const RuleIssue* issue = findIssue(result, kinds[f]);
-        if (high - low > 1) {
-            ASSERT_NE(issue, nullptr) << f;
-            EXPECT_EQ(issue->amount, high - low);
-            EXPECT_GT(c.locks + c.togetherPairs, 0) << "only locks and groups can unbalance the counts";
-        } else {
-            EXPECT_EQ(issue, nullptr) << f;
-        }
-    }
-
-    // Deterministic: a second run, from a fresh override source, gives the very same classes.
-    MapOverrides again;
-    again.keys = overrides.keys;
+    // Deterministic: a second run, from a fresh lock source, gives the very same classes.
+    MapLocks again;
+    again.keys = locks.keys;
     EXPECT_EQ(balanceClasses(students, c.classes, again, groups).classes, result.classes);
-    EXPECT_EQ(again.refreshes, c.students) << "the override file is checked once per student";
+    EXPECT_EQ(again.refreshes, c.students) << "the rules file is checked once per student";
 
     // Better than the plain cycle by far on every score, when nothing constrains it.
     if (c.locks == 0 && c.togetherPairs == 0 && c.apartGroups == 0 && c.students >= 10 * c.classes) {
@@ -302,7 +310,7 @@ TEST(BalancedDivision, findsThePerfectSplitOfEightStudentsThatTheCycleMisses) {
                                                    student("B3", "男", 70, 40), student("B4", "男", 60, 30),
                                                    student("G1", "女", 50, 45), student("G2", "女", 45, 40),
                                                    student("G3", "女", 40, 35), student("G4", "女", 35, 30)};
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 2, none, {});
     const auto& cls = result.classes;
     EXPECT_EQ(cls[0], cls[3]);
@@ -322,7 +330,7 @@ TEST(BalancedDivision, aKeepApartGroupLargerThanTheClassCountSharesAsLittleAsItC
     GroupRules groups;
     groups.apart.push_back(
         {gbk("四人"), {students[0].number, students[5].number, students[9].number, students[20].number}});
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 3, none, groups);
     const std::set<std::int32_t> classes = {result.classes[0], result.classes[5], result.classes[9],
                                             result.classes[20]};
@@ -335,11 +343,11 @@ TEST(BalancedDivision, aKeepApartGroupLargerThanTheClassCountSharesAsLittleAsItC
 
 TEST(BalancedDivision, aLockInsideAKeepTogetherGroupTakesTheWholeGroupWithIt) {
     const auto students = roster(40, 5);
-    MapOverrides overrides;
-    overrides.lock('c', students[7].number, 3);
+    MapLocks locks;
+    locks.lock('c', students[7].number, 3);
     GroupRules groups;
     groups.together.push_back({"p", {students[2].number, students[7].number, students[30].number}});
-    const auto result = balanceClasses(students, 4, overrides, groups);
+    const auto result = balanceClasses(students, 4, locks, groups);
     EXPECT_EQ(result.classes[2], 3);
     EXPECT_EQ(result.classes[7], 3);
     EXPECT_EQ(result.classes[30], 3);
@@ -348,13 +356,13 @@ TEST(BalancedDivision, aLockInsideAKeepTogetherGroupTakesTheWholeGroupWithIt) {
 
 TEST(BalancedDivision, locksThatSplitAKeepTogetherGroupWinAndTheRestFollowsTheMostCommonLock) {
     const auto students = roster(40, 6);
-    MapOverrides overrides;
-    overrides.lock('a', students[1].number, 2);
-    overrides.lock('b', students[3].number, 4);
-    overrides.lock('c', students[5].number, 4);
+    MapLocks locks;
+    locks.lock('a', students[1].number, 2);
+    locks.lock('b', students[3].number, 4);
+    locks.lock('c', students[5].number, 4);
     GroupRules groups;
     groups.together.push_back({"p", {students[1].number, students[3].number, students[5].number, students[8].number}});
-    const auto result = balanceClasses(students, 4, overrides, groups);
+    const auto result = balanceClasses(students, 4, locks, groups);
     EXPECT_EQ(result.classes[1], 2);
     EXPECT_EQ(result.classes[3], 4);
     EXPECT_EQ(result.classes[5], 4);
@@ -378,16 +386,16 @@ class SharedStudentInTwoGroups : public ::testing::TestWithParam<SharedStudentCa
 TEST_P(SharedStudentInTwoGroups, getsItsOwnLineWhenTheGroupsAreLockedToDifferentClasses) {
     const SharedStudentCase& c = GetParam();
     const auto students = roster(40, 9);
-    MapOverrides overrides;
+    MapLocks locks;
     char letter = 'a';
     for (const auto& [student, cls] : c.locks) {
-        overrides.lock(letter++, students[static_cast<std::size_t>(student)].number, cls);
+        locks.lock(letter++, students[static_cast<std::size_t>(student)].number, cls);
     }
     const auto number = [&](int student) { return students[static_cast<std::size_t>(student)].number; };
     GroupRules groups;
     groups.together.push_back({"p", {number(1), number(2), number(3)}});
     groups.together.push_back({"q", {number(1), number(4), number(5)}});
-    const auto result = balanceClasses(students, 4, overrides, groups);
+    const auto result = balanceClasses(students, 4, locks, groups);
 
     std::vector<std::string> conflicts;
     for (const auto& issue : result.issues) {
@@ -423,13 +431,13 @@ INSTANTIATE_TEST_SUITE_P(Locks, SharedStudentInTwoGroups,
 
 TEST(BalancedDivision, allStudentsLockedKeepTheirLocksAndTheUnevenSizesAreReported) {
     std::vector<BalancedStudent> students;
-    MapOverrides overrides;
+    MapLocks locks;
     const int classOf[] = {1, 1, 1, 1, 2, 3};  // 4, 1, 1
     for (int i = 0; i < 6; ++i) {
         students.push_back(student("L" + std::to_string(i), i % 2 ? "女" : "男", 50 + i, 60));
-        overrides.lock(static_cast<char>('a' + i), students.back().number, classOf[i]);
+        locks.lock(static_cast<char>('a' + i), students.back().number, classOf[i]);
     }
-    const auto result = balanceClasses(students, 3, overrides, {});
+    const auto result = balanceClasses(students, 3, locks, {});
     EXPECT_EQ(result.classes, (std::vector<std::int32_t>{1, 1, 1, 1, 2, 3}));
     const RuleIssue* sizes = findIssue(result, RuleIssueKind::SizesUneven);
     ASSERT_NE(sizes, nullptr);
@@ -441,7 +449,7 @@ TEST(BalancedDivision, allStudentsLockedKeepTheirLocksAndTheUnevenSizesAreReport
 TEST(BalancedDivision, moreClassesThanStudentsGivesEachStudentAClassOfItsOwn) {
     const std::vector<BalancedStudent> students = {student("1", "男", 50, 50), student("2", "男", 60, 60),
                                                    student("3", "女", 70, 70)};
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 5, none, {});
     const std::set<std::int32_t> classes(result.classes.begin(), result.classes.end());
     EXPECT_EQ(classes.size(), 3u);
@@ -452,9 +460,9 @@ TEST(BalancedDivision, moreClassesThanStudentsGivesEachStudentAClassOfItsOwn) {
 
 TEST(BalancedDivision, aHugeClassCountCostsNothingAndALockBeyondTheStudentsIsKept) {
     const std::vector<BalancedStudent> students = {student("1", "男", 50, 50), student("2", "女", 60, 60)};
-    MapOverrides overrides;
-    overrides.lock('a', "2", 2000000000);
-    const auto result = balanceClasses(students, 2147483647, overrides, {});
+    MapLocks locks;
+    locks.lock('a', "2", 2000000000);
+    const auto result = balanceClasses(students, 2147483647, locks, {});
     EXPECT_EQ(result.classes[1], 2000000000);
     EXPECT_EQ(result.classes[0], 1);
     EXPECT_TRUE(result.issues.empty());
@@ -466,7 +474,7 @@ TEST(BalancedDivision, scoresNearTheIntegerLimitsStillBalanceWithoutOverflow) {
     for (auto& s : students) {
         s.scores = {2147483647 - s.scores[0] * 1000, -2147483647 + s.scores[1] * 1000, s.scores[2] * 20000000};
     }
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 3, none, {});
     std::vector<std::int32_t> plain;
     for (std::size_t i = 0; i < students.size(); ++i) {
@@ -478,7 +486,7 @@ TEST(BalancedDivision, scoresNearTheIntegerLimitsStillBalanceWithoutOverflow) {
 }
 
 TEST(BalancedDivision, emptyRosterGivesNothing) {
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses({}, 4, none, {});
     EXPECT_TRUE(result.classes.empty());
     EXPECT_TRUE(result.issues.empty());
@@ -486,15 +494,15 @@ TEST(BalancedDivision, emptyRosterGivesNothing) {
 
 TEST(BalancedDivision, locksOutsideTheClassesAndUnknownNumbersAreKeptAndReported) {
     const auto students = roster(20, 9);
-    MapOverrides overrides;
-    overrides.lock('a', students[4].number, 0);
-    overrides.keys["b"] = "";  // an empty key names nobody (the plain division's mend)
-    overrides.keys["b1"] = "1";
-    overrides.lock('c', "nobody", 1);
+    MapLocks locks;
+    locks.lock('a', students[4].number, 0);
+    locks.keys["b"] = "";  // an empty key names nobody (the plain division's mend)
+    locks.keys["b1"] = "1";
+    locks.lock('c', "nobody", 1);
     GroupRules groups;
     groups.together.push_back({"p", {students[1].number, "X9"}});
     groups.apart.push_back({"k", {"Y8", students[2].number}});
-    const auto result = balanceClasses(students, 2, overrides, groups);
+    const auto result = balanceClasses(students, 2, locks, groups);
     EXPECT_EQ(result.classes[4], 0);
     ASSERT_GE(result.issues.size(), 5u);
     EXPECT_EQ(utf8(describe(result.issues[0])), "未找到：同班组p中的学号X9不在名单中");
@@ -525,7 +533,7 @@ TEST(BalancedDivision, namesakesAndSameReadingNamesGoToDifferentClassesWhereThey
             students[i].name = "X" + std::to_string(i);  // no other namesakes
         }
     }
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 2, none, {});
     EXPECT_NE(result.classes[0], result.classes[1]);
     EXPECT_NE(result.classes[2], result.classes[3]);
@@ -612,7 +620,7 @@ std::vector<std::int32_t> plainDeal(std::size_t students, int count) {
 TEST(BalancedDivision, keepsTheMixOf2000StudentsIn40ClassesAsEvenAsThePlainDealWithOrWithoutADraw) {
     const auto students = roster(2000, 31);
     const Mix plain = mixOf(students, plainDeal(students.size(), 40), 40);
-    MapOverrides none;
+    MapLocks none;
     std::vector<std::vector<std::int32_t>> divisions;
     for (const std::optional<std::uint64_t> draw :
          {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{1}, std::optional<std::uint64_t>{2}}) {
@@ -655,7 +663,7 @@ TEST(BalancedDivision, scoresAtTheIntegerLimitsInALargeRosterBalanceWithoutOverf
             top ? 2147483647 - static_cast<std::int32_t>(i) : -2147483647 + static_cast<std::int32_t>(i),
             top ? -2147483647 : 2147483647, students[i].scores[2]};
     }
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 2, none, {});
     const auto plain = plainDeal(students.size(), 2);
     for (std::size_t k = 0; k < 3; ++k) {
@@ -666,7 +674,7 @@ TEST(BalancedDivision, scoresAtTheIntegerLimitsInALargeRosterBalanceWithoutOverf
 
 TEST(BalancedDivision, callsTheProgressFunctionWhileItRuns) {
     const auto students = roster(300, 5);
-    MapOverrides none;
+    MapLocks none;
     int calls = 0;
     BalanceOptions options;
     options.progress = [&] { ++calls; };
@@ -690,7 +698,7 @@ TEST(BalancedDivision, describesTheCrowdedReadingsAndAnEarlyEndInOneLineEach) {
     for (auto& s : students) {
         s.name = gbk("王芳");
     }
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 4, none, {});
     const RuleIssue* issue = findIssue(result, RuleIssueKind::NamesakesTooMany);
     ASSERT_NE(issue, nullptr);
@@ -719,7 +727,7 @@ TEST(GroupRules, aRepeatedKeyAndARepeatedSectionAreGroupsToo) {
     for (int i = 1; i <= 40; ++i) {
         students.push_back(student("S" + std::to_string(i), i % 2 ? "男" : "女", 40 + i % 7, 50 + i % 5));
     }
-    MapOverrides none;
+    MapLocks none;
     const auto result = balanceClasses(students, 2, none, rules);
     const auto classOf = [&](int number) { return result.classes[static_cast<std::size_t>(number) - 1]; };
     for (const auto& [a, b] : std::vector<std::pair<int, int>>{{1, 2}, {3, 4}, {7, 8}, {9, 10}}) {

@@ -17,10 +17,10 @@
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
-#include "workbook/read/WorkbookReader.h"
-#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
+#include "workbook/read/WorkbookReader.h"
+#include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::exporting {
 namespace {

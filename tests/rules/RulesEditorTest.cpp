@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "division/balanced/Command.h"
 #include "division/PlainDivision.h"
+#include "division/balanced/Command.h"
 #include "platform/ini/Profile.h"
 #include "rules/DivisionRules.h"
 #include "rules/RulesEditor.h"
@@ -20,13 +20,13 @@
 namespace quorvel::rules {
 namespace {
 
+using division::runBalancedDivisionCommand;
+using division::runDivisionCommand;
 using testing::column;
 using testing::Student;
 using testing::TestSession;
 using testing::utf8;
 using text::gbk;
-using division::runBalancedDivisionCommand;
-using division::runDivisionCommand;
 
 std::string contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "rules/RulesFile.h"
 #include "platform/ini/Profile.h"
+#include "rules/RulesFile.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 

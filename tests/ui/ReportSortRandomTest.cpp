@@ -182,8 +182,8 @@ TEST_P(ReportSortAgainstSelection, everyOptionGivesTheSelectionSortsOrder) {
     const RandomCase& c = GetParam();
     std::mt19937 random(c.seed);
     using Kinds = std::vector<std::optional<SortKind>>;
-    const Kinds kinds = c.everyOption ? Kinds{std::nullopt, SortKind::Integer, SortKind::LongInteger, SortKind::Double,
-                                              SortKind::DateTime, SortKind::Text}
+    const Kinds kinds = c.everyOption ? Kinds{std::nullopt,     SortKind::Integer,  SortKind::LongInteger,
+                                              SortKind::Double, SortKind::DateTime, SortKind::Text}
                                       : Kinds{SortKind::Integer, SortKind::Double};
     const std::vector<std::optional<bool>> flags{std::nullopt, true, false};
     const std::vector<std::optional<bool>> directions =
@@ -202,8 +202,8 @@ TEST_P(ReportSortAgainstSelection, everyOptionGivesTheSelectionSortsOrder) {
                     PumpDesktop desktop;
                     const SortOptions options{ascending, caseSensitive, kind};
                     ASSERT_EQ(sortReportList(list, keyColumn, options, desktop), SortOutcome::Sorted);
-                    const std::vector<int> expected = referenceOrder(keys, kind.value_or(SortKind::Text), ascending.value_or(true),
-                                                                     caseSensitive.value_or(false));
+                    const std::vector<int> expected = referenceOrder(
+                        keys, kind.value_or(SortKind::Text), ascending.value_or(true), caseSensitive.value_or(false));
                     std::vector<ui::ReportList::Row> expectedRows;
                     for (const int r : expected) {
                         expectedRows.push_back(before[static_cast<std::size_t>(r)]);

@@ -6,9 +6,9 @@
 
 #include <climits>
 
+#include "text/Gb18030.h"
 #include "ui/ReportSort.h"
 #include "ui/ReportSortSupport.h"
-#include "text/Gb18030.h"
 
 namespace quorvel::ui {
 namespace {
@@ -34,7 +34,8 @@ std::vector<std::string> sortKeys(const std::vector<std::string>& keys, const So
     return column(list, 0);
 }
 
-const SortOptions kTotalsDescending{.ascending = false, .sortKind = SortKind::Integer};  // the staging's and class view's call
+const SortOptions kTotalsDescending{.ascending = false,
+                                    .sortKind = SortKind::Integer};  // the staging's and class view's call
 
 struct CheckCase {
     const char* name;
@@ -152,24 +153,35 @@ INSTANTIATE_TEST_SUITE_P(
     , ReportSortOrder,
     ::testing::Values(
         OrderCase{"equalTotalsSwap", {"185", "185"}, kTotalsDescending, {"r1", "r0"}},
-        OrderCase{"equalKeysReverseAscendingToo", {"5", "1", "5", "5"}, {.sortKind = SortKind::Double}, {"r1", "r3", "r2", "r0"}},
+        OrderCase{"equalKeysReverseAscendingToo",
+                  {"5", "1", "5", "5"},
+                  {.sortKind = SortKind::Double},
+                  {"r1", "r3", "r2", "r0"}},
         OrderCase{"withinToleranceCountsAsEqual", {"90", "90.00000005"}, kTotalsDescending, {"r1", "r0"}},
         OrderCase{"withinToleranceEitherWay", {"90.00000005", "90"}, kTotalsDescending, {"r1", "r0"}},
         OrderCase{"beyondToleranceIsOrdered", {"90.001", "90"}, kTotalsDescending, {"r0", "r1"}},
-        OrderCase{"beyondToleranceAscending", {"90.001", "90"}, {.ascending = true, .sortKind = SortKind::LongInteger}, {"r1", "r0"}},
+        OrderCase{"beyondToleranceAscending",
+                  {"90.001", "90"},
+                  {.ascending = true, .sortKind = SortKind::LongInteger},
+                  {"r1", "r0"}},
         // 90, 90.00000006 and 90.00000012: neighbours within 1e-7, the ends not. The order then depends on
         // where the rows stand.
         OrderCase{
             "chainDependsOnPositionA", {"90", "90.00000006", "90.00000012"}, kTotalsDescending, {"r2", "r1", "r0"}},
         OrderCase{
             "chainDependsOnPositionB", {"90.00000012", "90", "90.00000006"}, kTotalsDescending, {"r2", "r0", "r1"}},
-        OrderCase{"chainAscending", {"90.00000012", "90", "90.00000006"}, {.sortKind = SortKind::Double}, {"r2", "r1", "r0"}},
+        OrderCase{
+            "chainAscending", {"90.00000012", "90", "90.00000006"}, {.sortKind = SortKind::Double}, {"r2", "r1", "r0"}},
         OrderCase{"chainBesideOthers",
                   {"95", "90", "80", "90.00000012", "90.00000006", "100"},
                   kTotalsDescending,
                   {"r5", "r0", "r4", "r3", "r1", "r2"}},
-        OrderCase{"notNumbersAreZero", {"abc", "-1", "", "0.5"}, {.sortKind = SortKind::Double}, {"r1", "r2", "r0", "r3"}},
-        OrderCase{"fullWidthDigitsAreNumbers", {"\xA3\xB1\xA3\xB0\xA3\xB0", "99"}, {.sortKind = SortKind::Double}, {"r1", "r0"}},
+        OrderCase{
+            "notNumbersAreZero", {"abc", "-1", "", "0.5"}, {.sortKind = SortKind::Double}, {"r1", "r2", "r0", "r3"}},
+        OrderCase{"fullWidthDigitsAreNumbers",
+                  {"\xA3\xB1\xA3\xB0\xA3\xB0", "99"},
+                  {.sortKind = SortKind::Double},
+                  {"r1", "r0"}},
         OrderCase{"numbersAsTextPut100Before99", {"99", "100"}, {}, {"r1", "r0"}},
         OrderCase{"kindOmittedIsText", {"9", "10"}, {.ascending = true}, {"r1", "r0"}},
         OrderCase{"kindThreeIsNumbers", {"9", "10"}, {.sortKind = SortKind::Integer}, {"r0", "r1"}},
@@ -195,8 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"2020-08-24", "\x32\x30\x32\x30\xC4\xEA\x38\xD4\xC2\x32\x34\xC8\xD5"},  // 2020年8月24日
                   {.sortKind = SortKind::DateTime},
                   {"r1", "r0"}},
-        OrderCase{
-            "invalidDateSortsFirst", {"1900-01-01", "2020-02-30", "2020-02-29"}, {.sortKind = SortKind::DateTime}, {"r1", "r0", "r2"}},
+        OrderCase{"invalidDateSortsFirst",
+                  {"1900-01-01", "2020-02-30", "2020-02-29"},
+                  {.sortKind = SortKind::DateTime},
+                  {"r1", "r0", "r2"}},
         OrderCase{"timeOfDayBeforeTheBaseDateRunsForward",
                   {"1899-12-30", "1899-12-29 18:00", "1899-12-29 06:00", "1899-12-28 23:00"},
                   {.sortKind = SortKind::DateTime},

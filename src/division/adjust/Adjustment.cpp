@@ -5,10 +5,10 @@
 #include <unordered_map>
 
 #include "core/Paths.h"
+#include "division/ClassSummary.h"
+#include "division/PlainDivision.h"
 #include "division/adjust/AdjustSteps.h"
 #include "division/balanced/Command.h"
-#include "division/PlainDivision.h"
-#include "division/ClassSummary.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <map>
 
-#include "division/PlainDivision.h"
 #include "division/ClassSummary.h"
 #include "division/DivisionSteps.h"
+#include "division/PlainDivision.h"
 #include "rules/RulesEditor.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"

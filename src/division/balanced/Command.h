@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/CommandContext.h"
-#include "division/balanced/Division.h"
 #include "division/ClassSummary.h"
+#include "division/balanced/Division.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::division {

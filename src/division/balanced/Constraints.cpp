@@ -330,9 +330,8 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
 
 }  // namespace
 
-Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                             LockSource& locks, const GroupRules& groups,
-                             const std::function<void()>& progress) {
+Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount, LockSource& locks,
+                             const GroupRules& groups, const std::function<void()>& progress) {
     ProgressTicker ticker(progress);
     Constraints rules;
     rules.lockedClass = readLocks(students, classCount, locks, ticker);

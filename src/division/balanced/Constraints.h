@@ -61,8 +61,7 @@ inline constexpr std::size_t kMaxNameKeys = 64;
 
 // The lock source is refreshed once per student and read as classForRow reads it. progress, if
 // set, is called every 40 ms or so while the locks are read and the namesakes are paired.
-Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                             LockSource& locks, const GroupRules& groups,
-                             const std::function<void()>& progress = {});
+Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount, LockSource& locks,
+                             const GroupRules& groups, const std::function<void()>& progress = {});
 
 }  // namespace quorvel::division::balanced

@@ -11,8 +11,8 @@
 
 namespace quorvel::division {
 
-BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                              LockSource& locks, const GroupRules& groups, const BalanceOptions& options) {
+BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount, LockSource& locks,
+                              const GroupRules& groups, const BalanceOptions& options) {
     using namespace balanced;
     BalancedResult result;
     if (students.empty()) {

@@ -96,7 +96,7 @@ struct BalancedResult {
 
 // The balanced division of `students` (the staging list's rows in its order) into classCount classes
 // (at least 1). The lock source is refreshed once per student and read as classForRow reads it.
-BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                              LockSource& locks, const GroupRules& groups, const BalanceOptions& options = {});
+BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std::int32_t classCount, LockSource& locks,
+                              const GroupRules& groups, const BalanceOptions& options = {});
 
 }  // namespace quorvel::division
