@@ -9,12 +9,12 @@
 #include "cli/BatchDesktop.h"
 #include "core/DataFolder.h"
 #include "core/Paths.h"
-#include "core/RulesFile.h"
-#include "division/Adjustment.h"
-#include "division/BalancedCommand.h"
-#include "division/ClassAssignment.h"
+#include "rules/RulesFile.h"
+#include "division/adjust/Adjustment.h"
+#include "division/balanced/Command.h"
+#include "division/PlainDivision.h"
 #include "division/DivisionSteps.h"
-#include "division/RulesEditor.h"
+#include "rules/DivisionRules.h"
 #include "export/ClassExports.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
@@ -254,7 +254,7 @@ ParsedArguments parseRules(const std::vector<std::string>& arguments) {
 // would be a silent success.
 bool namedRulesReadable(const std::optional<std::filesystem::path>& rulesFile, std::ostream& err) {
     if (rulesFile) {
-        if (const std::string why = core::unreadableRulesFile(*rulesFile); !why.empty()) {
+        if (const std::string why = rules::unreadableRulesFile(*rulesFile); !why.empty()) {
             err << "quorvel-cli: " << oneLine(why) << '\n';
             return false;
         }
@@ -573,7 +573,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read), mapping);
     core::CommandContext context{
-        window, desktop, store, paths, options.overrideFile.value_or(core::defaultRulesFile()), &importHost, false};
+        window, desktop, store, paths, options.overrideFile.value_or(rules::defaultRulesFile()), &importHost, false};
 
     const core::Outcome imported = import::runImportCommand(context);
     if (temporaryRoster) {
@@ -696,17 +696,17 @@ int runRules(const std::optional<std::filesystem::path>& rulesFile, std::ostream
     if (!namedRulesReadable(rulesFile, err)) {
         return kFailure;
     }
-    const std::filesystem::path file = rulesFile.value_or(core::defaultRulesFile());
+    const std::filesystem::path file = rulesFile.value_or(rules::defaultRulesFile());
     std::error_code error;
     out << "file\t" << escapeForLine(core::utf8FromPath(file))
         << (std::filesystem::exists(file, error) ? "" : "\tabsent") << '\n';
-    const division::DivisionRules rules = division::readRules(file);
-    for (const division::Lock& lock : rules.locks) {
+    const rules::DivisionRules rules = rules::readRules(file);
+    for (const rules::Lock& lock : rules.locks) {
         out << "lock\t" << cell(lock.key) << '\t' << cell(lock.number) << '\t' << lock.classNumber << '\n';
     }
     for (const auto& [kind, groups] :
          {std::pair{"together", &rules.groups.together}, std::pair{"apart", &rules.groups.apart}}) {
-        for (const division::StudentGroup& group : *groups) {
+        for (const rules::StudentGroup& group : *groups) {
             std::string numbers;
             for (const std::string& number : group.numbers) {
                 numbers += (numbers.empty() ? "" : ",") + number;

@@ -19,7 +19,7 @@
 // check's: its findings go there one a line (see import/RosterCheck.h), and the division goes on;
 // with --strict a roster with findings stops before the division, the import done as the window
 // would leave it, the division table and every export file untouched.
-// The division rules come from the rules file (core/RulesFile.h) unless --overrides names another;
+// The division rules come from the rules file (rules/RulesFile.h) unless --overrides names another;
 // a named file that is absent, a folder or unreadable stops the run with one line, before anything is
 // touched. rules prints the rules in force, tab-separated UTF-8, one a line: "file", the path and
 // "absent" when there is no such file; then "lock", key, 学号, class for each slot of section zd the
