@@ -11,12 +11,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/Placement.h"
 #include "platform/qt/QtText.h"
 
 namespace quorvel::app {
 namespace {
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 constexpr int kNameColumnOfLocks = 2;
 constexpr int kNameColumnOfGroups = 1;

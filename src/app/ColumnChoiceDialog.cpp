@@ -8,15 +8,10 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "app/Placement.h"
 #include "platform/qt/QtText.h"
 
 namespace quorvel::app {
-namespace {
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-}  // namespace
-
 ColumnChoiceDialog::ColumnChoiceDialog(const import::ColumnQuestion& question, QWidget* parent)
     : QDialog(parent), m_question(question) {
     setObjectName(u("选择对应列"));

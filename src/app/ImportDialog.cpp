@@ -12,23 +12,11 @@
 #include <QPushButton>
 
 #include "app/ColumnChoiceDialog.h"
+#include "app/Placement.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/TextBinding.h"
 
 namespace quorvel::app {
-namespace {
-
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-}  // namespace
-
 QImage importBackground() {
     QImage image(1250, 780, QImage::Format_RGB888);
     QPainter p(&image);
@@ -47,8 +35,8 @@ ImportDialog::ImportDialog(import::ImportWindow& model, QWidget* parent) : QDial
     setObjectName("导入学生名册");
     setWindowTitle(u("导入学生名册"));
     setModal(true);
-    // Outer size 496 × 175 on the old platform; its client area, as here, ends just below the two
-    // buttons, and the fixed border keeps the user from enlarging it.
+    // The designed outer size is 496 × 175 with a Windows frame; the client area, as here, ends just
+    // below the two buttons, and the fixed border keeps the user from enlarging it.
     move(50, 50);
     setFixedSize(488, 141);
     build();

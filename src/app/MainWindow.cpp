@@ -7,19 +7,13 @@
 #include <QResizeEvent>
 #include <QShortcut>
 
+#include "app/Placement.h"
 #include "platform/qt/PictureButton.h"
 #include "platform/qt/ReportListView.h"
 #include "platform/qt/TextBinding.h"
 
 namespace quorvel::app {
 namespace {
-
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QLabel* transparentLabel(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* label = place(new QLabel(parent), name, left, top, width, height);

@@ -47,7 +47,7 @@ struct CommandBindings {
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // The designed client size; the outer size 1112 × 566 includes the frame of the old platform.
+    // The designed client size; the designed outer size, 1112 × 566, includes a Windows frame.
     static constexpr int kClientWidth = 1096;
     static constexpr int kClientHeight = 527;
 

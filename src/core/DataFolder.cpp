@@ -4,13 +4,9 @@
 #include <system_error>
 
 #include "core/Paths.h"
+#include "platform/WindowsHeaders.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>

@@ -49,7 +49,8 @@ public:
     virtual void sleepMs(int milliseconds) = 0;
     // The balanced division's dialog over `model`; nullopt when the user cancels (nothing is saved and
     // nothing divided). A desktop without that dialog asks only the class count, through the input box
-    // in integer mode as the plain division does, and always goes on, as the input box always has.
+    // in integer mode as the plain division does, and always goes on: a cancelled input box keeps the
+    // last class count, as it does for the plain division.
     virtual std::optional<BalancedChoice> balancedDivisionDialog(BalancedDialogModel& model);
 };
 

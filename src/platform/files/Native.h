@@ -1,12 +1,9 @@
 #pragma once
 // The operating system's headers behind the file functions of this folder; not for other folders.
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#include "platform/WindowsHeaders.h"
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>

@@ -1,11 +1,8 @@
 #include "platform/libraries/LateLibraries.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#include "platform/WindowsHeaders.h"
+
+#ifndef _WIN32
 #include <dlfcn.h>
 #endif
 
