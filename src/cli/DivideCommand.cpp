@@ -79,7 +79,6 @@ public:
 
     bool messageBox(std::string_view message, std::string_view title, ui::MessageButtons buttons) override {
         if (title == import::rosterCheckTitle()) {
-            shownMessages.emplace_back(message);
             m_held.emplace_back(message);
             return true;
         }
@@ -236,14 +235,14 @@ bool rosterImported(const core::Outcome& imported, const BatchImportHost& import
     return true;
 }
 
-// The division command of the chosen method, given the class count as typed.
-bool divided(core::CommandContext& context, BatchDesktop& desktop, const DivideOptions& options, std::ostream& err) {
-    desktop.inputAnswers.push_back(text::utf8ToGb18030(options.classes).value_or("2"));
+// The division of the chosen method, for the class count as typed.
+bool divided(core::CommandContext& context, const DivideOptions& options, std::ostream& err) {
+    const std::string classes = text::utf8ToGb18030(options.classes).value_or("2");
     division::BalanceOptions balance;
     balance.drawNumber = options.drawNumber;
     const core::Outcome outcome = options.method == DivideOptions::Method::Balanced
-                                      ? division::runBalancedDivision(context, balance)
-                                      : division::runDivisionCommand(context);
+                                      ? division::divideBalancedInto(context, classes, balance)
+                                      : division::divideInto(context, classes);
     if (!outcome.isDone()) {
         notDone(outcome, err, "nothing was divided, the division table keeps the earlier division");
         return false;
@@ -302,14 +301,12 @@ bool movesApplied(core::CommandContext& context, const std::vector<DivideOptions
     return true;
 }
 
-// --view: the class choice command, given the class as typed.
-bool classViewed(core::CommandContext& context, BatchDesktop& desktop, const std::optional<std::string>& viewClass,
-                 std::ostream& err) {
+// --view: the class shown as the class choice command shows it, for the class as typed.
+bool classViewed(core::CommandContext& context, const std::optional<std::string>& viewClass, std::ostream& err) {
     if (!viewClass) {
         return true;
     }
-    desktop.inputAnswers.push_back(*viewClass);
-    if (const core::Outcome viewed = exporting::runClassChoiceCommand(context); !viewed.isDone()) {
+    if (const core::Outcome viewed = exporting::showClass(context, viewClass); !viewed.isDone()) {
         notDone(viewed, err, "no class shown");
         return false;
     }
@@ -444,8 +441,8 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         std::filesystem::remove(*roster, error);
     }
     if (!rosterImported(imported, importHost, desktop, context, options.strict, err) ||
-        !divided(context, desktop, options, err) || !movesApplied(context, options.moves, err) ||
-        !classViewed(context, desktop, options.viewClass, err) || !tablesWritten(store, err) ||
+        !divided(context, options, err) || !movesApplied(context, options.moves, err) ||
+        !classViewed(context, options.viewClass, err) || !tablesWritten(store, err) ||
         !exportsWritten(options, context, err)) {
         return kFailure;
     }
