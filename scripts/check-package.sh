@@ -28,12 +28,15 @@ fail() {
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(dpkg-deb -f "$deb" Depends)
-# cairo, pango and glib are loaded at run time for the PDF, libzip and libxlsxwriter for .xlsx files, so
-# they are declared by hand.
+# cairo, pango and glib are loaded at run time for the PDF, libzip for reading .xlsx files, so they are
+# declared by hand. .xlsx files are written by our own code: libxlsxwriter is only the tests' oracle.
 for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6 libcairo2 libpango-1.0-0 \
-    libpangocairo-1.0-0 libglib2.0-0 libzip4 libxlsxwriter4; do
+    libpangocairo-1.0-0 libglib2.0-0 libzip4; do
     grep -q "\b$dependency\b" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
+if grep -q "libxlsxwriter" <<<"$depends"; then
+    fail "Depends names libxlsxwriter, which the programs do not use: $depends"
+fi
 
 # The file list, exactly: nothing missing, nothing extra.
 expected="$work/expected"
@@ -86,8 +89,8 @@ if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/us
 else
     fail "the packaged quorvel-cli could not write the PDF: $(cat "$work/err")"
 fi
-# The class workbook with its charts (libxlsxwriter, checked with libzip), read back (libzip): both are
-# loaded when an .xlsx file is first met, from the declared packages.
+# The class workbook with its charts (our own writer), read back (libzip, loaded when an .xlsx file is
+# first read, from the declared package).
 if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide \
         --classes 4 --export-classes "$work/classes.xlsx" >/dev/null 2>"$work/err"); then
     "$root/usr/bin/quorvel-cli" read "$work/classes.xlsx" --sheets >"$work/sheets" 2>"$work/err" ||
@@ -98,7 +101,7 @@ else
 fi
 for program in quorvel quorvel-cli; do
     if readelf -d "$root/usr/bin/$program" | grep -qE 'NEEDED.*lib(cairo|pango|gobject|glib|zip|xlsxwriter|crypto)'; then
-        fail "$program links cairo, pango, glib, libzip or libxlsxwriter, which it should load only when needed"
+        fail "$program links cairo, pango, glib, libzip or libxlsxwriter: it loads the others when needed, libxlsxwriter never"
     fi
 done
 [ "$(find "$root" | sort)" = "$before" ] || fail "the packaged quorvel-cli wrote into its own read-only folder"

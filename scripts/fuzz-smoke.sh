@@ -30,12 +30,12 @@ fi
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
        -I"$root/src" -I"$root/tests" $(pkg-config --cflags libzip xlsxwriter expat))
 libs=($(pkg-config --libs libzip expat))
-sources=("$root"/src/workbook/read/*.cpp "$root"/src/platform/libraries/*.cpp "$root"/src/text/*.cpp
+sources=("$root"/src/workbook/read/*.cpp "$root"/src/workbook/common/*.cpp "$root"/src/platform/libraries/*.cpp "$root"/src/text/*.cpp
          "$root"/src/tables/TableFile.cpp "$root"/src/platform/ini/*.cpp "$root"/tests/workbook_read/WorkbookFixtures.cpp)
 
 # The parser objects once, instrumented for coverage but without libFuzzer's main; rebuilt when any
 # source or header they use has changed since the last run.
-stamp="$(cat "${sources[@]}" "$root"/src/workbook/read/*.h "$root"/src/platform/libraries/*.h \
+stamp="$(cat "${sources[@]}" "$root"/src/workbook/read/*.h "$root"/src/workbook/common/*.h "$root"/src/platform/libraries/*.h \
              "$root"/src/text/*.h "$root"/src/text/*.inc \
              "$root"/src/tables/TableFile.h "$root"/src/platform/ini/*.h "$root"/tests/workbook_read/*.h \
              2>/dev/null | sha1sum | cut -d' ' -f1)"

@@ -1,12 +1,11 @@
-// Loading libzip and libxlsxwriter on first use: on this system every function is found and works; with
-// a library that is not there, or one that lacks the functions, the outcome names what is missing and
-// holds no functions at all.
+// Loading libzip on first use: on this system every function is found and works; with a library that
+// is not there, or one that lacks the functions, the outcome names what is missing and holds no
+// functions at all.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/libraries/Libxlsxwriter.h"
 #include "platform/libraries/Libzip.h"
 
 namespace quorvel::libraries {
@@ -23,19 +22,11 @@ TEST(LateLibraries, theSystemLibrariesGiveEveryFunctionAndAreLoadedOnce) {
 #undef EXPECT_LOADED
     EXPECT_EQ(&libzip::systemLibrary(), &zip);
 
-    const libxlsxwriter::Library& writer = libxlsxwriter::systemLibrary();
-    ASSERT_TRUE(writer.ok()) << describe(writer);
-#define EXPECT_LOADED(name) EXPECT_NE(writer.functions->name, nullptr) << #name;
-    QUORVEL_LIBXLSXWRITER_FUNCTIONS(EXPECT_LOADED)
-#undef EXPECT_LOADED
-    EXPECT_EQ(&libxlsxwriter::systemLibrary(), &writer);
-
-    // The functions work: each library's own text for an error.
+    // The functions work: the library's own text for an error.
     zip_error_t error;
     zip.functions->zip_error_init(&error);
     EXPECT_STREQ(zip.functions->zip_error_strerror(&error), "No error");
     zip.functions->zip_error_fini(&error);
-    EXPECT_STREQ(writer.functions->lxw_strerror(LXW_NO_ERROR), "No error.");
 }
 
 struct MissingCase {
@@ -72,15 +63,9 @@ Missing withoutFunctions(const Library& library) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LateLibrariesMissing,
     ::testing::Values(MissingCase{"libzipAbsent", [] { return withoutFunctions(libzip::load(kAbsent)); }, kAbsent, ""},
-                      MissingCase{"libxlsxwriterAbsent", [] { return withoutFunctions(libxlsxwriter::load(kAbsent)); },
-                                  kAbsent, ""},
                       // A library that is there but is not the one wanted: its first function is the one reported.
                       MissingCase{"libzipWithoutItsFunctions",
-                                  [] { return withoutFunctions(libzip::load("libz.so.1")); }, "libz.so.1", "zip_open"},
-                      // libxlsxwriter's functions looked for in libzip, which has none of them.
-                      MissingCase{"libxlsxwriterWithoutItsFunctions",
-                                  [] { return withoutFunctions(libxlsxwriter::load(libzip::systemLibraryName())); },
-                                  "libzip.so.4", "workbook_new_opt"}),
+                                  [] { return withoutFunctions(libzip::load("libz.so.1")); }, "libz.so.1", "zip_open"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

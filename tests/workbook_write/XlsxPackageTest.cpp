@@ -1,5 +1,6 @@
-// Our .xlsx package against libxlsxwriter's: the same parts byte for byte, the same cells through our
-// reader (but where libxlsxwriter loses or garbles a value), and a failed write that leaves nothing.
+// Our .xlsx package against libxlsxwriter's: the same parts byte for byte, charts included, the same
+// cells and charts through our reader and openpyxl (but where libxlsxwriter loses or garbles a value),
+// and a failed write that leaves nothing.
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -11,11 +12,13 @@
 #include <regex>
 #include <sstream>
 
+#include "ClassesBook.h"
+#include "Libxlsxwriter.h"
 #include "Support.h"
 #include "workbook/read/WorkbookReader.h"
 #include "workbook/write/AtomicFile.h"
+#include "workbook/write/XlsxChartParts.h"
 #include "workbook/write/XlsxPackage.h"
-#include "workbook/write/XlsxWriter.h"
 
 namespace quorvel::workbook {
 namespace {
@@ -162,7 +165,7 @@ protected:
     void writeBoth(const OutWorkbook& book, const OutWorkbook* libraryBook = nullptr) {
         const WriteResult ours = writeXlsxPackage(book, m_ours);
         ASSERT_TRUE(ours.ok()) << describe(ours);
-        const WriteResult library = writeXlsxThroughLibrary(libraryBook ? *libraryBook : book, m_library);
+        const WriteResult library = testing::writeWithLibxlsxwriter(libraryBook ? *libraryBook : book, m_library);
         ASSERT_TRUE(library.ok()) << describe(library);
     }
 
@@ -382,54 +385,242 @@ TEST_F(XlsxPackage, sheetNameWithAControlCharacterIsRefusedAndLeavesNoFile) {
     EXPECT_EQ(m_folder.entries(), std::vector<std::string>{"ours.xlsx"});
 }
 
-// A workbook with a chart still goes through libxlsxwriter; one without never does.
-TEST_F(XlsxPackage, onlyWorkbooksWithChartsGoThroughLibxlsxwriter) {
+// A class sheet, then 统计 with `classes` rows and its charts.
+OutWorkbook classesBook(std::size_t classes) {
     OutWorkbook book;
-    book.sheets.push_back({"统计",
-                           {{OutCell::ofText("班级"), OutCell::ofText("人数")},
-                            {OutCell::ofText("1班"), OutCell::ofNumber(40)},
-                            {OutCell::ofText("2班"), OutCell::ofNumber(41)}}});
-    ASSERT_TRUE(saveWorkbook(book, m_ours).ok());
-    Parts parts = unzipFile(m_ours);
-    EXPECT_TRUE(
-        std::none_of(parts.begin(), parts.end(), [](const auto& p) { return p.first.starts_with("xl/charts/"); }));
-    EXPECT_EQ(readFile(m_ours).substr(6, 2), std::string("\x08\x00", 2)) << "sizes in data descriptors: our writer";
-
-    OutChart chart;
-    chart.series = {{"人数", 1}};
-    chart.firstRow = 1;
-    chart.lastRow = 2;
-    chart.anchorRow = 4;
-    chart.title = "人数";
-    book.charts = {chart};
-    ASSERT_TRUE(writeXlsx(book, m_library).ok());
-    parts = unzipFile(m_library);
-    EXPECT_TRUE(
-        std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.first == "xl/charts/chart1.xml"; }));
+    book.cellsAsText = true;
+    book.sheets.push_back(
+        {"1班", {{OutCell::ofText("学号"), OutCell::ofText("姓名")}, {OutCell::ofText("1"), OutCell{}}}});
+    std::vector<testing::ClassFigures> figures;
+    for (std::size_t k = 1; k <= classes; ++k) {
+        const auto n = static_cast<double>(k);
+        figures.push_back({40 + n, 20, 20 + n, 150.25 + n / 4});
+    }
+    testing::addStatisticsAndCharts(book, figures);
+    return book;
 }
 
-// libxlsxwriter, and libzip to check what it wrote, are loaded with the first workbook with charts.
-// Without either, nothing is written and the reason names the library missing.
-TEST_F(XlsxPackage, aWorkbookWithChartsIsRefusedUnwrittenWithoutItsLibraries) {
+// Ranges libxlsxwriter copies in its own way: categories of numbers only, or texts among numbers, blank
+// cells (an empty text formatted as text), short rows and rows past the sheet's end; charts on several
+// sheets given out of tab order, sheet names to quote or not, empty and escaped titles.
+OutWorkbook awkwardChartsBook() {
     OutWorkbook book;
-    book.sheets.push_back({"统计", {{OutCell::ofText("1班"), OutCell::ofNumber(40)}}});
-    OutChart chart;
-    chart.series = {{"人数", 1}};
-    chart.title = "人数";
-    book.charts = {chart};
-    constexpr const char* kAbsent = "libquorvel-absent.so.0";
-    const libxlsxwriter::Library noWriter = libxlsxwriter::load(kAbsent);
-    const libzip::Library noZip = libzip::load(kAbsent);
-    for (const auto& [writer, zip] :
-         {std::pair{&noWriter, &libzip::systemLibrary()}, std::pair{&libxlsxwriter::systemLibrary(), &noZip}}) {
-        const WriteResult result = writeXlsxThroughLibrary(book, m_library, *writer, *zip);
-        EXPECT_EQ(result.error, WriteError::CannotWrite);
-        EXPECT_EQ(result.reason.rfind("缺少写入带图表的工作簿所需的程序库：无法载入程序库 " + std::string(kAbsent), 0),
-                  0u)
-            << result.reason;
-        EXPECT_TRUE(m_folder.entries().empty());
+    book.cellsAsText = true;
+    const std::vector<std::vector<OutCell>> rows = {
+        {OutCell::ofText("head"), OutCell::ofText("head"), OutCell::ofText("head")},
+        {OutCell::ofText("t&<x> \"q\""), OutCell::ofNumber(0.3), OutCell::ofNumber(3)},
+        {OutCell::ofNumber(1.5), OutCell::ofText("s"), OutCell::ofNumber(-4e-20)},
+        {OutCell::ofText(""), OutCell::ofText(""), OutCell::ofNumber(1e20)},
+        {OutCell::ofText("z")},
+    };
+    for (const char* name : {"Sheet1", "it's", "a_b.c", "x&y 1", "no charts"}) {
+        book.sheets.push_back({name, rows});
     }
-    EXPECT_TRUE(writeXlsxThroughLibrary(book, m_library, libxlsxwriter::systemLibrary(), libzip::systemLibrary()).ok());
+    book.generalSheets = {1};
+    const auto chart = [](std::size_t sheet, OutChart::Kind kind, std::size_t categories, std::size_t last) {
+        OutChart made;
+        made.kind = kind;
+        made.sheet = sheet;
+        made.anchorRow = sheet + 3;
+        made.anchorColumn = 2 * sheet;
+        made.categoryColumn = categories;
+        made.firstRow = 1;
+        made.lastRow = last;
+        made.series = {{"n&<>", 1}, {"第二", 2}};
+        made.title = "t & <t>";
+        made.valueTitle = "v";
+        return made;
+    };
+    book.charts = {chart(3, OutChart::Kind::Column, 0, 6), chart(0, OutChart::Kind::StackedColumn, 0, 6),
+                   chart(2, OutChart::Kind::Column, 2, 3), chart(0, OutChart::Kind::Column, 1, 1),
+                   chart(1, OutChart::Kind::StackedColumn, 0, 4)};
+    book.charts[3].series = {{"", 2}};
+    book.charts[3].title = book.charts[3].valueTitle = "";
+    return book;
+}
+
+const std::pair<const char*, OutWorkbook> kChartBooks[] = {
+    {"twenty classes", classesBook(20)},
+    {"one class", classesBook(1)},
+    {"awkward ranges", awkwardChartsBook()},
+};
+
+bool isWorksheet(const std::string& part) { return part.starts_with("xl/worksheets/sheet"); }
+
+// libxlsxwriter keeps the texts of a workbook with charts in a shared-strings part; ours are in the cells.
+std::string withoutSharedStrings(const std::string& xml) {
+    static const std::regex entry(
+        "<Override PartName=\"/xl/sharedStrings.xml\"[^>]*/>|"
+        "<Relationship Id=\"rId[0-9]+\" Type=\"[^\"]*/sharedStrings\"[^>]*/>");
+    return std::regex_replace(xml, entry, "");
+}
+
+// A workbook with charts: the same parts in the same order as libxlsxwriter's but its shared strings; the
+// chart, drawing and relationship parts byte for byte; its content types and workbook relationships once
+// the shared strings are taken out; and a worksheet that links a drawing wherever libxlsxwriter's does
+// (their cells differ in form only: shared strings there, inline texts here).
+TEST_F(XlsxPackage, chartPartsAreLibxlsxwritersByteForByte) {
+    const std::string drawingAtTheEnd = std::string(XlsxChartParts::kDrawingElement) + "</worksheet>";
+    for (const auto& [what, book] : kChartBooks) {
+        writeBoth(book);
+        const Parts ours = unzipFile(m_ours);
+        Parts library = unzipFile(m_library);
+        std::erase_if(library, [](const auto& part) { return part.first == "xl/sharedStrings.xml"; });
+        ASSERT_EQ(ours.size(), library.size()) << what;
+        std::size_t charts = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const std::string& name = ours[i].first;
+            EXPECT_EQ(name, library[i].first) << what;
+            charts += name.starts_with("xl/charts/") ? 1 : 0;
+            if (isWorksheet(name)) {
+                EXPECT_EQ(ours[i].second.ends_with(drawingAtTheEnd), library[i].second.ends_with(drawingAtTheEnd))
+                    << what << ": " << name;
+            } else {
+                EXPECT_EQ(withoutTimes(ours[i].second), withoutSharedStrings(withoutTimes(library[i].second)))
+                    << what << ": " << name;
+            }
+        }
+        EXPECT_EQ(charts, book.charts.size()) << what;
+    }
+}
+
+// A chart's copy of its values escapes what libxlsxwriter garbles there as in the cells: a control
+// character (which makes its chart part unreadable), an "_" that starts _xHHHH_; and a number that needs
+// all 17 digits gets them. Nothing else differs.
+TEST_F(XlsxPackage, chartCopiesOfValuesAvoidLibxlsxwritersFaults) {
+    OutWorkbook book = classesBook(2);
+    book.sheets[1].rows[1][0] = OutCell::ofText(
+        "a\x01"
+        "b");
+    book.sheets[1].rows[2][0] = OutCell::ofText("_x0041_");
+    book.sheets[1].rows[1][4] = OutCell::ofNumber(0.1 + 0.2);
+    writeBoth(book);
+    const std::string ours = unzipFile(m_ours)[6].second;
+    const std::string library = unzipFile(m_library)[6].second;
+    ASSERT_EQ(unzipFile(m_ours)[6].first, "xl/charts/chart1.xml");
+    std::string mended = ours;
+    for (const auto& [escaped, raw] : {std::pair<std::string, std::string>{"a_x0001_b",
+                                                                           "a\x01"
+                                                                           "b"},
+                                       {"_x005F_x0041_", "_x0041_"},
+                                       {"0.30000000000000004", "0.3"}}) {
+        const std::size_t at = mended.find("<c:v>" + escaped + "</c:v>");
+        ASSERT_NE(at, std::string::npos) << escaped;
+        mended.replace(at + 5, escaped.size(), raw);
+    }
+    EXPECT_EQ(mended, library);
+    EXPECT_TRUE(readWorkbook(m_ours).ok());
+}
+
+// A chart libxlsxwriter would not draw (its sheet past the last, no series, its last row above its first)
+// is refused with libxlsxwriter's reason, and the save leaves no file; so is one whose rows or columns go
+// past a sheet's, which libxlsxwriter draws over cells that cannot exist. The boundaries next to them are
+// drawn.
+TEST_F(XlsxPackage, aChartThatCannotBeDrawnIsRefusedWithLibxlsxwritersReason) {
+    struct Case {
+        const char* name;
+        void (*change)(OutChart&);
+        bool drawn;
+        bool libraryDraws;
+    };
+    const Case cases[] = {
+        {"last sheet", [](OutChart& c) { c.sheet = 1; }, true, true},
+        {"sheet past the last", [](OutChart& c) { c.sheet = 2; }, false, false},
+        {"one series", [](OutChart& c) { c.series.resize(1); }, true, true},
+        {"no series", [](OutChart& c) { c.series.clear(); }, false, false},
+        {"one row", [](OutChart& c) { c.lastRow = c.firstRow; }, true, true},
+        {"last row above the first", [](OutChart& c) { c.lastRow = c.firstRow - 1; }, false, false},
+        {"last row of a sheet", [](OutChart& c) { c.lastRow = kXlsxMaxRows - 1; }, true, true},
+        {"row past a sheet's last", [](OutChart& c) { c.lastRow = kXlsxMaxRows; }, false, true},
+        {"last column of a sheet", [](OutChart& c) { c.series[1].column = kXlsxMaxColumns - 1; }, true, true},
+        {"column past a sheet's last", [](OutChart& c) { c.categoryColumn = kXlsxMaxColumns; }, false, true},
+    };
+    for (const Case& c : cases) {
+        OutWorkbook book = classesBook(3);
+        c.change(book.charts[1]);
+        const WriteResult ours = saveWorkbook(book, m_ours);
+        EXPECT_EQ(ours.ok(), c.drawn) << c.name;
+        EXPECT_EQ(testing::writeWithLibxlsxwriter(book, m_library).ok(), c.libraryDraws) << c.name;
+        if (!c.drawn) {
+            EXPECT_EQ(ours.error, WriteError::CannotWrite) << c.name;
+            EXPECT_EQ(ours.reason, testing::libxlsxwriterParameterError()) << c.name;
+            EXPECT_FALSE(fs::exists(m_ours)) << c.name;
+        }
+        fs::remove(m_ours);
+        fs::remove(m_library);
+    }
+}
+
+// Every chart openpyxl finds, with its place, titles, legend and each series' name, references and copy
+// of its values.
+const char* const kOpenpyxlCharts = R"PY(
+import sys, openpyxl
+def text(title):
+    return '' if title is None else ''.join(r.t for p in title.tx.rich.p for r in (p.r or []))
+def data(source):
+    ref = getattr(source, 'strRef', None) or source.numRef
+    cache = getattr(ref, 'strCache', None) or getattr(ref, 'numCache', None)
+    return (ref.f, [(p.idx, p.v) for p in cache.pt])
+for name in sys.argv[1:]:
+    book = openpyxl.load_workbook(name)
+    with open(name + '.charts', 'w', encoding='utf-8') as out:
+        for ws in book.worksheets:
+            for c in ws._charts:
+                a = c.anchor
+                out.write('%r %s %s %s from %s,%s to %s,%s title %r axis %r legend %s\n' % (
+                    ws.title, c.tagname, c.type, c.grouping, a._from.col, a._from.row, a.to.col, a.to.row,
+                    text(c.title), text(c.y_axis.title), c.legend is not None))
+                for s in c.series:
+                    out.write('  %r %r %r\n' % (s.tx.v, data(s.cat), data(s.val)))
+)PY";
+
+// openpyxl, which shares nothing with our writer, sees the same charts in both writers' files.
+TEST_F(XlsxPackage, openpyxlSeesTheSameChartsInBoth) {
+    if (!testing::pythonHas("openpyxl")) {
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    }
+    for (const auto& [what, book] : kChartBooks) {
+        writeBoth(book);
+        const auto run = testing::runPython(kOpenpyxlCharts, {m_ours, m_library}, m_folder.path());
+        ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
+        const auto mine = lines(readFile(m_ours.string() + ".charts"));
+        EXPECT_EQ(mine, lines(readFile(m_library.string() + ".charts"))) << what;
+        EXPECT_EQ(std::count_if(mine.begin(), mine.end(), [](const std::string& l) { return l[0] != ' '; }),
+                  static_cast<std::ptrdiff_t>(book.charts.size()))
+            << what;
+    }
+}
+
+// A workbook with charts is saved by our package writer like any other (its ZIP entries carry their sizes
+// in data descriptors, which libxlsxwriter's do not), every write checked: a full disk anywhere in the
+// package, the chart parts included, is CannotWrite.
+TEST_F(XlsxPackage, workbooksWithChartsAreSavedByOurWriterEveryWriteChecked) {
+    const OutWorkbook book = classesBook(12);
+    ASSERT_TRUE(saveWorkbook(book, m_ours).ok());
+    EXPECT_EQ(readFile(m_ours).substr(6, 2), std::string("\x08\x00", 2));
+    const Parts parts = unzipFile(m_ours);
+    EXPECT_TRUE(
+        std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.first == "xl/charts/chart2.xml"; }));
+    std::string whole;
+    ASSERT_TRUE(writeXlsxPackage(
+                    book,
+                    [&](std::string_view bytes) {
+                        whole += bytes;
+                        return std::error_code{};
+                    },
+                    0)
+                    .ok());
+    for (std::size_t room = 0; room < whole.size(); room += 61) {
+        std::size_t taken = 0;
+        const WriteResult result = writeXlsxPackage(
+            book,
+            [&](std::string_view bytes) {
+                taken += bytes.size();
+                return taken <= room ? std::error_code{} : std::make_error_code(std::errc::no_space_on_device);
+            },
+            0);
+        EXPECT_EQ(result.reason, "磁盘空间不足") << room;
+    }
 }
 
 // A sink that takes `room` bytes and then fails as a full disk does, after taking what fitted.

@@ -36,7 +36,7 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-    // Appends `bytes`. A writer that needs a path instead (libxlsxwriter) may recreate the file by
+    // Appends `bytes`. A writer that needs a path instead (the .xlsx package writer) may recreate the file by
     // path(): the handle stays open on the same file, so the flush still reaches it.
     std::error_code write(std::string_view bytes);
 

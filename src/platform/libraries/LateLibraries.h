@@ -3,8 +3,8 @@
 //
 // Every library a program links is mapped and relocated before main runs, whether the command uses it or
 // not. For a batch command that takes a few tens of milliseconds, the libraries behind PDF output (cairo,
-// pango and their forty dependencies) and behind .xlsx files (libzip and libxlsxwriter, which bring
-// libcrypto) cost more than the work itself. Those are opened here, by file name, on first use; their
+// pango and their forty dependencies) and behind reading .xlsx files (libzip, which brings libcrypto)
+// cost more than the work itself. Those are opened here, by file name, on first use; their
 // headers are still included by the callers, for the types and for each function's exact signature
 // (decltype(&function)), so a call through a loaded pointer is checked as a direct call would be.
 //

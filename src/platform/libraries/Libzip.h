@@ -1,5 +1,5 @@
 #pragma once
-// libzip, loaded the first time an .xlsx workbook is read (or one written by libxlsxwriter is checked).
+// libzip, loaded the first time an .xlsx workbook is read.
 // See LateLibraries.h for why it is not linked.
 
 #include <zip.h>

@@ -1,10 +1,12 @@
 #pragma once
 // Little-endian numbers, as the .xls and .xlsx formats store them: appended to or patched into a byte
-// string.
+// string, and read back from one. The readers do not check bounds: the caller has made sure the bytes
+// are there.
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace quorvel::workbook {
 
@@ -36,6 +38,22 @@ inline void patchU16(std::string& out, std::size_t at, std::uint16_t v) {
 inline void patchU32(std::string& out, std::size_t at, std::uint32_t v) {
     patchU16(out, at, static_cast<std::uint16_t>(v & 0xFFFF));
     patchU16(out, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+inline std::uint16_t readU16(std::string_view b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+inline std::uint32_t readU32(std::string_view b, std::size_t at) {
+    return static_cast<std::uint32_t>(readU16(b, at)) | static_cast<std::uint32_t>(readU16(b, at + 2)) << 16;
+}
+
+inline double readF64(std::string_view b, std::size_t at) {
+    const std::uint64_t bits =
+        static_cast<std::uint64_t>(readU32(b, at)) | static_cast<std::uint64_t>(readU32(b, at + 4)) << 32;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 }  // namespace quorvel::workbook

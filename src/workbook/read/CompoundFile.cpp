@@ -39,6 +39,9 @@
 
 #include <algorithm>
 
+#include "text/AsciiCase.h"
+#include "workbook/common/LittleEndian.h"
+
 namespace quorvel::workbook::detail {
 
 namespace {
@@ -49,24 +52,6 @@ constexpr std::uint32_t kFree = 0xFFFFFFFF;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::size_t kEntrySize = 128;
 constexpr std::size_t kMiniSectorSize = 64;
-
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 }  // namespace
 
@@ -111,45 +96,51 @@ bool CompoundFile::chain(const std::vector<std::uint32_t>& table, std::uint32_t 
 
 bool CompoundFile::open(std::string_view bytes, std::string& error) {
     m_bytes = bytes;
-    if (bytes.size() < 512) {
+    return readHeader(error) && readFat(error) && readDirectory(error) && readMiniStream(error);
+}
+
+bool CompoundFile::readHeader(std::string& error) {
+    if (m_bytes.size() < 512) {
         error = "the compound file is shorter than its 512-byte header";
         return false;
     }
-    const std::uint16_t sectorShift = u16(bytes, 30);
+    const std::uint16_t sectorShift = readU16(m_bytes, 30);
     if (sectorShift != 9 && sectorShift != 12) {
         error = "the compound file header gives a sector size of 2^" + std::to_string(sectorShift) + " bytes";
         return false;
     }
-    if (u16(bytes, 32) != 6) {
+    if (readU16(m_bytes, 32) != 6) {
         error = "the compound file header gives a mini sector size other than 64 bytes";
         return false;
     }
     m_sectorSize = 1u << sectorShift;
-    if (bytes.size() <= m_sectorSize) {
+    if (m_bytes.size() <= m_sectorSize) {
         error = "the compound file has no sectors after its header";
         return false;
     }
     m_sectorCount = static_cast<std::uint32_t>(
-        std::min<std::size_t>((bytes.size() - m_sectorSize + m_sectorSize - 1) / m_sectorSize, kMaxRegular));
-    m_miniCutoff = u32(bytes, 56);
+        std::min<std::size_t>((m_bytes.size() - m_sectorSize + m_sectorSize - 1) / m_sectorSize, kMaxRegular));
+    m_miniCutoff = readU32(m_bytes, 56);
     if (m_miniCutoff != 4096) {
         error = "the compound file header gives a mini stream cutoff of " + std::to_string(m_miniCutoff) + " bytes";
         return false;
     }
+    return true;
+}
 
-    // FAT sector numbers: 109 in the header, the rest in the DIFAT chain.
-    const std::uint32_t fatSectorCount = u32(bytes, 44);
+// FAT sector numbers: 109 in the header, the rest in the DIFAT chain.
+bool CompoundFile::fatSectorNumbers(std::vector<std::uint32_t>& fatSectors, std::string& error) const {
+    const std::uint32_t fatSectorCount = readU32(m_bytes, 44);
     if (fatSectorCount == 0 || fatSectorCount > m_sectorCount) {
         error = "the compound file header claims " + std::to_string(fatSectorCount) + " FAT sectors in a file of " +
                 std::to_string(m_sectorCount) + " sectors";
         return false;
     }
-    std::vector<std::uint32_t> fatSectors;
     fatSectors.reserve(fatSectorCount);
     for (std::size_t i = 0; i < 109 && fatSectors.size() < fatSectorCount; ++i) {
-        fatSectors.push_back(u32(bytes, 76 + 4 * i));
+        fatSectors.push_back(readU32(m_bytes, 76 + 4 * i));
     }
-    std::uint32_t difat = u32(bytes, 68);
+    std::uint32_t difat = readU32(m_bytes, 68);
     std::vector<bool> seenDifat(m_sectorCount, false);
     const std::size_t perDifat = m_sectorSize / 4 - 1;
     while (fatSectors.size() < fatSectorCount) {
@@ -170,9 +161,17 @@ bool CompoundFile::open(std::string_view bytes, std::string& error) {
             return false;
         }
         for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatSectorCount; ++i) {
-            fatSectors.push_back(u32(data, 4 * i));
+            fatSectors.push_back(readU32(data, 4 * i));
         }
-        difat = u32(data, m_sectorSize - 4);
+        difat = readU32(data, m_sectorSize - 4);
+    }
+    return true;
+}
+
+bool CompoundFile::readFat(std::string& error) {
+    std::vector<std::uint32_t> fatSectors;
+    if (!fatSectorNumbers(fatSectors, error)) {
+        return false;
     }
     m_fat.clear();
     m_fat.reserve(fatSectors.size() * (m_sectorSize / 4));
@@ -185,82 +184,93 @@ bool CompoundFile::open(std::string_view bytes, std::string& error) {
             return false;
         }
         for (std::size_t k = 0; k < m_sectorSize; k += 4) {
-            m_fat.push_back(u32(data, k));
+            m_fat.push_back(readU32(data, k));
         }
     }
+    return true;
+}
 
-    // Directory.
+bool CompoundFile::readDirectory(std::string& error) {
     std::vector<std::uint32_t> sectors;
-    if (!chain(m_fat, u32(bytes, 48), m_sectorCount, SIZE_MAX, sectors, "the compound file's directory chain", error)) {
+    if (!chain(m_fat, readU32(m_bytes, 48), m_sectorCount, SIZE_MAX, sectors, "the compound file's directory chain",
+               error)) {
         return false;
     }
     m_entries.clear();
     for (std::uint32_t id : sectors) {
         const std::string_view data = sector(id);
         for (std::size_t at = 0; at + kEntrySize <= data.size(); at += kEntrySize) {
-            Entry entry;
-            entry.type = static_cast<std::uint8_t>(data[at + 66]);
-            const std::size_t nameBytes = std::min<std::size_t>(u16(data, at + 64), 64);
-            for (std::size_t k = 0; k + 1 < nameBytes; k += 2) {
-                const std::uint16_t unit = u16(data, at + k);
-                if (unit == 0) {
-                    break;
-                }
-                // Stream names here are ASCII; anything else only needs to compare unequal to them.
-                entry.name.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-            }
-            entry.left = u32(data, at + 68);
-            entry.right = u32(data, at + 72);
-            entry.child = u32(data, at + 76);
-            entry.start = u32(data, at + 116);
-            entry.size = u32(data, at + 120);
-            if (m_sectorSize == 4096) {
-                entry.size |= static_cast<std::uint64_t>(u32(data, at + 124)) << 32;
-            }
-            m_entries.push_back(std::move(entry));
+            m_entries.push_back(entryAt(data.substr(at, kEntrySize)));
         }
     }
     if (m_entries.empty() || m_entries[0].type != 5) {
         error = "the compound file's directory has no root entry";
         return false;
     }
+    return true;
+}
 
-    // Mini FAT and mini stream, needed only when some stream is shorter than the cutoff.
+CompoundFile::Entry CompoundFile::entryAt(std::string_view data) const {
+    Entry entry;
+    entry.type = static_cast<std::uint8_t>(data[66]);
+    const std::size_t nameBytes = std::min<std::size_t>(readU16(data, 64), 64);
+    for (std::size_t k = 0; k + 1 < nameBytes; k += 2) {
+        const std::uint16_t unit = readU16(data, k);
+        if (unit == 0) {
+            break;
+        }
+        // Stream names here are ASCII; anything else only needs to compare unequal to them.
+        entry.name.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    entry.left = readU32(data, 68);
+    entry.right = readU32(data, 72);
+    entry.child = readU32(data, 76);
+    entry.start = readU32(data, 116);
+    entry.size = readU32(data, 120);
+    if (m_sectorSize == 4096) {
+        entry.size |= static_cast<std::uint64_t>(readU32(data, 124)) << 32;
+    }
+    return entry;
+}
+
+// The mini FAT and the mini stream, needed only when some stream is shorter than the cutoff.
+bool CompoundFile::readMiniStream(std::string& error) {
     m_miniFat.clear();
     m_miniStream.clear();
-    const std::uint32_t miniFatStart = u32(bytes, 60);
-    if (miniFatStart != kEndOfChain && miniFatStart != kFree) {
-        if (!chain(m_fat, miniFatStart, m_sectorCount, SIZE_MAX, sectors, "the compound file's mini FAT chain",
-                   error)) {
-            return false;
-        }
-        for (std::uint32_t id : sectors) {
-            const std::string_view data = sector(id);
-            for (std::size_t k = 0; k + 4 <= data.size(); k += 4) {
-                m_miniFat.push_back(u32(data, k));
-            }
-        }
-        const Entry& root = m_entries[0];
-        const std::uint64_t miniSize = root.size & 0xFFFFFFFFu;
-        if (miniSize > bytes.size()) {
-            error = "the compound file's mini stream claims " + std::to_string(miniSize) +
-                    " bytes, more than the whole file";
-            return false;
-        }
-        const std::size_t needed = (miniSize + m_sectorSize - 1) / m_sectorSize;
-        if (!chain(m_fat, root.start, m_sectorCount, needed, sectors, "the compound file's mini stream chain", error)) {
-            return false;
-        }
-        m_miniStream.reserve(needed * m_sectorSize);
-        for (std::uint32_t id : sectors) {
-            m_miniStream.append(sector(id));
-        }
-        if (m_miniStream.size() < miniSize) {
-            error = "the compound file's mini stream is cut off by the end of the file";
-            return false;
-        }
-        m_miniStream.resize(miniSize);
+    const std::uint32_t miniFatStart = readU32(m_bytes, 60);
+    if (miniFatStart == kEndOfChain || miniFatStart == kFree) {
+        return true;
     }
+    std::vector<std::uint32_t> sectors;
+    if (!chain(m_fat, miniFatStart, m_sectorCount, SIZE_MAX, sectors, "the compound file's mini FAT chain", error)) {
+        return false;
+    }
+    for (std::uint32_t id : sectors) {
+        const std::string_view data = sector(id);
+        for (std::size_t k = 0; k + 4 <= data.size(); k += 4) {
+            m_miniFat.push_back(readU32(data, k));
+        }
+    }
+    const Entry& root = m_entries[0];
+    const std::uint64_t miniSize = root.size & 0xFFFFFFFFu;
+    if (miniSize > m_bytes.size()) {
+        error =
+            "the compound file's mini stream claims " + std::to_string(miniSize) + " bytes, more than the whole file";
+        return false;
+    }
+    const std::size_t needed = (miniSize + m_sectorSize - 1) / m_sectorSize;
+    if (!chain(m_fat, root.start, m_sectorCount, needed, sectors, "the compound file's mini stream chain", error)) {
+        return false;
+    }
+    m_miniStream.reserve(needed * m_sectorSize);
+    for (std::uint32_t id : sectors) {
+        m_miniStream.append(sector(id));
+    }
+    if (m_miniStream.size() < miniSize) {
+        error = "the compound file's mini stream is cut off by the end of the file";
+        return false;
+    }
+    m_miniStream.resize(miniSize);
     return true;
 }
 
@@ -284,7 +294,7 @@ std::vector<int> CompoundFile::rootChildren() const {
 
 int CompoundFile::findRootStream(std::string_view name) const {
     for (int id : rootChildren()) {
-        if (m_entries[id].type == 2 && sameName(m_entries[id].name, name)) {
+        if (m_entries[id].type == 2 && text::equalsIgnoringAsciiCase(m_entries[id].name, name)) {
             return id;
         }
     }
@@ -293,7 +303,7 @@ int CompoundFile::findRootStream(std::string_view name) const {
 
 bool CompoundFile::hasRootEntry(std::string_view name) const {
     for (int id : rootChildren()) {
-        if (sameName(m_entries[id].name, name)) {
+        if (text::equalsIgnoringAsciiCase(m_entries[id].name, name)) {
             return true;
         }
     }

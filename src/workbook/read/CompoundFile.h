@@ -34,6 +34,14 @@ private:
         std::uint64_t size = 0;
     };
 
+    // The steps of open(), in order.
+    bool readHeader(std::string& error);
+    bool readFat(std::string& error);
+    bool fatSectorNumbers(std::vector<std::uint32_t>& fatSectors, std::string& error) const;
+    bool readDirectory(std::string& error);
+    Entry entryAt(std::string_view data) const;  // one 128-byte directory entry
+    bool readMiniStream(std::string& error);
+
     bool chain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::size_t limit, std::size_t needed,
                std::vector<std::uint32_t>& out, std::string_view what, std::string& error) const;
     std::string_view sector(std::uint32_t id) const;

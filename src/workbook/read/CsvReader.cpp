@@ -16,9 +16,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
-#include "workbook/read/ReaderInternal.h"
 #include "text/Gb18030.h"
+#include "workbook/read/ReaderInternal.h"
 
 namespace quorvel::workbook::detail {
 
@@ -106,6 +107,169 @@ std::size_t fieldEnds(std::string_view text) {
     return count;
 }
 
+// How reading the records ended.
+enum class CsvEnd { Done, TooLarge, Unclosed };
+
+// The records of CSV text, field by field, into one sheet.
+class CsvSheetReader {
+public:
+    CsvSheetReader(std::string_view text, std::size_t maxCells) : m_text(text), m_maxCells(maxCells) {
+        // Every field ends at a comma, a line break or the end, so their count bounds the cells, without a
+        // reserve to trim later; a field's text is never longer than its bytes.
+        m_builder.reserve(std::min(maxCells + 1, fieldEnds(text) + 1), text.size());
+    }
+
+    CsvEnd read();
+    int quoteLine() const { return m_quoteLine; }  // where the quoted field that Unclosed reports starts
+    Sheet finish() { return m_builder.finish(); }
+
+private:
+    std::size_t readQuoted(std::size_t i);
+    void append(std::size_t from, std::size_t to);
+    bool endField();
+    bool endRecord();
+
+    std::string_view m_text;
+    std::size_t m_maxCells;
+    SheetBuilder m_builder{"Sheet1"};
+    int m_row = 0;
+    int m_column = 0;
+    // The current field is a stretch of the text while it is one (the usual case, also for a quoted
+    // field); a doubled quote or a quoted part followed by more characters makes it a copy in m_spliced.
+    std::size_t m_fieldStart = 0;
+    std::size_t m_fieldEnd = 0;
+    bool m_isSpliced = false;
+    std::string m_spliced;
+    bool m_quoted = false;  // inside the quotes of a field that began with one
+    bool m_fieldStarted = false;
+    int m_quoteLine = 0;
+    int m_line = 1;
+};
+
+CsvEnd CsvSheetReader::read() {
+    const std::size_t n = m_text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (m_quoted) {
+            i = readQuoted(i);
+            continue;
+        }
+        const char c = m_text[i];
+        if (c == ',') {
+            if (!endField()) {
+                return CsvEnd::TooLarge;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (!endRecord()) {
+                return CsvEnd::TooLarge;
+            }
+            i += (c == '\r' && i + 1 < n && m_text[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c == '"' && !m_fieldStarted) {
+            m_quoted = true;
+            m_fieldStarted = true;
+            m_quoteLine = m_line;
+            ++i;
+            continue;
+        }
+        // Up to the separator every character is the field's own, a quote included.
+        m_fieldStarted = true;
+        std::size_t j = i + 1;
+        while (j < n && m_text[j] != ',' && m_text[j] != '\n' && m_text[j] != '\r') {
+            ++j;
+        }
+        append(i, j);
+        i = j;
+    }
+    if (m_quoted) {
+        return CsvEnd::Unclosed;
+    }
+    if ((m_fieldStarted || m_column > 0) && !endField()) {
+        return CsvEnd::TooLarge;
+    }
+    return CsvEnd::Done;
+}
+
+// Inside the quotes of a field, from m_text[i]: up to the closing quote, or the end of the text when
+// there is none. Returns where reading goes on.
+std::size_t CsvSheetReader::readQuoted(std::size_t i) {
+    const std::size_t n = m_text.size();
+    std::size_t j = i;
+    while (j < n && m_text[j] != '"') {
+        m_line += m_text[j] == '\n' ? 1 : 0;
+        ++j;
+    }
+    append(i, j);
+    if (j == n) {
+        return n;  // never closed
+    }
+    if (j + 1 < n && m_text[j + 1] == '"') {
+        append(j, j + 1);  // a doubled quote stands for one
+        return j + 2;
+    }
+    m_quoted = false;  // closing quote; any text up to the separator is appended as is
+    return j + 1;
+}
+
+void CsvSheetReader::append(std::size_t from, std::size_t to) {
+    if (from == to) {
+        return;
+    }
+    if (m_isSpliced) {
+        m_spliced.append(m_text.data() + from, to - from);
+    } else if (m_fieldStart == m_fieldEnd) {
+        m_fieldStart = from;
+        m_fieldEnd = to;
+    } else if (m_fieldEnd == from) {
+        m_fieldEnd = to;
+    } else {
+        m_spliced.assign(m_text.data() + m_fieldStart, m_fieldEnd - m_fieldStart);
+        m_spliced.append(m_text.data() + from, to - from);
+        m_isSpliced = true;
+    }
+}
+
+// False when the field's cell is one more than the sheet may hold.
+bool CsvSheetReader::endField() {
+    const std::string_view field =
+        m_isSpliced ? std::string_view(m_spliced) : m_text.substr(m_fieldStart, m_fieldEnd - m_fieldStart);
+    if (!field.empty()) {
+        Cell cell;
+        if (auto number = plainNumber(field)) {
+            cell.type = Cell::Type::Number;
+            cell.number = *number;
+        } else {
+            cell.type = Cell::Type::Text;
+            cell.text = field;
+        }
+        m_builder.add(m_row, m_column, cell);
+        if (m_builder.size() > m_maxCells) {
+            return false;
+        }
+    }
+    m_fieldStart = m_fieldEnd = 0;
+    m_isSpliced = false;
+    m_spliced.clear();
+    m_quoted = false;
+    m_fieldStarted = false;
+    ++m_column;
+    return true;
+}
+
+bool CsvSheetReader::endRecord() {
+    if ((m_fieldStarted || m_column > 0) && !endField()) {
+        return false;
+    }
+    ++m_row;
+    m_column = 0;
+    ++m_line;
+    return true;
+}
+
 }  // namespace
 
 ReadResult readCsv(std::string_view bytes, std::string_view fileName, const ReadLimits& limits) {
@@ -129,137 +293,18 @@ ReadResult readCsv(std::string_view bytes, std::string_view fileName, const Read
         converted = std::move(*utf8);
         text = converted;
     }
-
-    SheetBuilder builder("Sheet1");
-    // Every field ends at a comma, a line break or the end, so their count bounds the cells, without a
-    // reserve to trim later; a field's text is never longer than its bytes.
-    builder.reserve(std::min(limits.maxCells + 1, fieldEnds(text) + 1), text.size());
-    int row = 0;
-    int column = 0;
-    // The current field is a stretch of `text` while it is one (the usual case, also for a quoted
-    // field); a doubled quote or a quoted part followed by more characters makes it a copy in `spliced`.
-    std::size_t fieldStart = 0;
-    std::size_t fieldEnd = 0;
-    bool isSpliced = false;
-    std::string spliced;
-    bool quoted = false;  // inside the quotes of a field that began with one
-    bool fieldStarted = false;
-    int quoteLine = 0;
-    int line = 1;
-    auto append = [&](std::size_t from, std::size_t to) {
-        if (from == to) {
-            return;
-        }
-        if (isSpliced) {
-            spliced.append(text.data() + from, to - from);
-        } else if (fieldStart == fieldEnd) {
-            fieldStart = from;
-            fieldEnd = to;
-        } else if (fieldEnd == from) {
-            fieldEnd = to;
-        } else {
-            spliced.assign(text.data() + fieldStart, fieldEnd - fieldStart);
-            spliced.append(text.data() + from, to - from);
-            isSpliced = true;
-        }
-    };
-    auto endField = [&]() -> bool {
-        const std::string_view field =
-            isSpliced ? std::string_view(spliced) : text.substr(fieldStart, fieldEnd - fieldStart);
-        if (!field.empty()) {
-            Cell cell;
-            if (auto number = plainNumber(field)) {
-                cell.type = Cell::Type::Number;
-                cell.number = *number;
-            } else {
-                cell.type = Cell::Type::Text;
-                cell.text = field;
-            }
-            builder.add(row, column, cell);
-            if (builder.size() > limits.maxCells) {
-                return false;
-            }
-        }
-        fieldStart = fieldEnd = 0;
-        isSpliced = false;
-        spliced.clear();
-        quoted = false;
-        fieldStarted = false;
-        ++column;
-        return true;
-    };
-    auto tooLarge = [&] {
-        return failure(ReadError::TooLarge, file + " has more than " + std::to_string(limits.maxCells) + " cells");
-    };
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (quoted) {
-            std::size_t j = i;
-            while (j < n && text[j] != '"') {
-                line += text[j] == '\n' ? 1 : 0;
-                ++j;
-            }
-            append(i, j);
-            if (j == n) {
-                break;  // never closed
-            }
-            if (j + 1 < n && text[j + 1] == '"') {
-                append(j, j + 1);  // a doubled quote stands for one
-                i = j + 2;
-            } else {
-                quoted = false;  // closing quote; any text up to the separator is appended as is
-                i = j + 1;
-            }
-            continue;
-        }
-        const char c = text[i];
-        if (c == ',') {
-            if (!endField()) {
-                return tooLarge();
-            }
-            ++i;
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            if (fieldStarted || column > 0) {
-                if (!endField()) {
-                    return tooLarge();
-                }
-            }
-            ++row;
-            column = 0;
-            ++line;
-            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-            continue;
-        }
-        if (c == '"' && !fieldStarted) {
-            quoted = true;
-            fieldStarted = true;
-            quoteLine = line;
-            ++i;
-            continue;
-        }
-        // Up to the separator every character is the field's own, a quote included.
-        fieldStarted = true;
-        std::size_t j = i + 1;
-        while (j < n && text[j] != ',' && text[j] != '\n' && text[j] != '\r') {
-            ++j;
-        }
-        append(i, j);
-        i = j;
-    }
-    if (quoted) {
-        return failure(ReadError::Damaged, file + " is damaged: the quoted field that starts on line " +
-                                               std::to_string(quoteLine) + " is never closed");
-    }
-    if (fieldStarted || column > 0) {
-        if (!endField()) {
-            return tooLarge();
-        }
+    CsvSheetReader reader(text, limits.maxCells);
+    switch (reader.read()) {
+        case CsvEnd::TooLarge:
+            return failure(ReadError::TooLarge, file + " has more than " + std::to_string(limits.maxCells) + " cells");
+        case CsvEnd::Unclosed:
+            return failure(ReadError::Damaged, file + " is damaged: the quoted field that starts on line " +
+                                                   std::to_string(reader.quoteLine()) + " is never closed");
+        case CsvEnd::Done:
+            break;
     }
     ReadResult result;
-    result.workbook.sheets.push_back(builder.finish());
+    result.workbook.sheets.push_back(reader.finish());
     return result;
 }
 

@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "workbook/read/ReaderInternal.h"
+#include "text/AsciiCase.h"
 #include "text/Gb18030.h"
+#include "workbook/read/ReaderInternal.h"
 
 namespace quorvel::workbook::detail {
 
@@ -216,7 +217,7 @@ PlainXmlReader::Step PlainXmlReader::declaration(std::string_view data, std::siz
         }
         const std::string_view value = data.substr(i + 1, valueEnd - i - 1);
         const bool good = next == 0   ? value == "1.0"
-                          : next == 1 ? equalsIgnoringAsciiCase(value, "UTF-8")
+                          : next == 1 ? text::equalsIgnoringAsciiCase(value, "UTF-8")
                                       : value == "yes" || value == "no";
         if (!good) {
             return Step::Leave;
@@ -245,15 +246,36 @@ bool PlainXmlReader::isBound(std::string_view prefix) const {
 
 PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t& pos, bool last) {
     const std::string_view data = pending;
-    const auto fromName = [](NameResult r) { return r == NameResult::NeedMore ? Step::NeedMore : Step::Leave; };
     std::size_t nameEnd = 0;
     std::size_t nameColon = 0;
     if (const NameResult r = readName(data, pos + 1, nameEnd, nameColon); r != NameResult::Done) {
-        return fromName(r);
+        return r == NameResult::NeedMore ? Step::NeedMore : Step::Leave;
     }
-    m_attributes.clear();
-    std::size_t i = nameEnd;
+    std::size_t end = nameEnd;
     bool empty = false;
+    if (const Step step = readAttributes(data, end, empty, last); step != Step::Done) {
+        return step;
+    }
+    // Most tags have no prefix and no namespace declaration: then only a repeated name needs looking for.
+    bool plain = nameColon == nameEnd;
+    for (const Attribute& a : m_attributes) {
+        plain = plain && a.colon == a.nameEnd && data.substr(a.nameStart, a.nameEnd - a.nameStart) != "xmlns";
+    }
+    if (plain ? hasRepeatedName(data) : !applyNamespaces(data, pos, nameEnd, nameColon)) {
+        return Step::Leave;
+    }
+    deliverStart(pending, pos, nameEnd, nameColon, plain, empty);
+    pos = end;
+    return Step::Done;
+}
+
+// The steps of startTag, which runs for every element of a part, are inline so that they cost no call.
+
+// The attributes of a start tag from data[i] (just after the element's name) to its ">" or "/>", into
+// m_attributes; `i` moves past the tag.
+inline PlainXmlReader::Step PlainXmlReader::readAttributes(std::string_view data, std::size_t& i, bool& empty,
+                                                           bool last) {
+    m_attributes.clear();
     for (;;) {
         const std::size_t spaced = skipSpaces(data, i);
         const bool hadSpace = spaced > i;
@@ -263,7 +285,7 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
         }
         if (data[i] == '>') {
             ++i;
-            break;
+            return Step::Done;
         }
         if (data[i] == '/') {
             if (i + 1 >= data.size()) {
@@ -274,89 +296,101 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
             }
             i += 2;
             empty = true;
-            break;
+            return Step::Done;
         }
         if (!hadSpace) {
             return Step::Leave;
         }
-        Attribute attribute{};
-        attribute.nameStart = i;
-        if (const NameResult r = readName(data, i, attribute.nameEnd, attribute.colon); r != NameResult::Done) {
-            return fromName(r);
+        if (const Step step = readAttribute(data, i, last); step != Step::Done) {
+            return step;
         }
-        i = skipSpaces(data, attribute.nameEnd);
-        if (i >= data.size()) {
-            return Step::NeedMore;
-        }
-        if (data[i] != '=') {
-            return Step::Leave;
-        }
-        i = skipSpaces(data, i + 1);
-        if (i >= data.size()) {
-            return Step::NeedMore;
-        }
-        const char quote = data[i];
-        if (quote != '"' && quote != '\'') {
-            return Step::Leave;
-        }
-        attribute.valueStart = ++i;
-        while (i < data.size() && data[i] != quote) {
-            const auto b = static_cast<unsigned char>(data[i]);
-            // References and the white space a parser must normalise are expat's to read.
-            if (b < 0x20 || b == '<' || b == '&') {
-                return Step::Leave;
-            }
-            if (b >= 0x80) {
-                const std::size_t length = characterLength(data, i);
-                if (length == 0) {
-                    return data.size() - i < 4 && !last ? Step::NeedMore : Step::Leave;
-                }
-                i += length;
-                continue;
-            }
-            ++i;
-        }
-        if (i >= data.size()) {
-            return Step::NeedMore;
-        }
-        attribute.valueEnd = i++;
-        m_attributes.push_back(attribute);
     }
+}
 
-    // Namespaces as expat applies them: declarations bind for this element and its content; every
-    // prefix used must be bound; two attributes may not share a name (nor, to be sure, a local name).
-    // Most tags have no prefix and no declaration: then only a repeated name needs looking for.
-    bool plain = nameColon == nameEnd;
-    for (const Attribute& a : m_attributes) {
-        plain = plain && a.colon == a.nameEnd && data.substr(a.nameStart, a.nameEnd - a.nameStart) != "xmlns";
+// One name="value" at data[i], appended to m_attributes; `i` moves past its closing quote.
+inline PlainXmlReader::Step PlainXmlReader::readAttribute(std::string_view data, std::size_t& i, bool last) {
+    Attribute attribute{};
+    attribute.nameStart = i;
+    if (const NameResult r = readName(data, i, attribute.nameEnd, attribute.colon); r != NameResult::Done) {
+        return r == NameResult::NeedMore ? Step::NeedMore : Step::Leave;
     }
-    if (plain && m_attributes.size() > 1) {
-        for (std::size_t j = 0; j < m_attributes.size(); ++j) {
-            for (std::size_t k = j + 1; k < m_attributes.size(); ++k) {
-                const Attribute& a = m_attributes[j];
-                const Attribute& b = m_attributes[k];
-                if (data.substr(a.nameStart, a.nameEnd - a.nameStart) ==
-                    data.substr(b.nameStart, b.nameEnd - b.nameStart)) {
-                    return Step::Leave;
-                }
+    i = skipSpaces(data, attribute.nameEnd);
+    if (i >= data.size()) {
+        return Step::NeedMore;
+    }
+    if (data[i] != '=') {
+        return Step::Leave;
+    }
+    i = skipSpaces(data, i + 1);
+    if (i >= data.size()) {
+        return Step::NeedMore;
+    }
+    const char quote = data[i];
+    if (quote != '"' && quote != '\'') {
+        return Step::Leave;
+    }
+    attribute.valueStart = ++i;
+    while (i < data.size() && data[i] != quote) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        // References and the white space a parser must normalise are expat's to read.
+        if (b < 0x20 || b == '<' || b == '&') {
+            return Step::Leave;
+        }
+        if (b >= 0x80) {
+            const std::size_t length = characterLength(data, i);
+            if (length == 0) {
+                return data.size() - i < 4 && !last ? Step::NeedMore : Step::Leave;
+            }
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+    if (i >= data.size()) {
+        return Step::NeedMore;
+    }
+    attribute.valueEnd = i++;
+    m_attributes.push_back(attribute);
+    return Step::Done;
+}
+
+inline bool PlainXmlReader::hasRepeatedName(std::string_view data) const {
+    for (std::size_t j = 0; j < m_attributes.size(); ++j) {
+        for (std::size_t k = j + 1; k < m_attributes.size(); ++k) {
+            const Attribute& a = m_attributes[j];
+            const Attribute& b = m_attributes[k];
+            if (data.substr(a.nameStart, a.nameEnd - a.nameStart) ==
+                data.substr(b.nameStart, b.nameEnd - b.nameStart)) {
+                return true;
             }
         }
     }
+    return false;
+}
+
+inline bool PlainXmlReader::isDeclaration(std::string_view data, const Attribute& a) {
+    return data.substr(a.nameStart, a.colon - a.nameStart) == "xmlns";
+}
+
+// Namespaces as expat applies them: declarations bind for this element and its content; every prefix
+// used must be bound; two attributes may not share a name (nor, to be sure, a local name). False when
+// the tag breaks one of these rules, or binds what the quick reader leaves to expat.
+bool PlainXmlReader::applyNamespaces(std::string_view data, std::size_t pos, std::size_t nameEnd,
+                                     std::size_t nameColon) {
     const std::size_t depth = m_open.size() + 1;
     const auto view = [&](std::size_t from, std::size_t to) { return data.substr(from, to - from); };
-    const auto isDeclaration = [&](const Attribute& a) { return view(a.nameStart, a.colon) == "xmlns"; };
     for (const Attribute& a : m_attributes) {
-        if (plain || !isDeclaration(a)) {
+        if (!isDeclaration(data, a)) {
             continue;
         }
         const std::string_view value = view(a.valueStart, a.valueEnd);
         if (value == kXmlNamespace || value == kXmlnsNamespace) {
-            return Step::Leave;
+            return false;
         }
         if (a.colon != a.nameEnd) {
             const std::string_view prefix = view(a.colon + 1, a.nameEnd);
             if (prefix == "xml" || prefix == "xmlns" || value.empty()) {
-                return Step::Leave;
+                return false;
             }
             m_bindings.push_back(Binding{std::string(prefix), depth});
         }
@@ -364,33 +398,38 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
     if (nameColon != nameEnd) {
         const std::string_view prefix = view(pos + 1, nameColon);
         if (prefix == "xml" || prefix == "xmlns" || !isBound(prefix)) {
-            return Step::Leave;
+            return false;
         }
     }
-    for (std::size_t j = 0; j < (plain ? 0 : m_attributes.size()); ++j) {
+    for (std::size_t j = 0; j < m_attributes.size(); ++j) {
         const Attribute& a = m_attributes[j];
-        const bool declaration = isDeclaration(a);
+        const bool declaration = isDeclaration(data, a);
         if (!declaration && a.colon != a.nameEnd && !isBound(view(a.nameStart, a.colon))) {
-            return Step::Leave;
+            return false;
         }
         for (std::size_t k = j + 1; k < m_attributes.size(); ++k) {
             const Attribute& b = m_attributes[k];
             if (view(a.nameStart, a.nameEnd) == view(b.nameStart, b.nameEnd)) {
-                return Step::Leave;
+                return false;
             }
             const auto local = [&](const Attribute& x) {
                 return view(x.colon == x.nameEnd ? x.nameStart : x.colon + 1, x.nameEnd);
             };
-            if (!declaration && !isDeclaration(b) && local(a) == local(b)) {
-                return Step::Leave;
+            if (!declaration && !isDeclaration(data, b) && local(a) == local(b)) {
+                return false;
             }
         }
     }
+    return true;
+}
 
-    // The whole tag is read: now its names and values may be cut out in place, NUL-terminated.
+// The whole tag is read and found good: now its names and values may be cut out in place,
+// NUL-terminated, and handed on.
+inline void PlainXmlReader::deliverStart(std::string& pending, std::size_t pos, std::size_t nameEnd,
+                                         std::size_t nameColon, bool plain, bool empty) {
     m_attrs.clear();
     for (const Attribute& a : m_attributes) {
-        if (!plain && isDeclaration(a)) {
+        if (!plain && isDeclaration(pending, a)) {
             continue;
         }
         pending[a.nameEnd] = '\0';
@@ -399,15 +438,15 @@ PlainXmlReader::Step PlainXmlReader::startTag(std::string& pending, std::size_t&
         m_attrs.push_back(pending.data() + a.valueStart);
     }
     m_attrs.push_back(nullptr);
+    const std::string_view data = pending;
+    const auto view = [&](std::size_t from, std::size_t to) { return data.substr(from, to - from); };
     const std::string_view local = view(nameColon == nameEnd ? pos + 1 : nameColon + 1, nameEnd);
     m_open.emplace_back(view(pos + 1, nameEnd));
     m_rootSeen = true;
-    pos = i;
     m_events.start(local, m_attrs.data());
     if (empty && !m_events.stopped()) {
         closeElement(local);
     }
-    return Step::Done;
 }
 
 PlainXmlReader::Step PlainXmlReader::endTag(std::string_view data, std::size_t& pos, bool /*last*/) {
@@ -497,12 +536,11 @@ bool PlainXmlReader::text(std::string_view run) {
             char32_t cp = 0;
             for (const char c : digits) {
                 unsigned digit = 0;
+                const char lower = text::asciiLower(c);
                 if (c >= '0' && c <= '9') {
                     digit = static_cast<unsigned>(c - '0');
-                } else if (hex && c >= 'a' && c <= 'f') {
-                    digit = static_cast<unsigned>(c - 'a' + 10);
-                } else if (hex && c >= 'A' && c <= 'F') {
-                    digit = static_cast<unsigned>(c - 'A' + 10);
+                } else if (hex && lower >= 'a' && lower <= 'f') {
+                    digit = static_cast<unsigned>(lower - 'a' + 10);
                 } else {
                     return false;
                 }

@@ -64,6 +64,13 @@ private:
 
     Step declaration(std::string_view data, std::size_t& pos, bool last);
     Step startTag(std::string& data, std::size_t& pos, bool last);
+    Step readAttributes(std::string_view data, std::size_t& i, bool& empty, bool last);
+    Step readAttribute(std::string_view data, std::size_t& i, bool last);
+    bool hasRepeatedName(std::string_view data) const;
+    static bool isDeclaration(std::string_view data, const Attribute& a);
+    bool applyNamespaces(std::string_view data, std::size_t pos, std::size_t nameEnd, std::size_t nameColon);
+    void deliverStart(std::string& pending, std::size_t pos, std::size_t nameEnd, std::size_t nameColon, bool plain,
+                      bool empty);
     Step endTag(std::string_view data, std::size_t& pos, bool last);
     // The end of the innermost open element, written out or implied by an empty-element tag.
     void closeElement(std::string_view local);

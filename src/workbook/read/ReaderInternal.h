@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/libraries/Libzip.h"
-#include "workbook/read/WorkbookReader.h"
 #include "text/Gb18030.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::workbook::detail {
 
@@ -73,10 +73,8 @@ std::optional<std::string_view> errorName(std::uint8_t code);
 // exponent, a sign other than a leading minus, more digits), which the caller parses in full.
 std::optional<double> exactDecimal(std::string_view text);
 
-// Equal but for the case of the ASCII letters A–Z.
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
-// UTF-8 helpers: encode one code point (an invalid one becomes U+FFFD); strict validation.
+// UTF-8 helpers: encode one code point (an invalid one becomes U+FFFD); strict validation, which
+// accepts exactly what text::decodeUtf8 decodes (no overlong form, no surrogate, nothing past U+10FFFF).
 using text::appendUtf8;
 bool isValidUtf8(std::string_view bytes);
 

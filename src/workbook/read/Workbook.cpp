@@ -11,26 +11,15 @@
 #include <iterator>
 #include <system_error>
 
+#include "text/AsciiCase.h"
+#include "text/Gb18030.h"
 #include "workbook/read/ReaderInternal.h"
 
 namespace quorvel::workbook {
 
-bool detail::equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 namespace {
 
-using detail::equalsIgnoringAsciiCase;
+using text::equalsIgnoringAsciiCase;
 
 bool endsWithCsv(std::string_view name) {
     return name.size() >= 4 && equalsIgnoringAsciiCase(name.substr(name.size() - 4), ".csv");
@@ -548,37 +537,12 @@ bool isValidUtf8(std::string_view bytes) {
             i += 8;
             continue;
         }
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
-        std::size_t length = 0;
-        char32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > n) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto t = static_cast<unsigned char>(bytes[i + k]);
-            if ((t & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        const std::size_t length = text::decodeUtf8(bytes, i).length;
+        if (length == 0) {
             return false;
         }
         i += length;
@@ -613,9 +577,7 @@ ReadResult readWorkbookBytes(std::string_view bytes, std::string_view fileName, 
         return detail::failure(ReadError::Unsupported,
                                name + " is an Excel 2.x–4.x workbook; only Excel 5.0 and later files are read");
     }
-    std::string head(bytes.substr(0, 512));
-    std::transform(head.begin(), head.end(), head.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+    const std::string head = text::asciiLowered(bytes.substr(0, 512));
     if (head.find("<html") != std::string::npos || head.find("<table") != std::string::npos ||
         head.find("<!doctype html") != std::string::npos) {
         return detail::failure(ReadError::NotAWorkbook,

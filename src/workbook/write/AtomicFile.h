@@ -12,8 +12,8 @@
 
 namespace quorvel::workbook {
 
-// Writes the new content into the temporary file `temp`, by its name (libxlsxwriter opens files by
-// name, and so does the .xlsx package writer, through a FILE* of its own).
+// Writes the new content into the temporary file `temp`, by its name (the .xlsx package writer opens
+// it again through a FILE* of its own).
 using FillTemporary = std::function<WriteResult(const std::filesystem::path& temp)>;
 
 // Checks the folder and the target, lets `fill` write the temporary file, then flushes and renames.

@@ -1,6 +1,7 @@
 #pragma once
-// Strict UTF-8 decoding for the writers: overlong forms, surrogate code points, values above U+10FFFF
-// and truncated sequences are all invalid, so what reaches a file is always well-formed UTF-16.
+// UTF-16 from UTF-8 for the writers, decoded strictly (text::decodeUtf8): overlong forms, surrogate code
+// points, values above U+10FFFF and truncated sequences are all invalid, so what reaches a file is always
+// well-formed UTF-16.
 
 #include <cstddef>
 #include <optional>

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/AsciiCase.h"
 #include "workbook/write/Utf.h"
 
 namespace quorvel::workbook {
@@ -21,17 +22,6 @@ bool validSheetName(std::string_view name) {
         return false;
     }
     return name.find_first_of(":\\/?*[]") == std::string_view::npos;
-}
-
-// Excel compares sheet names without regard to case; ASCII folding covers the names this program uses.
-std::string folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 WriteResult failure(WriteError error, const OutSheet& sheet) {
@@ -67,7 +57,9 @@ WriteResult checkWorkbook(const OutWorkbook& book, std::size_t maxRows, std::siz
             return failure(WriteError::BadSheetName, sheet);
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (folded(book.sheets[j].name) == folded(sheet.name)) {
+            // Excel compares sheet names without regard to case; ASCII folding covers the names this
+            // program uses.
+            if (text::equalsIgnoringAsciiCase(book.sheets[j].name, sheet.name)) {
                 return failure(WriteError::BadSheetName, sheet);
             }
         }

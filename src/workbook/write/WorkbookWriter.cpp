@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "text/AsciiCase.h"
 #include "workbook/write/AtomicFile.h"
 #include "workbook/write/Biff8Writer.h"
 #include "workbook/write/Utf.h"
@@ -125,15 +126,7 @@ std::string describe(const WriteResult& r) {
     return prefix + body;
 }
 
-bool isXlsxPath(const fs::path& target) {
-    std::string ext = target.extension().string();
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return ext == ".xlsx";
-}
+bool isXlsxPath(const fs::path& target) { return text::equalsIgnoringAsciiCase(target.extension().string(), ".xlsx"); }
 
 std::optional<std::string> xlsBytes(const OutWorkbook& book, WriteResult& result) { return xlsImage(book, 0, result); }
 

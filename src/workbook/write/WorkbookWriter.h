@@ -1,10 +1,10 @@
 #pragma once
 // Writing spreadsheet workbooks: the exported report lists and the roster template.
 //
-// Two formats. A path whose extension is ".xlsx" (any letter case) gets an Office Open XML workbook,
-// written by our own code (by libxlsxwriter when it has charts); every other path gets a BIFF8 workbook
-// (the ".xls" of Excel 97–2003), written by our own code because no library on the target system writes
-// that format. Texts are UTF-8 here; nothing in this module knows GBK.
+// Two formats, both written by our own code. A path whose extension is ".xlsx" (any letter case) gets an
+// Office Open XML workbook, charts included (XlsxWriter.h); every other path gets a BIFF8 workbook (the
+// ".xls" of Excel 97–2003), which no library on the target system writes. Texts are UTF-8 here; nothing in this module
+// knows GBK.
 //
 // Saving never leaves a half-written file: the workbook goes to a temporary file in the target's folder,
 // is flushed to disk, and only then takes the target's name. On any failure the temporary file is

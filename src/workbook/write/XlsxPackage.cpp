@@ -14,11 +14,19 @@
 
 #include "workbook/write/AtomicFile.h"
 #include "workbook/write/Validate.h"
+#include "workbook/write/XlsxChartParts.h"
+#include "workbook/write/XlsxXml.h"
 
 namespace quorvel::workbook {
 namespace {
 
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using xlsx::appendAttribute;
+using xlsx::appendCellReference;
+using xlsx::appendCount;
+using xlsx::appendData;
+using xlsx::appendNumber;
+using xlsx::appendText;
+using xlsx::kDeclaration;
 
 // The worksheet XML is handed to the ZIP writer whenever this much has gathered.
 constexpr std::size_t kSheetChunk = 1 << 16;
@@ -148,147 +156,12 @@ constexpr std::string_view kWorksheetStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     R"XML(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )XML"
     R"XML(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><dimension ref=")XML";
-constexpr std::string_view kWorksheetEnd =
-    R"XML(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)XML";
-
-// Bytes of a cell text that may need escaping: & < >, the control characters other than tab and line
-// feed (NUL included), '_' (the start of _xHHHH_) and 0xEF (the lead byte of U+FFFE and U+FFFF).
-constexpr std::array<bool, 256> kMaybeEscaped = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 0x20; ++c) {
-        table[c] = c != '\t' && c != '\n';
-    }
-    table['&'] = table['<'] = table['>'] = table['_'] = true;
-    table[0xEF] = true;
-    return table;
-}();
-
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-// "_x" HHHH "_" at `at`: what a reader takes for the UTF-16 unit HHHH.
-bool looksLikeEscape(std::string_view text, std::size_t at) {
-    return at + 6 < text.size() && text[at] == '_' && text[at + 1] == 'x' && isHexDigit(text[at + 2]) &&
-           isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) && isHexDigit(text[at + 5]) && text[at + 6] == '_';
-}
-
-void appendEscape(std::string& out, unsigned unit) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    out += "_x";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += kDigits[(unit >> shift) & 0xF];
-    }
-    out += '_';
-}
-
-// A cell text as element content: & < > as entities (quotes stay, as Excel writes them), characters
-// XML cannot hold as _xHHHH_.
-void appendText(std::string& out, std::string_view text) {
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!kMaybeEscaped[c]) {
-            continue;
-        }
-        std::string_view entity;
-        unsigned unit = c;
-        std::size_t length = 1;
-        if (c == '&') {
-            entity = "&amp;";
-        } else if (c == '<') {
-            entity = "&lt;";
-        } else if (c == '>') {
-            entity = "&gt;";
-        } else if (c == '_') {
-            if (!looksLikeEscape(text, i)) {
-                continue;
-            }
-        } else if (c == 0xEF) {
-            if (i + 2 >= text.size() || text[i + 1] != '\xBF' || (text[i + 2] != '\xBE' && text[i + 2] != '\xBF')) {
-                continue;
-            }
-            unit = text[i + 2] == '\xBE' ? 0xFFFE : 0xFFFF;
-            length = 3;
-        }
-        out.append(text.substr(copied, i - copied));
-        if (entity.empty()) {
-            appendEscape(out, unit);
-        } else {
-            out += entity;
-        }
-        copied = i + length;
-        i += length - 1;
-    }
-    out.append(text.substr(copied));
-}
-
-// XML's markup characters escaped, and the double quote too when `quote` (an attribute value). Control
-// characters never get here.
-void appendEscaped(std::string& out, std::string_view text, bool quote) {
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += quote ? "&quot;" : "\"";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
-// A name in an attribute value (the workbook's sheet list).
-void appendAttribute(std::string& out, std::string_view text) { appendEscaped(out, text, true); }
-
-// A name as element content (the document properties' list of sheets).
-void appendData(std::string& out, std::string_view text) { appendEscaped(out, text, false); }
-
-// libxlsxwriter prints numbers with "%.16G", which gives most doubles back exactly and some (those that
-// need all 17 digits) not; those get 17. Independent of the locale, unlike printf.
-void appendNumber(std::string& out, double value) {
-    char text[32];
-    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16).ptr;
-    double back = 0;
-    if (const auto parsed = std::from_chars(text, end, back); parsed.ec != std::errc() || back != value) {
-        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr;
-    }
-    for (char* p = text; p != end; ++p) {
-        if (*p == 'e') {
-            *p = 'E';
-        }
-    }
-    out.append(text, end);
-}
-
-// "A1", "XFD1048576": rows and columns from 0.
-void appendCellReference(std::string& out, std::size_t row, std::size_t column) {
-    char letters[4];
-    std::size_t count = 0;
-    for (std::size_t c = column + 1; c > 0; c = (c - 1) / 26) {
-        letters[count++] = static_cast<char>('A' + (c - 1) % 26);
-    }
-    while (count > 0) {
-        out += letters[--count];
-    }
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, row + 1).ptr);
-}
-
-void appendCount(std::string& out, std::size_t value) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
+constexpr std::string_view kPageMargins =
+    R"XML(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>)XML";
 
 std::string sheetPartName(std::size_t index) { return "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml"; }
 
-std::string contentTypes(std::size_t sheets) {
+std::string contentTypes(std::size_t sheets, const XlsxChartParts& charts) {
     std::string xml(kDeclaration);
     xml += R"XML(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)XML"
            R"XML(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)XML"
@@ -307,6 +180,7 @@ std::string contentTypes(std::size_t sheets) {
         xml += "<Override PartName=\"/" + sheetPartName(i) +
                "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
     }
+    charts.appendContentTypes(xml);
     return xml + "</Types>";
 }
 
@@ -430,7 +304,7 @@ Extent extentOf(const OutSheet& sheet, bool asText) {
 }
 
 // Streams one worksheet part: rows without written cells are left out, as libxlsxwriter does.
-bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selected) {
+bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selected, bool drawing) {
     const Extent extent = extentOf(sheet, asText);
     std::string xml(kWorksheetStart);
     if (extent.empty()) {
@@ -502,27 +376,33 @@ bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selecte
         }
         xml += "</sheetData>";
     }
-    xml += kWorksheetEnd;
+    xml += kPageMargins;
+    if (drawing) {
+        xml += XlsxChartParts::kDrawingElement;
+    }
+    xml += "</worksheet>";
     return zip.add(xml);
 }
 
+// The parts in libxlsxwriter's order.
 bool writeParts(ZipWriter& zip, const OutWorkbook& book, const std::vector<const OutSheet*>& sheets,
-                std::time_t created) {
-    const auto part = [&](std::string_view name, std::string_view content) {
+                const XlsxChartParts& charts, std::time_t created) {
+    const PartWriter part = [&](std::string_view name, std::string_view content) {
         return zip.begin(name) && zip.add(content) && zip.end();
     };
-    if (!part("[Content_Types].xml", contentTypes(sheets.size())) || !part("_rels/.rels", kRootRelationships) ||
+    if (!part("[Content_Types].xml", contentTypes(sheets.size(), charts)) || !part("_rels/.rels", kRootRelationships) ||
         !part("xl/_rels/workbook.xml.rels", workbookRelationships(sheets.size()))) {
         return false;
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (!zip.begin(sheetPartName(i)) || !writeSheet(zip, *sheets[i], sheetCellsAsText(book, i), i == 0) ||
-            !zip.end()) {
+        if (!zip.begin(sheetPartName(i)) ||
+            !writeSheet(zip, *sheets[i], sheetCellsAsText(book, i), i == 0, charts.hasDrawing(i)) || !zip.end()) {
             return false;
         }
     }
-    return part("xl/workbook.xml", workbookPart(sheets)) && part("xl/theme/theme1.xml", kTheme) &&
-           part("xl/styles.xml", stylesPart(book.cellsAsText)) && part("docProps/core.xml", coreProperties(created)) &&
+    return part("xl/workbook.xml", workbookPart(sheets)) && charts.writeChartsAndDrawings(part) &&
+           part("xl/theme/theme1.xml", kTheme) && part("xl/styles.xml", stylesPart(book.cellsAsText)) &&
+           charts.writeRelationships(part) && part("docProps/core.xml", coreProperties(created)) &&
            part("docProps/app.xml", appProperties(sheets)) && zip.finish();
 }
 
@@ -576,6 +456,9 @@ private:
     std::error_code m_error;
 };
 
+// libxlsxwriter's reason for a chart it cannot draw: such a chart is refused as it refuses it.
+constexpr const char* kInvalidChart = "Function parameter validation error.";
+
 WriteResult cannotWrite(std::string reason) {
     WriteResult result;
     result.error = WriteError::CannotWrite;
@@ -598,8 +481,12 @@ WriteResult writeXlsxPackage(const OutWorkbook& book, const ZipWriter::Sink& sin
             return result;
         }
     }
+    const XlsxChartParts charts(book, sheets);
+    if (!charts.valid()) {
+        return cannotWrite(kInvalidChart);
+    }
     ZipWriter zip(sink, maxSize);
-    if (writeParts(zip, book, sheets, created)) {
+    if (writeParts(zip, book, sheets, charts, created)) {
         return {};
     }
     switch (zip.status()) {
