@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "division/BalancedDivision.h"
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
+#include "division/balanced/Division.h"
 #include "text/Gb18030.h"
 
 namespace {
@@ -82,7 +82,7 @@ std::vector<BalancedStudent> roster(int count, std::uint32_t seed, bool namesake
     return students;
 }
 
-class MapOverrides : public quorvel::division::OverrideSource {
+class MapLocks : public quorvel::rules::LockSource {
 public:
     std::map<std::string, std::string, std::less<>> keys;
     std::string read(std::string_view key) override {
@@ -202,14 +202,14 @@ int main(int argc, char** argv) {
             const auto students =
                 roster(c.students, 1000u * static_cast<std::uint32_t>(seed) + static_cast<std::uint32_t>(c.students),
                        c.namesakes);
-            MapOverrides overrides;
-            quorvel::division::GroupRules groups;
+            MapLocks locks;
+            quorvel::rules::GroupRules groups;
             if (c.rules) {
                 Random random(77u + static_cast<std::uint32_t>(seed));
                 for (int k = 0; k < 22; ++k) {
                     const std::string key(1, static_cast<char>('a' + k));
-                    overrides.keys[key] = students[static_cast<std::size_t>(random.between(0, c.students - 1))].number;
-                    overrides.keys[key + "1"] = std::to_string(random.between(1, c.classes));
+                    locks.keys[key] = students[static_cast<std::size_t>(random.between(0, c.students - 1))].number;
+                    locks.keys[key + "1"] = std::to_string(random.between(1, c.classes));
                 }
                 for (int g = 0; g < 20; ++g) {
                     groups.together.push_back(
@@ -228,12 +228,12 @@ int main(int argc, char** argv) {
             }
             std::vector<std::int32_t> plain;
             for (std::size_t i = 0; i < students.size(); ++i) {
-                plain.push_back(quorvel::division::classForRow(students[i].number, static_cast<std::int64_t>(i),
-                                                               c.classes, overrides));
+                plain.push_back(
+                    quorvel::division::classForRow(students[i].number, static_cast<std::int64_t>(i), c.classes, locks));
             }
             const auto start = std::chrono::steady_clock::now();
             const std::clock_t cpuStart = std::clock();
-            const auto result = quorvel::division::balanceClasses(students, c.classes, overrides, groups);
+            const auto result = quorvel::division::balanceClasses(students, c.classes, locks, groups);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
             std::string unmet;

@@ -1,8 +1,8 @@
 // division::runDivisionCommand over a staged list as the import command leaves it: boys first, then
 // girls, each by total from highest to lowest. Each round answers the prompt with the class count,
-// deals the students out (the override file is consulted for every student), writes the division
+// deals the students out (the rules file is consulted for every student), writes the division
 // table, reloads the division list from it and writes the summary: N lines, six passes of the
-// table per line. Target: 100,000 students into 50 classes with an override file in under 1 s.
+// table per line. Target: 100,000 students into 50 classes with an rules file in under 1 s.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "support/TestSession.h"
 
 namespace {
@@ -52,7 +52,7 @@ std::vector<Student> stagedStudents(int count) {
 
 // Eleven of the 22 manual assignments name staged students; the rest are empty, as an office
 // leaves them.
-std::string overrideFile(const std::vector<Student>& students) {
+std::string rulesFileText(const std::vector<Student>& students) {
     std::string ini = "[zd]\r\n";
     for (int k = 0; k < 22; ++k) {
         const char letter = static_cast<char>('a' + k);
@@ -69,7 +69,7 @@ void divisionCommand(benchmark::State& state) {
     TestSession session;
     const std::vector<Student> staged = stagedStudents(students);
     session.stage(staged);
-    session.writeOverrides(overrideFile(staged));
+    session.writeOverrides(rulesFileText(staged));
     for (auto _ : state) {
         session.desktop.inputAnswers.push_back(classes);
         if (!quorvel::division::runDivisionCommand(session.context).isDone()) {

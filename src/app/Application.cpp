@@ -4,15 +4,15 @@
 
 #include "app/ImportDialog.h"
 #include "app/MainWindow.h"
-#include "division/AdjustCommands.h"
-#include "division/BalancedCommand.h"
-#include "division/ClassAssignment.h"
-#include "division/ReportSort.h"
+#include "division/ColumnTitleClick.h"
+#include "division/PlainDivision.h"
+#include "division/adjust/AdjustCommands.h"
+#include "division/balanced/Command.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/Staging.h"
-#include "workbook/write/WorkbookWriter.h"
 #include "tables/DataFiles.h"
+#include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::app {
 

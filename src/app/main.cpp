@@ -6,8 +6,8 @@
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "core/DataFolder.h"
-#include "core/RulesFile.h"
 #include "platform/memory/LargeHeap.h"
+#include "rules/RulesFile.h"
 #include "tables/DataFiles.h"
 
 int main(int argc, char* argv[]) {
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, QString::fromUtf8("信息："), QString::fromUtf8(failure));
         return 1;
     }
-    quorvel::app::Application application(data.folder, quorvel::core::defaultRulesFile());
+    quorvel::app::Application application(data.folder, quorvel::rules::defaultRulesFile());
     application.window().show();
     return QApplication::exec();
 }

@@ -11,17 +11,17 @@
 #include "core/CommandContext.h"
 #include "core/DataFolder.h"
 #include "core/Paths.h"
-#include "core/RulesFile.h"
-#include "division/Adjustment.h"
-#include "division/BalancedCommand.h"
-#include "division/ClassAssignment.h"
 #include "division/DivisionSteps.h"
+#include "division/PlainDivision.h"
+#include "division/adjust/Adjustment.h"
+#include "division/balanced/Command.h"
 #include "export/ClassExports.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
 #include "import/Staging.h"
+#include "rules/RulesFile.h"
 #include "tables/DataFiles.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -433,7 +433,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read), *mapping);
     core::CommandContext context{
-        window, desktop, store, paths, options.overrideFile.value_or(core::defaultRulesFile()), &importHost, false};
+        window, desktop, store, paths, options.overrideFile.value_or(rules::defaultRulesFile()), &importHost, false};
 
     const core::Outcome imported = import::runImportCommand(context);
     if (temporaryRoster) {

@@ -12,7 +12,7 @@
 // check's: its findings go there one a line (see import/RosterCheck.h), and the division goes on;
 // with --strict a roster with findings stops before the division, the import done as the window
 // would leave it, the division table and every export file untouched.
-// The division rules come from the rules file (core/RulesFile.h) unless --overrides names another;
+// The division rules come from the rules file (rules/RulesFile.h) unless --overrides names another;
 // a named file that is absent, a folder or unreadable stops the run with one line, before anything is
 // touched.
 // --column FIELD=TITLE reads the column titled TITLE into FIELD (one of the six roster fields), as

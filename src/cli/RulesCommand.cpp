@@ -5,14 +5,14 @@
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "core/Paths.h"
-#include "core/RulesFile.h"
-#include "division/RulesEditor.h"
+#include "rules/DivisionRules.h"
+#include "rules/RulesFile.h"
 
 namespace quorvel::batch {
 
 bool namedRulesReadable(const std::optional<std::filesystem::path>& rulesFile, std::ostream& err) {
     if (rulesFile) {
-        if (const std::string why = core::unreadableRulesFile(*rulesFile); !why.empty()) {
+        if (const std::string why = rules::unreadableRulesFile(*rulesFile); !why.empty()) {
             err << "quorvel-cli: " << oneLine(why) << '\n';
             return false;
         }
@@ -24,17 +24,17 @@ int runRules(const std::optional<std::filesystem::path>& rulesFile, std::ostream
     if (!namedRulesReadable(rulesFile, err)) {
         return kFailure;
     }
-    const std::filesystem::path file = rulesFile.value_or(core::defaultRulesFile());
+    const std::filesystem::path file = rulesFile.value_or(rules::defaultRulesFile());
     std::error_code error;
     out << "file\t" << escapeForLine(core::utf8FromPath(file))
         << (std::filesystem::exists(file, error) ? "" : "\tabsent") << '\n';
-    const division::DivisionRules rules = division::readRules(file);
-    for (const division::Lock& lock : rules.locks) {
+    const rules::DivisionRules inForce = rules::readRules(file);
+    for (const rules::Lock& lock : inForce.locks) {
         out << "lock\t" << cellAsLine(lock.key) << '\t' << cellAsLine(lock.number) << '\t' << lock.classNumber << '\n';
     }
     for (const auto& [kind, groups] :
-         {std::pair{"together", &rules.groups.together}, std::pair{"apart", &rules.groups.apart}}) {
-        for (const division::StudentGroup& group : *groups) {
+         {std::pair{"together", &inForce.groups.together}, std::pair{"apart", &inForce.groups.apart}}) {
+        for (const rules::StudentGroup& group : *groups) {
             std::string numbers;
             for (const std::string& number : group.numbers) {
                 numbers += (numbers.empty() ? "" : ",") + number;

@@ -4,7 +4,7 @@
 // Tab-separated UTF-8, one a line: "file", the path and "absent" when there is no such file; then
 // "lock", key, 学号, class for each slot of section zd the division reaches; "together" and
 // "apart", key and the 学号 joined by "," for each group. The rules come from the rules file
-// (core/RulesFile.h) unless --overrides names another.
+// (rules/RulesFile.h) unless --overrides names another.
 
 #include <filesystem>
 #include <optional>

@@ -7,19 +7,11 @@
 
 #include "core/CommandContext.h"
 #include "core/Paths.h"
+#include "text/AsciiCase.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::core {
-namespace {
-
-std::string lowerAscii(std::string_view in) {
-    std::string out(in);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string reasonInChinese(std::string_view systemReason) {
     // The words of the table store and of the system (POSIX strerror, Windows messages), lower-cased;
@@ -40,7 +32,7 @@ std::string reasonInChinese(std::string_view systemReason) {
         {"no such file", "文件不存在"},
         {"cannot be read", "无法读取这个文件"},
     }};
-    const std::string lower = lowerAscii(systemReason);
+    const std::string lower = text::asciiLowered(systemReason);
     for (const auto& [words, chinese] : kReasons) {
         if (lower.find(words) != std::string::npos) {
             return text::gbk(chinese);

@@ -1,20 +1,15 @@
 #include "export/ClassExports.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "export/ClassListPdf.h"
 #include "export/ClassWorkbook.h"
+#include "text/AsciiCase.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
 namespace {
 
 bool hasExtension(const std::filesystem::path& path, std::string_view wanted) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == wanted;
+    return text::asciiLowered(path.extension().string()) == wanted;
 }
 
 std::filesystem::path withExtension(std::filesystem::path path, std::string_view extension) {

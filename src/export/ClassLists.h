@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/CommandContext.h"
-#include "division/BalancedCommand.h"
 #include "division/ClassSummary.h"
+#include "division/balanced/Command.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::exporting {

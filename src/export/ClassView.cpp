@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "division/ReportSort.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
+#include "ui/ReportSort.h"
 
 namespace quorvel::exporting {
 core::Outcome runClassChoiceCommand(core::CommandContext& context) {
@@ -48,9 +48,10 @@ core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list,
     }
     store.close();
     if (list.rowCount() >= 1) {
-        division::reportSort(list, 5,
-                             division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
-                             context.desktop);
+        ui::reportSort(
+            list, 5,
+            ui::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = ui::SortKind::Integer},
+            context.desktop);
     }
     return core::Outcome::done();
 }

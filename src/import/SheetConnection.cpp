@@ -1,21 +1,9 @@
 #include "import/SheetConnection.h"
 
-#include <cctype>
+#include "text/AsciiCase.h"
 
 namespace quorvel::import {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') {
@@ -85,7 +73,7 @@ std::optional<std::string> connectionAttribute(std::string_view connection, std:
             value = std::string(trimmed(connection.substr(j, end == std::string_view::npos ? end : end - j)));
             j = end == std::string_view::npos ? connection.size() : end + 1;
         }
-        if (equalsIgnoringCase(key, name)) {
+        if (text::equalsIgnoringAsciiCase(key, name)) {
             return value;
         }
         i = j;

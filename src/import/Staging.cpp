@@ -6,12 +6,12 @@
 
 #include "core/Paths.h"
 #include "division/DivisionSteps.h"
-#include "division/ReportSort.h"
 #include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
 #include "platform/pinyin/Pinyin.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
+#include "ui/ReportSort.h"
 
 namespace quorvel::import {
 namespace {
@@ -65,9 +65,10 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
         store.close();
     }
     if (staging.rowCount() >= 1) {
-        division::reportSort(staging, 5,
-                             division::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = 3},
-                             context.desktop);
+        ui::reportSort(
+            staging, 5,
+            ui::SortOptions{.ascending = false, .caseSensitive = std::nullopt, .sortKind = ui::SortKind::Integer},
+            context.desktop);
     }
 }
 

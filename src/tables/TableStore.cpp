@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/files/FileStamp.h"
+#include "text/AsciiCase.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -35,13 +36,6 @@ bool storeI32(char* record, std::size_t at, std::int32_t value) {
     const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
                            static_cast<char>((bits >> 16) & 0xFF), static_cast<char>((bits >> 24) & 0xFF)};
     return storeBytes(record, at, bytes, sizeof bytes);
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 // Absolute, with links and "." and ".." resolved as far as the path exists.
@@ -281,9 +275,9 @@ void TableStore::close(std::string_view name) {
     m_lastError.clear();
     for (std::size_t i = m_open.size(); i-- > 0;) {
         const OpenTable& table = *m_open[i];
-        if (equalsIgnoringAsciiCase(name, displayPath(table.given.stem())) ||
-            equalsIgnoringAsciiCase(name, displayPath(table.given)) ||
-            equalsIgnoringAsciiCase(name, displayPath(table.resolved))) {
+        if (text::equalsIgnoringAsciiCase(name, displayPath(table.given.stem())) ||
+            text::equalsIgnoringAsciiCase(name, displayPath(table.given)) ||
+            text::equalsIgnoringAsciiCase(name, displayPath(table.resolved))) {
             // Closing a table below the current one leaves the current one where it is, on top.
             closeAt(i);
             return;

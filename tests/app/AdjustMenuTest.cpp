@@ -22,8 +22,8 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "division/ClassAssignment.h"
 #include "division/ClassSummary.h"
+#include "division/PlainDivision.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/ReportListView.h"
 #include "support/TestSession.h"

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "cli/CliSupport.h"
-#include "core/RulesFile.h"
-#include "division/RulesEditor.h"
+#include "rules/RulesEditor.h"
+#include "rules/RulesFile.h"
 #include "support/TestSession.h"
 
 namespace quorvel::batch {
@@ -75,18 +75,18 @@ private:
 };
 
 TEST(RulesCommand, rulesSavedByTheDialogWithoutALegacyFileReachDivideAndRules) {
-    if (fs::exists(core::legacyRulesFile())) {
+    if (fs::exists(rules::legacyRulesFile())) {
         GTEST_SKIP() << "a legacy rules file is present on this machine";
     }
     TempDir dir;
     UserConfig config(dir.path() / "config");
     const fs::path file = dir.path() / "config" / "Quorvel" / "h.ini";
-    ASSERT_EQ(core::defaultRulesFile(), file);
+    ASSERT_EQ(rules::defaultRulesFile(), file);
 
     // The dialog's model as the window hands it over, on the staged roster.
     quorvel::testing::TestSession session;
     session.stage({{"001", "甲", "女", "90", "85", "175"}, {"002", "乙", "男", "90", "90", "180"}});
-    division::RulesEditor editor(core::defaultRulesFile(), session.window.stagingList);
+    rules::RulesEditor editor(rules::defaultRulesFile(), session.window.stagingList);
     ui::RulesPages pages = editor.pages();
     EXPECT_TRUE(pages.locks.empty());
     pages.locks.push_back({"001", "3"});

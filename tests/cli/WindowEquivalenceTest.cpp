@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliSupport.h"
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "export/ClassView.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"

@@ -1,10 +1,10 @@
 // The division command end to end over the real table store: prompt, class count, the cycle, the
-// override file, the division list and the summary box.
+// rules file, the division list and the summary box.
 
 #include <gtest/gtest.h>
 
-#include "division/ClassAssignment.h"
 #include "division/ClassSummary.h"
+#include "division/PlainDivision.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 
@@ -92,7 +92,7 @@ TEST(DivisionCommand, cancelKeepsTheRequestedClassCountOfTheLastConfirmedPrompt)
     EXPECT_EQ(session.window.classCount, 3);
 }
 
-TEST(DivisionCommand, overrideKeysAssignTheirStudentsAndLeaveTheCycleOfTheOthers) {
+TEST(DivisionCommand, lockKeysAssignTheirStudentsAndLeaveTheCycleOfTheOthers) {
     TestSession session;
     session.stage(students(8));
     session.writeOverrides(
@@ -121,7 +121,7 @@ TEST(DivisionCommand, studentsWithoutANumberKeepTheirCycleClassWhenNoKeyNamesThe
 TEST(DivisionCommand, overrideFileChangedDuringTheDivisionAffectsTheRowsThatFollow) {
     TestSession session;
     session.stage(students(3));
-    struct Changing : OverrideSource {
+    struct Changing : rules::LockSource {
         int reads = 0;
         std::string read(std::string_view key) override {
             ++reads;
@@ -130,9 +130,9 @@ TEST(DivisionCommand, overrideFileChangedDuringTheDivisionAffectsTheRowsThatFoll
             if (reads > 22 && key == "a1") return "9";
             return {};
         }
-    } overrides;
+    } locks;
     session.window.classCountBox.setText("2");
-    EXPECT_TRUE(assignClasses(session.context, overrides).isDone());
+    EXPECT_TRUE(assignClasses(session.context, locks).isDone());
     EXPECT_TRUE(reloadDivisionList(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6), (std::vector<std::string>{"1", "2", "9"}));
 }

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "division/BalancedCommand.h"
-#include "division/ClassAssignment.h"
 #include "division/DivisionSteps.h"
+#include "division/PlainDivision.h"
+#include "division/balanced/Command.h"
 #include "support/TestSession.h"
 
 namespace quorvel::division {

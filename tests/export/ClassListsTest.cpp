@@ -14,16 +14,16 @@
 #include <sstream>
 
 #include "core/Paths.h"
-#include "division/BalancedCommand.h"
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
+#include "division/balanced/Command.h"
 #include "export/ClassExports.h"
 #include "export/ClassListPdf.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
 #include "platform/pdf/PdfLibraries.h"
-#include "workbook/read/WorkbookReader.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::exporting {
 namespace {

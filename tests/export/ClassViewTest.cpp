@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "export/ClassView.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"

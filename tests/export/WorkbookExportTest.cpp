@@ -13,14 +13,14 @@
 #include <sstream>
 
 #include "core/Paths.h"
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
-#include "workbook/read/WorkbookReader.h"
-#include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
+#include "workbook/read/WorkbookReader.h"
+#include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::exporting {
 namespace {

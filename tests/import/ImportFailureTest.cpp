@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "core/Paths.h"
-#include "division/ClassAssignment.h"
+#include "division/PlainDivision.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
 #include "support/TestSession.h"

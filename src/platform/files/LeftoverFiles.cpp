@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/files/Native.h"
+#include "text/AsciiCase.h"
 
 namespace quorvel::files {
 namespace fs = std::filesystem;
@@ -30,10 +31,9 @@ std::optional<unsigned long> processNumber(std::string_view digits) {
     return static_cast<unsigned long>(value);
 }
 
-bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return text.size() >= suffix.size() && std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
-                                                      [&](char a, char b) { return lower(a) == lower(b); });
+bool endsWithIgnoringAsciiCase(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() &&
+           text::equalsIgnoringAsciiCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
 // Removes `path` unless a process holds it. On POSIX the writer keeps an exclusive lock on its

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/AsciiCase.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::ini::syntax {
@@ -31,9 +32,7 @@ inline std::string_view upToNul(std::string_view s) { return s.substr(0, s.find(
 inline std::string fold(std::string_view name) {
     std::string folded(name);
     for (std::size_t i = 0; i < folded.size(); i += text::characterLength(name, i)) {
-        if (folded[i] >= 'A' && folded[i] <= 'Z') {
-            folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-        }
+        folded[i] = text::asciiLower(folded[i]);
     }
     return folded;
 }

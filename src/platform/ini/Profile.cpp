@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ini/LineSyntax.h"
+#include "text/AsciiCase.h"
 #include "text/Gb18030.h"
 
 #ifndef _WIN32
@@ -358,7 +359,7 @@ std::filesystem::path nativeProfilePath(std::string_view windowsPath) {
     const bool drive = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (drive) {
-        const char letter = static_cast<char>(path[0] >= 'A' && path[0] <= 'Z' ? path[0] - 'A' + 'a' : path[0]);
+        const char letter = text::asciiLower(path[0]);
         std::string rest = path.substr(2);
         if (!rest.starts_with('/')) {
             rest.insert(rest.begin(), '/');

@@ -119,7 +119,7 @@ private:
 // One read of one key, without keeping anything.
 std::string readProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key);
 
-// The legacy override file of the class assignment, a fixed Windows path (core/RulesFile.h says when
+// The legacy override file of the class assignment, a fixed Windows path (rules/RulesFile.h says when
 // it is used).
 inline constexpr std::string_view kOverrideFile = "d:\\se\\h.ini";
 

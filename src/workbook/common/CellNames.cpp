@@ -4,7 +4,7 @@
 
 namespace quorvel::workbook {
 
-void appendCellName(std::string& out, std::size_t row, std::size_t column) {
+void appendColumnName(std::string& out, std::size_t column) {
     // Bijective base 26: A–Z, then AA–ZZ, AAA…; 14 letters hold any std::size_t.
     char letters[14];
     std::size_t count = 0;
@@ -14,6 +14,10 @@ void appendCellName(std::string& out, std::size_t row, std::size_t column) {
     while (count > 0) {
         out += letters[--count];
     }
+}
+
+void appendCellName(std::string& out, std::size_t row, std::size_t column) {
+    appendColumnName(out, column);
     char digits[24];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, row + 1).ptr);
 }

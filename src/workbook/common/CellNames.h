@@ -7,6 +7,7 @@
 
 namespace quorvel::workbook {
 
+void appendColumnName(std::string& out, std::size_t column);
 void appendCellName(std::string& out, std::size_t row, std::size_t column);
 std::string cellName(std::size_t row, std::size_t column);
 

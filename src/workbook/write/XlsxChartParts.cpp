@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/common/CellNames.h"
 #include "workbook/write/Validate.h"
 #include "workbook/write/XlsxXml.h"
 
@@ -95,7 +96,7 @@ void appendReference(std::string& xml, std::string_view sheetName, std::size_t c
     }
     for (const std::size_t row : {first, last}) {
         reference += row == first ? "!$" : ":$";
-        xlsx::appendColumnName(reference, column);
+        appendColumnName(reference, column);
         reference += '$';
         appendCount(reference, row + 1);
         if (first == last) {

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "workbook/common/CellNames.h"
 #include "workbook/write/AtomicFile.h"
 #include "workbook/write/Validate.h"
 #include "workbook/write/XlsxChartParts.h"
@@ -21,7 +22,6 @@ namespace quorvel::workbook {
 namespace {
 
 using xlsx::appendAttribute;
-using xlsx::appendCellReference;
 using xlsx::appendCount;
 using xlsx::appendData;
 using xlsx::appendNumber;
@@ -310,10 +310,10 @@ bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selecte
     if (extent.empty()) {
         xml += "A1";
     } else {
-        appendCellReference(xml, extent.firstRow, extent.firstColumn);
+        appendCellName(xml, extent.firstRow, extent.firstColumn);
         if (extent.firstRow != extent.lastRow || extent.firstColumn != extent.lastColumn) {
             xml += ':';
-            appendCellReference(xml, extent.lastRow, extent.lastColumn);
+            appendCellName(xml, extent.lastRow, extent.lastColumn);
         }
     }
     xml += selected ? R"XML("/><sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)XML"
@@ -339,7 +339,7 @@ bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selecte
                     rowOpen = true;
                 }
                 xml += "<c r=\"";
-                appendCellReference(xml, r, c);
+                appendCellName(xml, r, c);
                 xml += '"';
                 xml += style;
                 switch (output) {

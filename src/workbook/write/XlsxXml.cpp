@@ -119,22 +119,6 @@ void appendNumber(std::string& out, double value) {
     out.append(text, end);
 }
 
-void appendColumnName(std::string& out, std::size_t column) {
-    char letters[4];
-    std::size_t count = 0;
-    for (std::size_t c = column + 1; c > 0; c = (c - 1) / 26) {
-        letters[count++] = static_cast<char>('A' + (c - 1) % 26);
-    }
-    while (count > 0) {
-        out += letters[--count];
-    }
-}
-
-void appendCellReference(std::string& out, std::size_t row, std::size_t column) {
-    appendColumnName(out, column);
-    appendCount(out, row + 1);
-}
-
 void appendCount(std::string& out, std::size_t value) {
     char digits[24];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);

@@ -25,12 +25,6 @@ void appendData(std::string& out, std::string_view text);
 // the same double back. Independent of the locale, unlike printf.
 void appendNumber(std::string& out, double value);
 
-// "A", "Z", "AA", "XFD": columns from 0.
-void appendColumnName(std::string& out, std::size_t column);
-
-// "A1", "XFD1048576": rows and columns from 0.
-void appendCellReference(std::string& out, std::size_t row, std::size_t column);
-
 void appendCount(std::string& out, std::size_t value);
 
 }  // namespace quorvel::workbook::xlsx

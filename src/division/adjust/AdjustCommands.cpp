@@ -1,0 +1,131 @@
+#include "division/adjust/AdjustCommands.h"
+
+#include <algorithm>
+
+#include "division/adjust/AdjustSteps.h"
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::division {
+namespace {
+
+std::string mismatch() { return text::gbk("列表中的学生与分班表不符，请重新分班。"); }
+
+core::Outcome moveCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
+    std::vector<StudentCells> records;
+    if (!context.window.adjustments.active()) {
+        return moveStudents(context, {}, 0, reload);  // refused as no division
+    }
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
+    }
+    const std::vector<int> rows = list.selectedRows();
+    if (rows.empty()) {
+        return moveStudents(context, {}, 0, reload);  // refused as nobody chosen, before any question
+    }
+    const std::vector<std::int32_t> chosen = recordsOfRows(records, list, rows);
+    for (const std::int32_t record : chosen) {
+        if (record < 0) {
+            return refuse(context, mismatch());
+        }
+    }
+    const std::string prompt = text::gbk("请输入要调到的班级（整数）");
+    const std::string proposed(list.cellText(rows.front(), 6));
+    const auto typed = context.desktop.inputBox(prompt, prompt, proposed, true);
+    if (!typed) {
+        return core::Outcome::refused();  // cancelled: nothing to say
+    }
+    return moveStudents(context, chosen, text::toInteger(*typed), reload);
+}
+
+core::Outcome swapCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
+    std::vector<StudentCells> records;
+    const std::vector<int> rows = list.selectedRows();
+    if (!context.window.adjustments.active()) {
+        return swapStudents(context, 0, 0, reload);  // refused as no division
+    }
+    if (rows.empty() || rows.size() > 2) {
+        return refuse(context, text::gbk("请在列表中选中一名或两名学生再交换。"));
+    }
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
+    }
+    std::vector<std::int32_t> pair = recordsOfRows(records, list, rows);
+    if (pair.size() == 1 && pair.front() >= 0) {
+        const std::string prompt = text::gbk("请输入要与") + studentLabel(records[static_cast<std::size_t>(pair[0])]) +
+                                   text::gbk("交换的学生的学号");
+        const auto typed = context.desktop.inputBox(prompt, text::gbk("与…交换"), {}, false);
+        if (!typed) {
+            return core::Outcome::refused();
+        }
+        const std::vector<std::int32_t> other = recordsWithNumber(records, *typed);
+        if (other.size() != 1) {
+            return refuse(context, other.empty() ? text::gbk("没有学号为") + *typed + text::gbk("的学生。")
+                                                 : text::gbk("学号") + *typed +
+                                                       text::gbk("不止一名学生，请在列表中选中两名学生再交换。"));
+        }
+        pair.push_back(other.front());
+    }
+    if (pair[0] < 0 || pair[1] < 0) {
+        return refuse(context, mismatch());
+    }
+    return swapStudents(context, pair[0], pair[1], reload);
+}
+
+core::Outcome lockCommand(core::CommandContext& context, ui::ReportList& list, bool lock,
+                          const ClassListReload& reload) {
+    std::vector<StudentCells> records;
+    if (!context.window.adjustments.active()) {
+        return lockStudents(context, {}, lock, reload);  // refused as no division
+    }
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
+    }
+    const std::vector<std::int32_t> chosen = recordsOfRows(records, list, list.selectedRows());
+    if (std::find(chosen.begin(), chosen.end(), -1) != chosen.end()) {
+        return refuse(context, mismatch());
+    }
+    return lockStudents(context, chosen, lock, reload);
+}
+
+}  // namespace
+
+std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const ui::ReportList& list) {
+    const auto& history = window.adjustments;
+    const std::size_t selected = list.selectedRows().size();
+    const bool change = history.active() && selected > 0;
+    return {
+        {static_cast<int>(AdjustCommand::MoveTo), text::gbk("调到…班"), change, {}, false},
+        {static_cast<int>(AdjustCommand::SwapWith), text::gbk("与…交换"), change && selected <= 2, {}, false},
+        {static_cast<int>(AdjustCommand::Lock), text::gbk("固定在本班"), change, {}, true},
+        {static_cast<int>(AdjustCommand::Unlock), text::gbk("取消固定"), change, {}, false},
+        {static_cast<int>(AdjustCommand::Undo), text::gbk("撤销"), history.canUndo(), "Ctrl+Z", true},
+        {static_cast<int>(AdjustCommand::Redo), text::gbk("重做"), history.canRedo(), "Ctrl+Y", false},
+    };
+}
+
+core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& list, AdjustCommand command,
+                               const ClassListReload& reloadClassList) {
+    core::Outcome result = core::Outcome::refused();
+    switch (command) {
+        case AdjustCommand::MoveTo:
+            result = moveCommand(context, list, reloadClassList);
+            break;
+        case AdjustCommand::SwapWith:
+            result = swapCommand(context, list, reloadClassList);
+            break;
+        case AdjustCommand::Lock:
+        case AdjustCommand::Unlock:
+            result = lockCommand(context, list, command == AdjustCommand::Lock, reloadClassList);
+            break;
+        case AdjustCommand::Undo:
+            result = undoAdjustment(context, reloadClassList);
+            break;
+        case AdjustCommand::Redo:
+            result = redoAdjustment(context, reloadClassList);
+            break;
+    }
+    return result;
+}
+
+}  // namespace quorvel::division

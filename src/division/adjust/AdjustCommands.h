@@ -1,0 +1,31 @@
+#pragma once
+// The right-click menu of the division list and the class list after a division: 调到…班, 与…交换,
+// 固定在本班, 取消固定, 撤销 and 重做. Which entries there are and when each is on is decided here, as
+// is what each asks and says; the Qt list view only shows the entries and reports the one chosen.
+
+#include <vector>
+
+#include "core/CommandContext.h"
+#include "division/adjust/Adjustment.h"
+#include "ui/MenuEntry.h"
+#include "ui/ReportList.h"
+
+namespace quorvel::division {
+
+enum class AdjustCommand : int { MoveTo = 1, SwapWith, Lock, Unlock, Undo, Redo };
+
+// The menu for `list` with its selected rows: the four changes need a division and a selection (a
+// swap one or two rows), 撤销 / 重做 a change to take back / make again.
+std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const ui::ReportList& list);
+
+// Runs one entry on the selected rows of `list`:
+// - 调到…班 asks for the class ("请输入要调到的班级（整数）", the first selected student's class
+//   proposed) and moves every selected student there;
+// - 与…交换 swaps two selected students, or with one selected asks for the other one's 学号;
+// - 撤销 / 重做 take back / make again the last change.
+// A refusal is shown in a message box; a failure is handed on for core::runCommand to show. Nothing
+// is changed then.
+core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& list, AdjustCommand command,
+                               const ClassListReload& reloadClassList);
+
+}  // namespace quorvel::division

@@ -1,0 +1,50 @@
+#pragma once
+// The balanced division command (均衡分班): the division command's prompt, texts, division table,
+// division list and summary lines, with the classes chosen by the balanced division, and two more
+// kinds of line in the summary box: the balance line, and one line for each rule it could not meet.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/CommandContext.h"
+#include "division/ClassSummary.h"
+#include "division/balanced/Division.h"
+#include "ui/ReportList.h"
+
+namespace quorvel::division {
+
+// The staging list's rows as the balanced division sees them: 学号, 姓名, 性别 (as genderOfText tells
+// it), and the three scores by the text-to-number conversion, truncated to whole numbers as the
+// division table keeps them.
+std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging);
+
+// How even a division is, as the division table holds it and the summary lines count it.
+struct BalanceFigures {
+    // Largest minus smallest class average over classes 1…N (an empty class averages 0), floored to
+    // hundredths and held in hundredths: 总分, 指标分数一, 指标分数二.
+    std::array<std::int64_t, 3> spreadHundredths{};
+    std::int64_t headCountDifference = 0;  // of the summary's head-counts (boys + girls)
+    std::int64_t boysDifference = 0;       // boys as genderOfText tells them
+    std::int64_t bandDifference = 0;       // bandCountDifference over the table's students
+};
+
+// Reads the current table (the division table) from its first record; leaves it at its first record.
+BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount);
+
+// "均衡度：总分极差0.02  指标分数一极差0.04  指标分数二极差0.04  人数差1  男生人数差1  分数段人数差2" and
+// CR LF (GBK).
+std::string balanceLine(const BalanceFigures& figures);
+
+// The whole command: prompt, class-count box, status texts, balanced assignment, reload, summary,
+// balance line and rule lines. Refused and failed as the plain division command.
+core::Outcome runBalancedDivisionCommand(core::CommandContext& context);
+// The same with a draw number (the summary then ends with "摇号号码：N") or a progress call; a draw
+// number chosen in the dialog takes the place of the one given.
+core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options);
+// The same past the dialog, for the class count as typed there (GBK; nullopt keeps the last one).
+core::Outcome divideBalancedInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount,
+                                 BalanceOptions options);
+
+}  // namespace quorvel::division
