@@ -1,47 +1,12 @@
 #include "cli/ReadCommand.h"
 
+#include "cli/ExitStatus.h"
+#include "cli/Output.h"
 #include "core/Paths.h"
 #include "import/CellText.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::batch {
-namespace {
-
-// A message meant for one line: any line break in it becomes a blank.
-std::string oneLine(std::string message) {
-    for (char& c : message) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return message;
-}
-
-}  // namespace
-
-std::string escapeForLine(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 const workbook::Sheet* importedSheet(const workbook::Workbook& workbook) {
     if (const workbook::Sheet* sheet = workbook.findSheet("Sheet1")) {
@@ -69,7 +34,7 @@ int runRead(const ReadOptions& options, std::ostream& out, std::ostream& err) {
     const workbook::ReadResult result = workbook::readWorkbook(options.file);
     if (!result.ok()) {
         err << "quorvel-cli: " << oneLine(result.message) << '\n';
-        return 1;
+        return kFailure;
     }
     const workbook::Workbook& book = result.workbook;
     if (options.listSheets) {
@@ -77,7 +42,7 @@ int runRead(const ReadOptions& options, std::ostream& out, std::ostream& err) {
             out << escapeForLine(sheet.name()) << '\n';
         }
         out.flush();
-        return 0;
+        return kSuccess;
     }
 
     const workbook::Sheet* sheet = nullptr;
@@ -94,18 +59,18 @@ int runRead(const ReadOptions& options, std::ostream& out, std::ostream& err) {
         if (!sheet) {
             err << "quorvel-cli: " << core::utf8FromPath(options.file) << " has no sheet named '"
                 << oneLine(*options.sheet) << "'\n";
-            return 1;
+            return kFailure;
         }
     } else {
         sheet = importedSheet(book);
         if (!sheet) {
             err << "quorvel-cli: " << core::utf8FromPath(options.file) << " has no worksheet\n";
-            return 1;
+            return kFailure;
         }
     }
     out << sheetAsLines(*sheet);
     out.flush();
-    return 0;
+    return kSuccess;
 }
 
 }  // namespace quorvel::batch

@@ -1,11 +1,7 @@
 #pragma once
 // quorvel-cli read: a workbook as the program sees it, so an office can tell why a roster imports
-// wrongly.
-//
-//   quorvel-cli read FILE [--sheet NAME]   the cells of one sheet
-//   quorvel-cli read FILE --sheets         the sheet names, one a line, in workbook order
-//
-// One line per row, from row 1 to the last used row; in each, the cells of columns A to the last
+// wrongly. With --sheets, the sheet names, one a line, in workbook order; else the cells of one sheet:
+// one line per row, from row 1 to the last used row; in each, the cells of columns A to the last
 // used column separated by tabs, each turned into text exactly as the import run turns it (numbers
 // by the number-to-text conversion, 真/假, the date forms), before the roster table cuts it to its
 // field width. Inside a cell a tab, CR and LF are written as \t, \r and \n and a backslash as \\,
@@ -18,24 +14,13 @@
 // Exit status: 0; 1 when the file cannot be read as a workbook or has no such sheet (one line on
 // standard error).
 
-#include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 
+#include "cli/Options.h"
 #include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::batch {
-
-struct ReadOptions {
-    std::filesystem::path file;
-    std::optional<std::string> sheet;  // UTF-8
-    bool listSheets = false;
-};
-
-// The text of a cell or sheet name on one line: tab, CR, LF and backslash escaped (UTF-8).
-std::string escapeForLine(std::string_view utf8);
 
 // The sheet the import reads, else the first sheet; nullptr for a workbook without worksheets.
 const workbook::Sheet* importedSheet(const workbook::Workbook& workbook);

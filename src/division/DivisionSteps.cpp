@@ -45,9 +45,9 @@ core::Outcome takeClassCount(core::CommandContext& context, const std::optional<
     return core::Outcome::done();
 }
 
-core::Outcome askClassCount(core::CommandContext& context) {
+std::optional<std::string> askClassCount(core::CommandContext& context) {
     const std::string prompt = ui::classCountPrompt();
-    return takeClassCount(context, context.desktop.inputBox(prompt, prompt, "2", true));
+    return context.desktop.inputBox(prompt, prompt, "2", true);
 }
 
 core::Outcome writeDivisionTable(core::CommandContext& context, const std::function<std::int32_t(int row)>& classOf) {

@@ -27,8 +27,8 @@ std::string classCountRefusal(std::int32_t count);
 // (nullopt, a cancel, keeps the last one) and fills the class-count box; the status line says the
 // division is under way. A count above kMaxClassCount is refused with a message before anything changes.
 core::Outcome takeClassCount(core::CommandContext& context, const std::optional<std::string>& typed);
-// The prompt "请输入要分的班级数量（整数）", its answer taken as takeClassCount takes it.
-core::Outcome askClassCount(core::CommandContext& context);
+// The prompt "请输入要分的班级数量（整数）": its answer as typed, nullopt when cancelled.
+std::optional<std::string> askClassCount(core::CommandContext& context);
 
 // Rewrites the division table from the staging list, the class of row i being classOf(i), called
 // once per row in order. Failed, naming the table, when it cannot be opened, emptied or written

@@ -61,9 +61,11 @@ core::Outcome reloadDivisionList(core::CommandContext& context) {
     return reloadListFromTable(context, list, context.paths.division(), true);
 }
 
-core::Outcome runDivisionCommand(core::CommandContext& context) {
-    if (auto asked = askClassCount(context); !asked.isDone()) {
-        return asked;
+core::Outcome runDivisionCommand(core::CommandContext& context) { return divideInto(context, askClassCount(context)); }
+
+core::Outcome divideInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount) {
+    if (auto taken = takeClassCount(context, typedClassCount); !taken.isDone()) {
+        return taken;
     }
     const auto locks = rules::rulesFileLocks(context.overrideFile);
     if (auto written = assignClasses(context, *locks); !written.isDone()) {

@@ -36,5 +36,7 @@ core::Outcome reloadDivisionList(core::CommandContext& context);
 // Refused (a class count above 10,000) and failed (the division table) leave the lists, the summary
 // and the class count of the earlier division.
 core::Outcome runDivisionCommand(core::CommandContext& context);
+// The same past the prompt, for the class count as typed there (GBK; nullopt keeps the last one).
+core::Outcome divideInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount);
 
 }  // namespace quorvel::division

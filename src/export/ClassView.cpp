@@ -8,12 +8,13 @@
 
 namespace quorvel::exporting {
 core::Outcome runClassChoiceCommand(core::CommandContext& context) {
-    auto& window = context.window;
-    std::int32_t entered = 0;
     const std::string prompt = text::gbk("请输入要查看的班级（整数）");
-    if (const auto typed = context.desktop.inputBox(prompt, prompt, "2", true)) {
-        entered = text::toInteger(*typed);
-    }
+    return showClass(context, context.desktop.inputBox(prompt, prompt, "2", true));
+}
+
+core::Outcome showClass(core::CommandContext& context, const std::optional<std::string>& typedClass) {
+    auto& window = context.window;
+    const std::int32_t entered = typedClass ? text::toInteger(*typedClass) : 0;
     window.classNumberBox.setText(text::fromInteger(entered));
     if (entered >= 1 && entered <= window.classCount) {
         return runViewCommand(context);

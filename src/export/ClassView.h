@@ -10,6 +10,8 @@ namespace quorvel::exporting {
 
 // Refused, with its message, when the number is outside 1…the class count of the last division.
 core::Outcome runClassChoiceCommand(core::CommandContext& context);
+// The same past the prompt, for the class as typed there (nullopt, a cancel, is class 0).
+core::Outcome showClass(core::CommandContext& context, const std::optional<std::string>& typedClass);
 // Failed when the division table cannot be opened (the class list is left empty then); refused,
 // doing nothing, while a sort of the class list is under way.
 core::Outcome runViewCommand(core::CommandContext& context);

@@ -136,11 +136,17 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
     if (!choice) {
         return core::Outcome::refused({});
     }
-    if (auto taken = takeClassCount(context, choice->classCount); !taken.isDone()) {
-        return taken;
-    }
     if (choice->drawNumber) {
         options.drawNumber = choice->drawNumber;
+    }
+    return divideBalancedInto(context, choice->classCount, std::move(options));
+}
+
+core::Outcome divideBalancedInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount,
+                                 BalanceOptions options) {
+    auto& window = context.window;
+    if (auto taken = takeClassCount(context, typedClassCount); !taken.isDone()) {
+        return taken;
     }
     const std::int32_t classCount = classCountFromBox(window.classCountBox.text());
     window.statusLine.setText(text::gbk("正在均衡分班，请稍后......"));

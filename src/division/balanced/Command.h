@@ -43,5 +43,8 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context);
 // The same with a draw number (the summary then ends with "摇号号码：N") or a progress call; a draw
 // number chosen in the dialog takes the place of the one given.
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options);
+// The same past the dialog, for the class count as typed there (GBK; nullopt keeps the last one).
+core::Outcome divideBalancedInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount,
+                                 BalanceOptions options);
 
 }  // namespace quorvel::division

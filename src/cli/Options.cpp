@@ -1,0 +1,344 @@
+#include "cli/Options.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/Paths.h"
+#include "text/Gb18030.h"
+
+namespace quorvel::batch {
+namespace {
+
+using Command = ParsedArguments::Command;
+using Method = DivideOptions::Method;
+
+// What the window's integer-mode input box lets a user type: digits and "-".
+bool isPromptAnswer(const std::string& value) {
+    return !value.empty() && value.find_first_not_of("0123456789-") == std::string::npos;
+}
+
+// A draw number: decimal digits only, at most 2^64 − 1.
+std::optional<std::uint64_t> drawNumberOf(const std::string& value) {
+    if (value.empty() || value.size() > 20 || value.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    for (const char digit : value) {
+        const auto next = static_cast<std::uint64_t>(digit - '0');
+        if (number > (UINT64_MAX - next) / 10) {
+            return std::nullopt;
+        }
+        number = number * 10 + next;
+    }
+    return number;
+}
+
+// FIELD=TITLE, FIELD one of the six roster fields; both converted to GBK.
+bool takeColumn(ParsedArguments& parsed, const std::string& value) {
+    const std::size_t equals = value.find('=');
+    const auto field = text::utf8ToGb18030(value.substr(0, std::min(equals, value.size())));
+    const auto title = text::utf8ToGb18030(equals == std::string::npos ? "" : value.substr(equals + 1));
+    if (equals == std::string::npos || !field || !title || !import::rosterFieldIndex(*field)) {
+        return false;
+    }
+    parsed.divide.columns.columns.emplace_back(*field, *title);
+    return true;
+}
+
+// NUMBER=CLASS: the class after the last "=", so a 学号 may hold one.
+bool takeMove(ParsedArguments& parsed, const std::string& value) {
+    const std::size_t equals = value.rfind('=');
+    if (equals == std::string::npos || equals == 0 || !isPromptAnswer(value.substr(equals + 1))) {
+        return false;
+    }
+    parsed.divide.moves.push_back({value.substr(0, equals), value.substr(equals + 1)});
+    return true;
+}
+
+// As typed at a prompt of the window; `member` is std::string or std::optional<std::string>.
+template <auto member>
+bool takePromptAnswer(ParsedArguments& parsed, const std::string& value) {
+    parsed.divide.*member = value;
+    return isPromptAnswer(value);
+}
+
+// A file or folder: any value.
+template <std::optional<std::filesystem::path> DivideOptions::*member>
+bool takePath(ParsedArguments& parsed, const std::string& value) {
+    parsed.divide.*member = core::pathFromUtf8(value);
+    return true;
+}
+
+// The synopsis of divide breaks its lines where startsLine is set.
+constexpr std::array kOptions = {
+    Option{.name = "--classes",
+           .valueName = "N",
+           .commands = kDivideCommand,
+           .accepts = "a whole number",
+           .take = takePromptAnswer<&DivideOptions::classes>},
+    Option{.name = "--overrides",
+           .valueName = "FILE",
+           .commands = kDivideCommand | kRulesCommand,
+           .take = takePath<&DivideOptions::overrideFile>},
+    Option{.name = "--data-dir",
+           .valueName = "DIR",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::dataDirectory>},
+    Option{.name = "--view",
+           .valueName = "C",
+           .commands = kDivideCommand,
+           .accepts = "a whole number",
+           .take = takePromptAnswer<&DivideOptions::viewClass>,
+           .startsLine = true},
+    Option{.name = "--export",
+           .valueName = "FILE",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::exportFile>},
+    Option{.name = "--export-class",
+           .valueName = "FILE",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::exportClassFile>},
+    Option{.name = "--strict",
+           .commands = kDivideCommand,
+           .take =
+               [](ParsedArguments& parsed, const std::string&) {
+                   parsed.divide.strict = true;
+                   return true;
+               }},
+    Option{.name = "--method",
+           .valueName = "plain|balanced",
+           .commands = kDivideCommand,
+           .accepts = "plain or balanced",
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   parsed.divide.method = value == "balanced" ? Method::Balanced : Method::Plain;
+                   return value == "plain" || value == "balanced";
+               },
+           .startsLine = true},
+    Option{.name = "--draw",
+           .valueName = "N",
+           .commands = kDivideCommand,
+           .accepts = "a whole number from 0 to 18446744073709551615",
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   parsed.divide.drawNumber = drawNumberOf(value);
+                   return parsed.divide.drawNumber.has_value();
+               }},
+    Option{.name = "--column",
+           .valueName = "FIELD=TITLE",
+           .commands = kDivideCommand,
+           .accepts = "FIELD=TITLE with FIELD one of 学号, 姓名, 性别, 指标分数一, 指标分数二, 总分",
+           .take = takeColumn,
+           .repeatable = true},
+    Option{.name = "--total-from-scores",
+           .commands = kDivideCommand,
+           .take =
+               [](ParsedArguments& parsed, const std::string&) {
+                   parsed.divide.columns.totalFromScores = true;
+                   return true;
+               }},
+    Option{.name = "--export-classes",
+           .valueName = "FILE.xlsx",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::exportClassesFile>,
+           .startsLine = true},
+    Option{.name = "--pdf",
+           .valueName = "FILE.pdf",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::pdfFile>},
+    Option{.name = "--move",
+           .valueName = "NUMBER=CLASS",
+           .commands = kDivideCommand,
+           .accepts = "NUMBER=CLASS (a 学号 and a whole number)",
+           .take = takeMove,
+           .repeatable = true},
+    Option{.name = "--sheet",
+           .valueName = "NAME",
+           .commands = kReadCommand,
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   parsed.read.sheet = value;
+                   return true;
+               }},
+    Option{.name = "--sheets",
+           .commands = kReadCommand,
+           .take =
+               [](ParsedArguments& parsed, const std::string&) {
+                   parsed.read.listSheets = true;
+                   return true;
+               },
+           .alternativeTo = "--sheet"},
+};
+
+// A command: its operand and the checks made once every argument is read.
+struct CommandSpec {
+    std::string_view name;
+    Command command;
+    CommandBit bit;
+    std::string_view operand;  // how the synopsis names it; empty when the command takes none
+    bool operandRequired;
+    std::string_view missingOperand;  // the refusal when a required operand is not given
+    std::string_view extraOperand;    // the refusal of an operand too many
+    void (*takeOperand)(ParsedArguments& parsed, const std::string& value);
+    // The refusal of options that need another, empty when none; run last.
+    std::string (*check)(const ParsedArguments& parsed);
+};
+
+std::string checkDivide(const ParsedArguments& parsed) {
+    const DivideOptions& options = parsed.divide;
+    if (options.drawNumber && options.method != Method::Balanced) {
+        return "option --draw needs --method balanced";
+    }
+    if (options.exportClassFile && !options.viewClass) {
+        // The class list is filled only by --view; without it the export would be an empty workbook.
+        return "option --export-class needs --view";
+    }
+    return "";
+}
+
+std::string checkNothing(const ParsedArguments&) { return ""; }
+
+constexpr std::array kCommands = {
+    CommandSpec{
+        "divide", Command::Divide, kDivideCommand, "ROSTER", false, "", "more than one roster given",
+        [](ParsedArguments& parsed, const std::string& value) { parsed.divide.roster = core::pathFromUtf8(value); },
+        checkDivide},
+    CommandSpec{"read", Command::Read, kReadCommand, "FILE", true, "read needs a workbook file",
+                "more than one workbook given",
+                [](ParsedArguments& parsed, const std::string& value) { parsed.read.file = core::pathFromUtf8(value); },
+                checkNothing},
+    CommandSpec{"rules", Command::Rules, kRulesCommand, "", false, "", "rules takes no file but --overrides FILE",
+                nullptr, checkNothing},
+};
+
+bool isHelp(const std::string& argument) { return argument == kHelpOption || argument == kShortHelpOption; }
+
+const Option* optionNamed(const std::string& name, CommandBit command) {
+    const auto found = std::find_if(kOptions.begin(), kOptions.end(), [&](const Option& option) {
+        return option.name == name && (option.commands & command) != 0;
+    });
+    return found == kOptions.end() ? nullptr : &*found;
+}
+
+ParsedArguments refused(std::string error) {
+    ParsedArguments parsed;
+    parsed.error = std::move(error);
+    return parsed;
+}
+
+// Two options given that the table says exclude each other; empty when none.
+std::string conflictAmong(const std::vector<std::string_view>& given) {
+    for (const Option& option : kOptions) {
+        if (!option.alternativeTo.empty() && std::ranges::count(given, option.name) &&
+            std::ranges::count(given, option.alternativeTo)) {
+            return std::string(option.alternativeTo) + " and " + std::string(option.name) + " cannot be used together";
+        }
+    }
+    return "";
+}
+
+ParsedArguments parseCommand(const CommandSpec& command, const std::vector<std::string>& arguments) {
+    ParsedArguments parsed;
+    parsed.command = command.command;
+    std::vector<std::string_view> given;
+    bool haveOperand = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (const Option* option = optionNamed(argument, command.bit)) {
+            const bool takesValue = !option->valueName.empty();
+            if (takesValue && i + 1 >= arguments.size()) {
+                return refused("option " + argument + " needs a value");
+            }
+            const std::string value = takesValue ? arguments[++i] : std::string();
+            if (!option->take(parsed, value)) {
+                return refused("option " + argument + " takes " + std::string(option->accepts) + ", not '" + value +
+                               "'");
+            }
+            given.push_back(option->name);
+        } else if (isHelp(argument)) {
+            parsed.command = Command::Help;
+            return parsed;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return refused("unknown option '" + argument + "'");
+        } else if (command.operand.empty() || haveOperand) {
+            return refused(std::string(command.extraOperand));
+        } else {
+            command.takeOperand(parsed, argument);
+            haveOperand = true;
+        }
+    }
+    if (command.operandRequired && !haveOperand) {
+        return refused(std::string(command.missingOperand));
+    }
+    if (std::string conflict = conflictAmong(given); !conflict.empty()) {
+        return refused(std::move(conflict));
+    }
+    if (std::string missing = command.check(parsed); !missing.empty()) {
+        return refused(std::move(missing));
+    }
+    return parsed;
+}
+
+// "[--classes N]", "[--column FIELD=TITLE]...", "[--sheet NAME | --sheets]".
+std::string synopsisItem(const Option& option, const Option* alternative) {
+    const auto named = [](const Option& o) {
+        return std::string(o.name) + (o.valueName.empty() ? "" : " " + std::string(o.valueName));
+    };
+    return "[" + named(option) + (alternative ? " | " + named(*alternative) : "") + "]" +
+           (option.repeatable ? "..." : "");
+}
+
+std::string synopsisOf(const CommandSpec& command, std::string_view lead) {
+    std::string text = std::string(lead) + "quorvel-cli " + std::string(command.name);
+    const std::string indent(text.size() + 1, ' ');
+    if (!command.operand.empty()) {
+        text +=
+            command.operandRequired ? " " + std::string(command.operand) : " [" + std::string(command.operand) + "]";
+    }
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        const Option& option = kOptions[i];
+        if ((option.commands & command.bit) == 0 || !option.alternativeTo.empty()) {
+            continue;
+        }
+        const Option* alternative =
+            i + 1 < kOptions.size() && kOptions[i + 1].alternativeTo == option.name ? &kOptions[i + 1] : nullptr;
+        text += option.startsLine ? "\n" + indent : std::string(" ");
+        text += synopsisItem(option, alternative);
+    }
+    return text + '\n';
+}
+
+}  // namespace
+
+std::span<const Option> optionTable() { return kOptions; }
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return refused("no command given");
+    }
+    ParsedArguments parsed;
+    if (isHelp(arguments[0])) {
+        parsed.command = Command::Help;
+        return parsed;
+    }
+    if (arguments[0] == kVersionOption) {
+        parsed.command = Command::Version;
+        return parsed;
+    }
+    for (const CommandSpec& command : kCommands) {
+        if (arguments[0] == command.name) {
+            return parseCommand(command, arguments);
+        }
+    }
+    return refused("unknown command '" + arguments[0] + "'");
+}
+
+std::string usageText() {
+    std::string text;
+    for (const CommandSpec& command : kCommands) {
+        text += synopsisOf(command, text.empty() ? "usage: " : "       ");
+    }
+    return text + "       quorvel-cli " + std::string(kHelpOption) + " | " + std::string(kVersionOption) + '\n';
+}
+
+}  // namespace quorvel::batch

@@ -1,0 +1,95 @@
+#pragma once
+// quorvel-cli's commands and their options, declared once in the table of Options.cpp: the parsing,
+// its usage errors and the usage text (--help) all come from it, and a test holds README.md's
+// synopsis and the man page's to it.
+//
+// Parsing: the first argument names the command (divide, read, rules) or is --help, -h or --version.
+// After it, options and operands in any order; an option that takes a value takes the next argument
+// whatever it is ("--classes -3" gives -3, which the prompt would refuse as the window does); the
+// last of a repeated option counts, except those marked repeatable, which are kept in order. --help
+// or -h anywhere asks for the usage. Every refusal is one line, without the program's name.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/ColumnMapping.h"
+
+namespace quorvel::batch {
+
+struct DivideOptions {
+    std::optional<std::filesystem::path> roster;  // the built-in template roster when absent
+    std::string classes = "2";                    // as typed at the division command's prompt
+    std::optional<std::string> viewClass;         // as typed at the class choice command's prompt
+    std::optional<std::filesystem::path> overrideFile;
+    std::optional<std::filesystem::path> dataDirectory;
+    std::optional<std::filesystem::path> exportFile;
+    std::optional<std::filesystem::path> exportClassFile;
+    std::optional<std::filesystem::path> exportClassesFile;  // the per-class workbook
+    std::optional<std::filesystem::path> pdfFile;            // the printable class lists
+    bool strict = false;  // stop before the division when the roster check finds anything
+    // plain: the division command (the cycle); balanced: the balanced division command, whose
+    // summary block ends with the balance line and a line for each rule it could not meet.
+    enum class Method { Plain, Balanced } method = Method::Plain;
+    // --column FIELD=TITLE, in the order given, and --total-from-scores (texts GBK).
+    import::ColumnRequest columns;
+    // --move 学号=班级, in the order given: after the division, as the window's 调到…班 moves them
+    // (every student with that 学号), before the view and the exports. 学号 in UTF-8.
+    struct Move {
+        std::string number;
+        std::string classNumber;
+    };
+    std::vector<Move> moves;
+    // --draw N (balanced only): the draw number, printed at the end of the summary.
+    std::optional<std::uint64_t> drawNumber;
+};
+
+struct ReadOptions {
+    std::filesystem::path file;
+    std::optional<std::string> sheet;  // UTF-8
+    bool listSheets = false;
+};
+
+struct ParsedArguments {
+    enum class Command { Divide, Read, Rules, Help, Version } command = Command::Help;
+    DivideOptions divide;  // also rules: only its overrideFile
+    ReadOptions read;
+    std::string error;  // non-empty: a usage error, one line
+};
+
+// The commands an option belongs to, as bits.
+enum CommandBit : unsigned { kDivideCommand = 1u, kReadCommand = 2u, kRulesCommand = 4u };
+
+// One option of the table.
+struct Option {
+    std::string_view name;            // "--classes"
+    std::string_view valueName = {};  // how the synopsis shows its value ("N"); empty for a flag
+    unsigned commands = 0;            // CommandBit
+    // What a refused value is told the option takes ("a whole number"); `take` checks the value
+    // and stores it, false when it refuses it. A flag's `take` is given an empty value.
+    std::string_view accepts = {};
+    bool (*take)(ParsedArguments& parsed, const std::string& value) = nullptr;
+    bool repeatable = false;  // every one is kept, in order ("..." in the synopsis)
+    bool startsLine = false;  // the synopsis breaks its line before this option
+    // The option it cannot be used with; the synopsis shows the two as one choice [A | B].
+    std::string_view alternativeTo = {};
+};
+
+// Every option of every command, in the order the synopsis lists them.
+std::span<const Option> optionTable();
+
+// The options of the program itself, given in place of a command.
+inline constexpr std::string_view kHelpOption = "--help";
+inline constexpr std::string_view kShortHelpOption = "-h";
+inline constexpr std::string_view kVersionOption = "--version";
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments);
+
+// The synopsis of every command, as --help prints it.
+std::string usageText();
+
+}  // namespace quorvel::batch

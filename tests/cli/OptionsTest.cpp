@@ -1,0 +1,180 @@
+// The option table: every refusal it gives, word for word, and the usage it writes; and the
+// synopses written by hand elsewhere (README.md, the man page) held to it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "cli/CliSupport.h"
+
+namespace quorvel::batch {
+namespace {
+
+using namespace testing;
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+class OptionRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(OptionRefusals, sayWhatWasRefused) { EXPECT_EQ(parseArguments(GetParam().arguments).error, GetParam().error); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionRefusals,
+    ::testing::Values(
+        RefusalCase{"noCommand", {}, "no command given"},
+        RefusalCase{"unknownCommand", {"split", "r.xls"}, "unknown command 'split'"},
+        RefusalCase{"anOptionInPlaceOfTheCommand", {"--classes", "3"}, "unknown command '--classes'"},
+        RefusalCase{"valueMissingAtTheEnd", {"divide", "r.xls", "--classes"}, "option --classes needs a value"},
+        RefusalCase{
+            "classesNotANumber", {"divide", "--classes", "abc"}, "option --classes takes a whole number, not 'abc'"},
+        RefusalCase{"classesEmpty", {"divide", "--classes", ""}, "option --classes takes a whole number, not ''"},
+        RefusalCase{"viewNotANumber", {"divide", "--view", "二"}, "option --view takes a whole number, not '二'"},
+        RefusalCase{
+            "methodUnknown", {"divide", "--method", "fair"}, "option --method takes plain or balanced, not 'fair'"},
+        RefusalCase{"drawPast64Bits",
+                    {"divide", "--method", "balanced", "--draw", "18446744073709551616"},
+                    "option --draw takes a whole number from 0 to 18446744073709551615, not '18446744073709551616'"},
+        RefusalCase{"drawWithThePlainMethod", {"divide", "--draw", "5"}, "option --draw needs --method balanced"},
+        RefusalCase{"drawIsCheckedBeforeTheClassExport",
+                    {"divide", "--draw", "5", "--export-class", "c.xls"},
+                    "option --draw needs --method balanced"},
+        RefusalCase{
+            "columnOfNoField",
+            {"divide", "--column", "班级=Class"},
+            "option --column takes FIELD=TITLE with FIELD one of 学号, 姓名, 性别, 指标分数一, 指标分数二, 总分, "
+            "not '班级=Class'"},
+        RefusalCase{
+            "columnWithoutTitle",
+            {"divide", "--column", "学号"},
+            "option --column takes FIELD=TITLE with FIELD one of 学号, 姓名, 性别, 指标分数一, 指标分数二, 总分, "
+            "not '学号'"},
+        RefusalCase{"moveWithoutAClass",
+                    {"divide", "--move", "002"},
+                    "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '002'"},
+        RefusalCase{"moveWithoutANumber",
+                    {"divide", "--move", "=4"},
+                    "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '=4'"},
+        RefusalCase{"exportWithoutValue", {"divide", "--export"}, "option --export needs a value"},
+        RefusalCase{"unknownOption", {"divide", "--class", "4"}, "unknown option '--class'"},
+        RefusalCase{"anotherCommandsOption", {"divide", "--sheets"}, "unknown option '--sheets'"},
+        RefusalCase{"twoRosters", {"divide", "a.xls", "b.xls"}, "more than one roster given"},
+        RefusalCase{
+            "classExportWithoutView", {"divide", "--export-class", "c.xls"}, "option --export-class needs --view"},
+        RefusalCase{"readWithoutFile", {"read", "--sheets"}, "read needs a workbook file"},
+        RefusalCase{"readTwoFiles", {"read", "a.xls", "b.xls"}, "more than one workbook given"},
+        RefusalCase{"sheetWithoutValue", {"read", "a.xls", "--sheet"}, "option --sheet needs a value"},
+        RefusalCase{"sheetAndSheets",
+                    {"read", "a.xls", "--sheets", "--sheet", "S"},
+                    "--sheet and --sheets cannot be used together"},
+        RefusalCase{
+            "theMissingFileBeforeTheChoice", {"read", "--sheet", "S", "--sheets"}, "read needs a workbook file"},
+        RefusalCase{"readTakesNoDivideOption", {"read", "a.xls", "--classes", "3"}, "unknown option '--classes'"},
+        RefusalCase{"rulesTakesNoFile", {"rules", "h.ini"}, "rules takes no file but --overrides FILE"},
+        RefusalCase{"overridesWithoutValue", {"rules", "--overrides"}, "option --overrides needs a value"},
+        RefusalCase{"rulesTakesNoDivideOption", {"rules", "--view", "2"}, "unknown option '--view'"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(OptionRefusals, reachTheUserAsOneLineNamingTheHelp) {
+    TempDir dir;
+    const CliRun run = runCli({"divide", "--method", "fair"}, dir.path());
+    EXPECT_EQ(run.status, kUsage);
+    EXPECT_EQ(run.err, "quorvel-cli: option --method takes plain or balanced, not 'fair' (see quorvel-cli --help)\n");
+}
+
+TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
+    EXPECT_EQ(usageText(),
+              "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
+              "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
+              "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... "
+              "[--total-from-scores]\n"
+              "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
+              "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
+              "       quorvel-cli rules [--overrides FILE]\n"
+              "       quorvel-cli --help | --version\n");
+}
+
+// The options a synopsis names, by the command they follow ("" for the program's own, --help and
+// --version): a line naming quorvel-cli starts a command, the lines after it continue it.
+using OptionsByCommand = std::map<std::string, std::set<std::string>>;
+
+OptionsByCommand optionsNamedIn(const std::string& synopsis) {
+    static const std::regex command(R"(quorvel-cli(?: ([a-z]+))?)");
+    static const std::regex option(R"(--[a-z][a-z-]*)");
+    OptionsByCommand named;
+    std::set<std::string>* current = nullptr;
+    for (const std::string& line : lines(synopsis)) {
+        std::smatch match;
+        std::string rest = line;
+        if (std::regex_search(line, match, command)) {
+            current = &named[match[1].str()];
+            rest = match.suffix();
+        }
+        for (std::sregex_iterator it(rest.begin(), rest.end(), option), end; current && it != end; ++it) {
+            current->insert(it->str());
+        }
+    }
+    return named;
+}
+
+OptionsByCommand optionsOfTheTable() {
+    OptionsByCommand table{{"", {std::string(kHelpOption), std::string(kVersionOption)}}};
+    for (const auto& [name, bit] :
+         {std::pair{"divide", kDivideCommand}, std::pair{"read", kReadCommand}, std::pair{"rules", kRulesCommand}}) {
+        std::set<std::string>& options = table[name];
+        for (const Option& option : optionTable()) {
+            if (option.commands & bit) {
+                options.insert(std::string(option.name));
+            }
+        }
+    }
+    return table;
+}
+
+std::string sourceFile(const std::string& relative) {
+    const char* source = std::getenv("QUORVEL_SOURCE_DIR");
+    EXPECT_NE(source, nullptr) << "QUORVEL_SOURCE_DIR is not set";
+    return source ? fileBytes(fs::path(source) / relative) : std::string();
+}
+
+// The text between the first line starting with `from` and the next line starting with `to`.
+std::string section(const std::string& text, const std::string& from, const std::string& to) {
+    std::string out;
+    bool inside = false;
+    for (const std::string& line : lines(text)) {
+        if (inside && line.starts_with(to)) {
+            break;
+        }
+        if (inside) {
+            out += line + '\n';
+        }
+        inside = inside || line.starts_with(from);
+    }
+    return out;
+}
+
+TEST(Synopses, nameEveryOptionOfTheTableAndNoOther) {
+    const std::string readme = section(sourceFile("README.md"), "### Batch command line", "### ");
+    std::string manPage = section(sourceFile("packaging/quorvel-cli.1"), ".SH SYNOPSIS", ".SH");
+    manPage = std::regex_replace(manPage, std::regex(R"(\\-)"), "-");
+    const struct {
+        const char* where;
+        std::string synopsis;
+    } synopses[] = {
+        {"usageText()", usageText()},
+        {"README.md", section(readme, "```sh", "```")},
+        {"packaging/quorvel-cli.1", manPage},
+    };
+    for (const auto& [where, synopsis] : synopses) {
+        EXPECT_EQ(optionsNamedIn(synopsis), optionsOfTheTable()) << where << ":\n" << synopsis;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::batch
