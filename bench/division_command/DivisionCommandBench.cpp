@@ -69,7 +69,7 @@ void divisionCommand(benchmark::State& state) {
     TestSession session;
     const std::vector<Student> staged = stagedStudents(students);
     session.stage(staged);
-    session.writeOverrides(rulesFileText(staged));
+    session.writeRules(rulesFileText(staged));
     for (auto _ : state) {
         session.desktop.inputAnswers.push_back(classes);
         if (!quorvel::division::runDivisionCommand(session.context).isDone()) {

@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A 44-key override file: a..v hold student numbers, a1..v1 their classes.
-fs::path writeOverrideFile() {
+// A 44-key rules file: a..v hold student numbers, a1..v1 their classes.
+fs::path writeRulesFile() {
     const fs::path path = fs::temp_directory_path() / ("quorvel-ini-bench-" + std::to_string(::getpid()) + ".ini");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "; manual assignments\r\n[zd]\r\n";
@@ -26,8 +26,8 @@ fs::path writeOverrideFile() {
 }
 
 // One staged row: the 22 student-number keys, none matching.
-void BM_OverrideRow(benchmark::State& state) {
-    const fs::path path = writeOverrideFile();
+void BM_RulesRow(benchmark::State& state) {
+    const fs::path path = writeRulesFile();
     quorvel::ini::ProfileFile profile(path);
     const char keys[22][2] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k",
                               "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v"};
@@ -39,11 +39,11 @@ void BM_OverrideRow(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 22);
     fs::remove(path);
 }
-BENCHMARK(BM_OverrideRow);
+BENCHMARK(BM_RulesRow);
 
 // A whole division of 100,000 rows, 22 reads each.
-void BM_OverrideDivision100k(benchmark::State& state) {
-    const fs::path path = writeOverrideFile();
+void BM_RulesDivision100k(benchmark::State& state) {
+    const fs::path path = writeRulesFile();
     quorvel::ini::ProfileFile profile(path);
     for (auto _ : state) {
         for (int row = 0; row < 100000; ++row) {
@@ -56,11 +56,11 @@ void BM_OverrideDivision100k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 100000 * 22);
     fs::remove(path);
 }
-BENCHMARK(BM_OverrideDivision100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RulesDivision100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One read without a cache: the file opened and parsed every time, as a plain profile read does.
 void BM_UncachedRead(benchmark::State& state) {
-    const fs::path path = writeOverrideFile();
+    const fs::path path = writeRulesFile();
     for (auto _ : state) {
         benchmark::DoNotOptimize(quorvel::ini::readProfileString(path, "zd", "v"));
     }

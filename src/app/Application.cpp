@@ -16,10 +16,10 @@
 
 namespace quorvel::app {
 
-Application::Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& overrideFile)
-    : m_importHost(std::make_unique<ImportDialogHost>()), m_context{m_state,      m_desktop,
-                                                                    m_store,      tables::DataPaths{dataDirectory},
-                                                                    overrideFile, m_importHost.get()} {
+Application::Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& rulesFile)
+    : m_importHost(std::make_unique<ImportDialogHost>()), m_context{m_state,   m_desktop,
+                                                                    m_store,   tables::DataPaths{dataDirectory},
+                                                                    rulesFile, m_importHost.get()} {
     CommandBindings bindings;
     bindings.importCommand = [this] { runCommand(&import::runImportCommand); };
     bindings.divisionCommand = [this] { runCommand(&division::runDivisionCommand); };

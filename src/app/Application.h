@@ -20,7 +20,7 @@ class MainWindow;
 class Application {
 public:
     // dataDirectory: where the tables and the template workbook live (core/DataFolder.h chooses it).
-    Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& overrideFile);
+    Application(const std::filesystem::path& dataDirectory, const std::filesystem::path& rulesFile);
     ~Application();
 
     MainWindow& window() { return *m_window; }

@@ -30,7 +30,7 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
             case ParsedArguments::Command::Read:
                 return runRead(parsed.read, out, err);
             case ParsedArguments::Command::Rules:
-                return runRules(parsed.divide.overrideFile, out, err);
+                return runRules(parsed.divide.rulesFile, out, err);
         }
     } catch (const std::exception& exception) {
         err << "quorvel-cli: " << oneLine(exception.what()) << '\n';

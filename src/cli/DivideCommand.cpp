@@ -404,7 +404,7 @@ int printDivision(const core::MainWindowState& window, bool withClass, std::ostr
 
 int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
               std::ostream& err) {
-    if (!classCountAcceptable(options.classes, err) || !namedRulesReadable(options.overrideFile, err)) {
+    if (!classCountAcceptable(options.classes, err) || !namedRulesReadable(options.rulesFile, err)) {
         return kFailure;
     }
     std::optional<import::StampedWorkbook> read;
@@ -433,7 +433,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     DivideDesktop desktop(err);
     BatchImportHost importHost(*roster, std::move(read), *mapping);
     core::CommandContext context{
-        window, desktop, store, paths, options.overrideFile.value_or(rules::defaultRulesFile()), &importHost, false};
+        window, desktop, store, paths, options.rulesFile.value_or(rules::defaultRulesFile()), &importHost, false};
 
     const core::Outcome imported = import::runImportCommand(context);
     if (temporaryRoster) {

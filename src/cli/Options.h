@@ -25,7 +25,7 @@ struct DivideOptions {
     std::optional<std::filesystem::path> roster;  // the built-in template roster when absent
     std::string classes = "2";                    // as typed at the division command's prompt
     std::optional<std::string> viewClass;         // as typed at the class choice command's prompt
-    std::optional<std::filesystem::path> overrideFile;
+    std::optional<std::filesystem::path> rulesFile;
     std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::filesystem::path> exportFile;
     std::optional<std::filesystem::path> exportClassFile;
@@ -56,7 +56,7 @@ struct ReadOptions {
 
 struct ParsedArguments {
     enum class Command { Divide, Read, Rules, Help, Version } command = Command::Help;
-    DivideOptions divide;  // also rules: only its overrideFile
+    DivideOptions divide;  // also rules: only its rulesFile
     ReadOptions read;
     std::string error;  // non-empty: a usage error, one line
 };

@@ -2,6 +2,7 @@
 
 #include "cli/ExitStatus.h"
 #include "text/Gb18030.h"
+#include "text/LineEscape.h"
 
 namespace quorvel::batch {
 
@@ -16,29 +17,7 @@ std::string oneLine(std::string message) {
     return message;
 }
 
-std::string escapeForLine(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string escapeForLine(std::string_view utf8) { return text::escapedForLine(utf8, text::Backslash::Escaped); }
 
 std::string cellAsLine(const std::string& gbk) {
     const std::string text = utf8(gbk);

@@ -30,7 +30,7 @@ struct CommandContext {
     ui::Desktop& desktop;
     tables::TableStore& store;
     tables::DataPaths paths;
-    std::filesystem::path overrideFile;  // the manual class assignments (INI, section zd)
+    std::filesystem::path rulesFile;  // the division rules: locks (section zd), together, apart (INI)
     ImportWindowHost* importWindow = nullptr;
     // Effects that only make sense in a window: the import run's progress animation sleeps.
     bool animate = true;

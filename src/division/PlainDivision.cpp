@@ -67,7 +67,7 @@ core::Outcome divideInto(core::CommandContext& context, const std::optional<std:
     if (auto taken = takeClassCount(context, typedClassCount); !taken.isDone()) {
         return taken;
     }
-    const auto locks = rules::rulesFileLocks(context.overrideFile);
+    const auto locks = rules::rulesFileLocks(context.rulesFile);
     if (auto written = assignClasses(context, *locks); !written.isDone()) {
         return written;
     }

@@ -10,6 +10,7 @@
 
 #include "text/Convert.h"
 #include "text/Gb18030.h"
+#include "text/LineEscape.h"
 
 namespace quorvel::import {
 namespace {
@@ -178,25 +179,7 @@ bool isBlankNumber(std::string_view number) {
 }
 
 // A text as shown in a finding: one line, so CR, LF and tab are written as \r, \n and \t.
-std::string shown(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+std::string shown(const std::string& value) { return text::escapedForLine(value, text::Backslash::Kept); }
 
 std::string quoted(const std::string& value) { return text::gbk("「") + shown(value) + text::gbk("」"); }
 

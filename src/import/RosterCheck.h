@@ -2,7 +2,7 @@
 // The roster check: what the office must be told once the import command has staged the roster.
 //
 // The staging keeps only the students whose 性别 passes the gender test, a score that is no number
-// counts as 0, and the override file names students by 学号; each of these fails silently. The
+// counts as 0, and the rules file names students by 学号; each of these fails silently. The
 // check compares the roster table with the staged roster table and collects, per kind:
 //
 // - LeftOut: roster records that are not in the staged roster table, so in no class and in no
@@ -12,8 +12,8 @@
 //   in a column that the roster fills for some other student (a column empty for every student is
 //   taken as not used, and says nothing);
 // - DuplicateNumber: a 学号 shared by two or more staged students, one finding per 学号, so an
-//   override for it takes whichever comes first;
-// - EmptyNumber: staged students whose 学号 is empty or only blanks, whom no override can name.
+//   lock of it takes whichever comes first;
+// - EmptyNumber: staged students whose 学号 is empty or only blanks, whom no lock can name.
 //
 // Before all of these, MissingColumn: a field of the six that the import filled from no column (the
 // first row names none and no column was chosen for it), one finding per field, named in `cells`.

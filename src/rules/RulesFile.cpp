@@ -39,7 +39,7 @@ RulesEnvironment RulesEnvironment::current() {
     return {variable("XDG_CONFIG_HOME"), variable("HOME"), variable("APPDATA")};
 }
 
-fs::path legacyRulesFile() { return ini::nativeProfilePath(ini::kOverrideFile); }
+fs::path legacyRulesFile() { return ini::nativeProfilePath(ini::kLegacyRulesFile); }
 
 std::optional<fs::path> userRulesFile(const RulesEnvironment& environment) {
     std::optional<fs::path> folder;

@@ -54,8 +54,8 @@ struct DividedProgram {
             }
         }
         core::CommandContext context = application.context();
-        core::CommandContext withScript{context.window,       scripted, context.store, context.paths,
-                                        context.overrideFile, nullptr,  false};
+        core::CommandContext withScript{context.window,    scripted, context.store, context.paths,
+                                        context.rulesFile, nullptr,  false};
         scripted.inputAnswers = {"3"};
         EXPECT_TRUE(division::runDivisionCommand(withScript).isDone());
         application.window().show();

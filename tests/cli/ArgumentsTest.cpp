@@ -43,7 +43,7 @@ TEST_P(ParseArguments, givesTheCommandAndItsOptions) {
     EXPECT_EQ(text(o.roster), c.roster);
     EXPECT_EQ(o.classes, c.classes);
     EXPECT_EQ(o.viewClass.value_or(""), c.view);
-    EXPECT_EQ(text(o.overrideFile), c.overrides);
+    EXPECT_EQ(text(o.rulesFile), c.overrides);
     EXPECT_EQ(text(o.dataDirectory), c.dataDir);
     EXPECT_EQ(text(o.exportFile), c.exportFile);
     EXPECT_EQ(text(o.exportClassFile), c.exportClass);

@@ -43,7 +43,7 @@ WindowRun throughTheWindow(const fs::path& roster, const fs::path& overrides, co
     TestSession session;
     DialogUser dialog;
     session.context.importWindow = &dialog;
-    session.context.overrideFile = overrides;
+    session.context.rulesFile = overrides;
     session.context.animate = true;  // as on screen; the scripted desktop does not sleep
     session.desktop.fileAnswers.push_back(roster);
     EXPECT_TRUE(import::runImportCommand(session.context).isDone());

@@ -95,7 +95,7 @@ TEST(DivisionCommand, cancelKeepsTheRequestedClassCountOfTheLastConfirmedPrompt)
 TEST(DivisionCommand, lockKeysAssignTheirStudentsAndLeaveTheCycleOfTheOthers) {
     TestSession session;
     session.stage(students(8));
-    session.writeOverrides(
+    session.writeRules(
         "[zd]\r\n"
         "c = S5\r\nc1=3\r\n"     // row 4 (cycle 1) goes to class 3
         "a=S7\r\na1=3班\r\n"     // leading integer of "3班"
@@ -112,7 +112,7 @@ TEST(DivisionCommand, studentsWithoutANumberKeepTheirCycleClassWhenNoKeyNamesThe
     // An absent key must not match an empty 学号: that would put the student in class 0, in no class.
     TestSession session;
     session.stage({{"", "甲", "男", "1", "1", "2"}, {"", "乙", "女", "1", "1", "2"}});
-    session.writeOverrides("[zd]\r\na1=7\r\n");
+    session.writeRules("[zd]\r\na1=7\r\n");
     session.desktop.inputAnswers = {"2"};
     EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6), (std::vector<std::string>{"1", "2"}));

@@ -230,7 +230,7 @@ TEST(Adjustment, afterABalancedDivisionTheBalanceLineFollowsAndTheRuleLinesStay)
     TestSession session;
     session.stage(eightStudents());
     // A keep-together group naming a 学号 nobody has gives a rule line that the adjustments keep.
-    session.writeOverrides("[together]\r\ng=001,999\r\n");
+    session.writeRules("[together]\r\ng=001,999\r\n");
     session.desktop.inputAnswers = {"2"};
     ASSERT_TRUE(runBalancedDivisionCommand(session.context).isDone());
     const std::string divided = session.window.summaryBox.text();
@@ -384,12 +384,12 @@ struct LockSession {
     TestSession session;
     explicit LockSession(const std::string& zd = "a=009\r\na1=2\r\n") {
         session.stage(eightStudents());
-        session.writeOverrides("; the office's rules\r\n[zd]\r\n" + zd + "[other]\r\nx=1\r\n");
+        session.writeRules("; the office's rules\r\n[zd]\r\n" + zd + "[other]\r\nx=1\r\n");
         session.desktop.inputAnswers = {"4"};
         EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     }
     std::string zd(const std::string& key) {
-        return utf8(ini::readProfileString(session.context.overrideFile, "zd", key));
+        return utf8(ini::readProfileString(session.context.rulesFile, "zd", key));
     }
 };
 
@@ -402,7 +402,7 @@ TEST(AdjustLocks, aLockTakesTheStudentsClassIntoZdKeepsTheRestOfTheFileAndHoldsI
     EXPECT_EQ(l.zd("b"), "006");
     EXPECT_EQ(l.zd("b1"), "3");
     EXPECT_EQ(l.zd("a"), "009") << "the slot in use stays";
-    const std::string file = fileText(s.context.overrideFile);
+    const std::string file = fileText(s.context.rulesFile);
     EXPECT_NE(file.find("; the office's rules"), std::string::npos);
     EXPECT_NE(file.find("[other]\r\nx=1"), std::string::npos);
     EXPECT_EQ(utf8(s.window.statusLine.text()), "已将学号006（己）固定在本班");
@@ -416,7 +416,7 @@ TEST(AdjustLocks, aLockTakesTheStudentsClassIntoZdKeepsTheRestOfTheFileAndHoldsI
 
     ASSERT_TRUE(lockStudents(s.context, {recordOf(s, "006")}, false).isDone());
     EXPECT_EQ(l.zd("b"), "");
-    EXPECT_EQ(fileText(s.context.overrideFile).find("b1"), std::string::npos) << "both keys of the slot go";
+    EXPECT_EQ(fileText(s.context.rulesFile).find("b1"), std::string::npos) << "both keys of the slot go";
     EXPECT_EQ(utf8(lockStudents(s.context, {recordOf(s, "006")}, false).shownMessage()),
               "所选学生没有固定在任何班级。");
 }
@@ -424,13 +424,13 @@ TEST(AdjustLocks, aLockTakesTheStudentsClassIntoZdKeepsTheRestOfTheFileAndHoldsI
 TEST(AdjustLocks, undoAndRedoTakeALockBackAndSetItAgain) {
     LockSession l;
     auto& s = l.session;
-    const std::string before = fileText(s.context.overrideFile);
+    const std::string before = fileText(s.context.rulesFile);
     ASSERT_TRUE(lockStudents(s.context, {recordOf(s, "001"), recordOf(s, "004")}, true).isDone());
     EXPECT_EQ(l.zd("b"), "001");
     EXPECT_EQ(l.zd("c"), "004");
     EXPECT_EQ(l.zd("c1"), "4");
     ASSERT_TRUE(undoAdjustment(s.context).isDone());
-    EXPECT_EQ(fileText(s.context.overrideFile), before);
+    EXPECT_EQ(fileText(s.context.rulesFile), before);
     ASSERT_TRUE(redoAdjustment(s.context).isDone());
     EXPECT_EQ(l.zd("c"), "004");
     EXPECT_EQ(l.zd("c1"), "4");
@@ -446,13 +446,13 @@ TEST(AdjustLocks, aFullZdIsRefusedWithAClearMessageAndTheFileStaysAsItWas) {
     auto& s = l.session;
     ASSERT_TRUE(lockStudents(s.context, {recordOf(s, "002")}, true).isDone());
     EXPECT_EQ(l.zd("v"), "002");
-    const std::string full = fileText(s.context.overrideFile);
+    const std::string full = fileText(s.context.rulesFile);
     const core::Outcome refused = lockStudents(s.context, {recordOf(s, "003")}, true);
     ASSERT_TRUE(refused.isRefused());
     EXPECT_EQ(utf8(refused.shownMessage()),
               "固定的学生已满22个（规则文件zd节的a到v都已使用），无法再固定。请先取消固定其他学生。");
     EXPECT_EQ(utf8(s.desktop.messages.back().text), utf8(refused.shownMessage()));
-    EXPECT_EQ(fileText(s.context.overrideFile), full);
+    EXPECT_EQ(fileText(s.context.rulesFile), full);
     // A student who already has a slot can still be locked to another class when all are taken.
     ASSERT_TRUE(moveStudents(s.context, {recordOf(s, "002")}, 1).isDone());
     EXPECT_TRUE(lockStudents(s.context, {recordOf(s, "002")}, true).isDone());

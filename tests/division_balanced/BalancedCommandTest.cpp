@@ -77,7 +77,7 @@ TEST(BalancedDivisionCommand, dividesLikeTheDivisionCommandAndEndsTheSummaryWith
 TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceLine) {
     TestSession session;
     session.stage(eightStudents());
-    session.writeOverrides(
+    session.writeRules(
         text::gbk("[zd]\r\na=B2\r\na1=1\r\n"
                   "[together]\r\np=B1 B3\r\n"
                   "[apart]\r\nk=G1,G2，G3\r\nz=B9\r\n"));
@@ -195,7 +195,7 @@ TEST(BalancedDivisionCommand, cancelKeepsTheRequestedClassCountAsTheDivisionComm
 TEST(BalancedDivisionCommand, theDivisionCommandIgnoresTheGroupSections) {
     TestSession session;
     session.stage(eightStudents());
-    session.writeOverrides("[together]\r\np=B1 B2 B3 B4\r\n[apart]\r\nk=B1,B3\r\n");
+    session.writeRules("[together]\r\np=B1 B2 B3 B4\r\n[apart]\r\nk=B1,B3\r\n");
     session.desktop.inputAnswers = {"2"};
     EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6),

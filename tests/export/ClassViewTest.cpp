@@ -129,7 +129,7 @@ TEST(ClassChoice, aDivisionLeftOnDiskByAnEarlierRunIsNotViewableBeforeThisRunDiv
     // A new run over the same files: its own window state, class count 0.
     core::MainWindowState window;
     core::CommandContext context{
-        window, earlier.desktop, earlier.store, earlier.context.paths, earlier.context.overrideFile, nullptr, false};
+        window, earlier.desktop, earlier.store, earlier.context.paths, earlier.context.rulesFile, nullptr, false};
     EXPECT_EQ(utf8(window.classHeading.text()), "查看( )班信息");
     earlier.desktop.inputAnswers = {"1"};
     EXPECT_TRUE(runClassChoiceCommand(context).isRefused());

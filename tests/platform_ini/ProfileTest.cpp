@@ -235,7 +235,7 @@ TEST(ProfileFileTest, neverWritesTheFile) {
 
 #ifndef _WIN32
 TEST(NativeProfilePathTest, drivePathsMapUnderMnt) {
-    EXPECT_EQ(nativeProfilePath(kOverrideFile), fs::path("/mnt/d/se/h.ini"));
+    EXPECT_EQ(nativeProfilePath(kLegacyRulesFile), fs::path("/mnt/d/se/h.ini"));
     EXPECT_EQ(nativeProfilePath("D:\\SE\\H.ini"), fs::path("/mnt/d/SE/H.ini"));
     EXPECT_EQ(nativeProfilePath("c:x.ini"), fs::path("/mnt/c/x.ini"));
     EXPECT_EQ(nativeProfilePath("se\\h.ini"), fs::path("se/h.ini"));

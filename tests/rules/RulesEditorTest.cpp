@@ -42,9 +42,9 @@ std::vector<Student> sixStudents() {
 struct EditorSession : TestSession {
     EditorSession() {
         stage(sixStudents());
-        context.overrideFile = dir.path() / "config" / "Quorvel" / "h.ini";  // not there yet
+        context.rulesFile = dir.path() / "config" / "Quorvel" / "h.ini";  // not there yet
     }
-    RulesEditor editor() { return RulesEditor(context.overrideFile, window.stagingList); }
+    RulesEditor editor() { return RulesEditor(context.rulesFile, window.stagingList); }
 };
 
 ui::RulesPages pagesOf(std::vector<ui::LockRow> locks, std::vector<ui::GroupRow> together = {},
@@ -63,7 +63,7 @@ TEST(RulesEditor, showsTheRosterNameOfEach学号AndMarksThoseNotInIt) {
     EXPECT_EQ(members[0], (std::pair<std::string, std::optional<std::string>>{"001", gbk("甲")}));
     EXPECT_EQ(members[1], (std::pair<std::string, std::optional<std::string>>{"999", std::nullopt}));
     EXPECT_EQ(members[2].second, gbk("丁"));
-    EXPECT_EQ(editor.filePath(), session.context.overrideFile.string());
+    EXPECT_EQ(editor.filePath(), session.context.rulesFile.string());
 }
 
 TEST(RulesEditor, whatItSavesReadsBackAsItWasGiven) {
@@ -90,17 +90,17 @@ TEST(RulesEditor, whatItSavesReadsBackAsItWasGiven) {
     EXPECT_EQ(read.apart[0].numbers, "001,004");
 
     // Saved again unchanged, the file stays byte for byte the same, and the keys it named stay.
-    const std::string saved = contents(session.context.overrideFile);
+    const std::string saved = contents(session.context.rulesFile);
     ASSERT_EQ(session.editor().accept("3", "", read, choice), "");
-    EXPECT_EQ(contents(session.context.overrideFile), saved);
+    EXPECT_EQ(contents(session.context.rulesFile), saved);
 }
 
 TEST(RulesEditor, keepsEveryOtherLineOfALegacyFile) {
     EditorSession session;
     const std::string before =
         gbk("; 分班规则，教务处维护\n[zd]\n; 教师子女\na=003\nb=\na1=2\n[print]\ntitle=一中\n[apart]\n; 不同班\n");
-    std::filesystem::create_directories(session.context.overrideFile.parent_path());
-    std::ofstream(session.context.overrideFile, std::ios::binary) << before;
+    std::filesystem::create_directories(session.context.rulesFile.parent_path());
+    std::ofstream(session.context.rulesFile, std::ios::binary) << before;
 
     RulesEditor editor = session.editor();
     ui::RulesPages pages = editor.pages();
@@ -111,7 +111,7 @@ TEST(RulesEditor, keepsEveryOtherLineOfALegacyFile) {
     ui::BalancedChoice choice;
     ASSERT_EQ(utf8(editor.accept("3", "", pages, choice)), "");
     EXPECT_EQ(
-        utf8(contents(session.context.overrideFile)),
+        utf8(contents(session.context.rulesFile)),
         "; 分班规则，教务处维护\n[zd]\n; 教师子女\na=003\nb=001\na1=2\nb1=3\n[print]\ntitle=一中\n[apart]\ng1=004,005\n"
         "; 不同班\n");
 }
@@ -159,14 +159,14 @@ TEST(RulesEditor, refusesWithAMessageNamingThePageAndRowAndSavesNothing) {
         ui::BalancedChoice choice;
         const std::string message = utf8(session.editor().accept(c.classCount, c.draw, c.pages, choice));
         EXPECT_EQ(message, c.message) << c.what;
-        EXPECT_EQ(std::filesystem::exists(session.context.overrideFile), c.message.empty()) << c.what;
+        EXPECT_EQ(std::filesystem::exists(session.context.rulesFile), c.message.empty()) << c.what;
     }
 
     EditorSession session;
     ui::BalancedChoice choice;
     ASSERT_EQ(session.editor().accept("2", " 42 ", pagesOf(full), choice), "");
     EXPECT_EQ(choice.drawNumber, 42u);
-    ini::ProfileFile file(session.context.overrideFile);
+    ini::ProfileFile file(session.context.rulesFile);
     EXPECT_EQ(file.read("zd", "v"), "S21") << "the 22nd lock takes the last slot";
     EXPECT_EQ(file.read("zd", "v1"), "1");
 }
@@ -180,7 +180,7 @@ TEST(RulesEditor, drawsNumbersThatTheDialogAccepts) {
         ASSERT_EQ(editor.accept("2", drawn, {}, choice), "") << drawn;
         EXPECT_EQ(std::to_string(*choice.drawNumber), drawn);
     }
-    EXPECT_FALSE(std::filesystem::exists(session.context.overrideFile)) << "no rules: no file is created";
+    EXPECT_FALSE(std::filesystem::exists(session.context.rulesFile)) << "no rules: no file is created";
 }
 
 // A lock and a group set in the dialog reach the balanced division at once and the plain division
@@ -209,20 +209,20 @@ TEST(RulesEditor, theDialogsRulesReachBothDivisions) {
     EXPECT_EQ(classes[0], "3");
 
     // 取消: no save, no division.
-    const std::string saved = contents(session.context.overrideFile);
+    const std::string saved = contents(session.context.rulesFile);
     session.window.statusLine.setText("untouched");
     session.desktop.onBalancedDialog = [](ui::BalancedDialogModel&) { return std::nullopt; };
     EXPECT_TRUE(runBalancedDivisionCommand(session.context).isRefused());
     EXPECT_EQ(session.window.statusLine.text(), "untouched");
-    EXPECT_EQ(contents(session.context.overrideFile), saved);
+    EXPECT_EQ(contents(session.context.rulesFile), saved);
 }
 
 TEST(ReadRules, listsTheLocksTheDivisionReachesAndTheGroups) {
     TestSession session;
-    session.writeOverrides(
+    session.writeRules(
         "[zd]\na=001\na1=3\nb=\nb1=9\nc=001\nc1=1\nd=002\nd1=2班\n"
         "[together]\nt=001,002\n[apart]\np=003 004\n");
-    const DivisionRules rules = readRules(session.context.overrideFile);
+    const DivisionRules rules = readRules(session.context.rulesFile);
     ASSERT_EQ(rules.locks.size(), 2u) << "an empty slot and a shadowed one are not in force";
     EXPECT_EQ(rules.locks[0].key, "a");
     EXPECT_EQ(rules.locks[0].classNumber, 3);

@@ -47,8 +47,8 @@ struct TestSession {
     core::MainWindowState window;
     tables::TableStore store;
     ScriptedDesktop desktop;
-    core::CommandContext context{window, desktop, store, tables::DataPaths{dir.path()},
-                                 dir.path() / "no-overrides.ini", nullptr, false};
+    core::CommandContext context{
+        window, desktop, store, tables::DataPaths{dir.path()}, dir.path() / "no-overrides.ini", nullptr, false};
 
     TestSession() {
         tables::createMissingDataFiles(context.paths, [] { return std::string("not a workbook"); });
@@ -80,10 +80,10 @@ struct TestSession {
         store.close();
     }
 
-    void writeOverrides(const std::string& iniText) {
+    void writeRules(const std::string& iniText) {
         const auto path = dir.path() / "h.ini";
         std::ofstream(path, std::ios::binary) << iniText;
-        context.overrideFile = path;
+        context.rulesFile = path;
     }
 };
 

@@ -18,7 +18,7 @@ using rules::LockSlots;
 // slots still hold what the change starts from; keys of an emptied slot go.
 core::Outcome writeLockChanges(core::CommandContext& context, const std::vector<core::LockSlotChange>& changes,
                                bool forward) {
-    const std::filesystem::path& file = context.overrideFile;
+    const std::filesystem::path& file = context.rulesFile;
     const LockSlots slots = rules::readLockSlots(file);
     std::vector<std::pair<std::size_t, LockSlot>> changed;
     for (const core::LockSlotChange& change : changes) {
@@ -53,7 +53,7 @@ core::Outcome lockStudents(core::CommandContext& context, const std::vector<std:
     if (chosen.empty()) {
         return refuse(context, text::gbk("请先在列表中选中要调整的学生。"));
     }
-    LockSlots slots = rules::readLockSlots(context.overrideFile);
+    LockSlots slots = rules::readLockSlots(context.rulesFile);
     const LockSlots before = slots;
     for (const std::int32_t record : chosen) {
         if (record < 0 || static_cast<std::size_t>(record) >= records.size()) {

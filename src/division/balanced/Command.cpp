@@ -131,7 +131,7 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context) { return
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options) {
     auto& window = context.window;
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
-    rules::RulesEditor editor(context.overrideFile, window.stagingList);
+    rules::RulesEditor editor(context.rulesFile, window.stagingList);
     const auto choice = context.desktop.balancedDivisionDialog(editor);
     if (!choice) {
         return core::Outcome::refused({});
@@ -158,9 +158,9 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
         }
         context.desktop.pumpEvents();
     };
-    const auto locks = rules::rulesFileLocks(context.overrideFile);
+    const auto locks = rules::rulesFileLocks(context.rulesFile);
     const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), classCount, *locks,
-                                                 rules::readGroupRules(context.overrideFile), options);
+                                                 rules::readGroupRules(context.rulesFile), options);
     if (auto written =
             writeDivisionTable(context, [&](int row) { return result.classes[static_cast<std::size_t>(row)]; });
         !written.isDone()) {

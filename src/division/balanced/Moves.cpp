@@ -44,23 +44,7 @@ void Search::countConflictChanges(const Move& move, MoveKey& key) {
             goes[going++] = {itemIndex, to};
         }
     };
-    switch (move.kind) {
-        case Move::Kind::Swap:
-            add(move.outOfFirst, move.second);
-            add(move.outOfSecond, move.first);
-            break;
-        case Move::Kind::Transfer:
-            add(move.outOfFirst, move.second);
-            break;
-        case Move::Kind::DoubleSwap:
-            add(move.outOfFirst, move.second);
-            add(move.alsoOutOfFirst, move.second);
-            add(move.outOfSecond, move.first);
-            add(move.alsoOutOfSecond, move.first);
-            break;
-        case Move::Kind::None:
-            break;
-    }
+    forEachDestination(move, add);
     if (going == 0) {
         return;
     }

@@ -215,30 +215,25 @@ void WorkingDivision::add(ItemIndex itemIndex, ClassIndex classIndex) {
 }
 
 void WorkingDivision::apply(const Move& move) {
+    // Every item leaves before any arrives.
     switch (move.kind) {
         case Move::Kind::Swap:
             remove(move.outOfFirst);
             remove(move.outOfSecond);
-            add(move.outOfFirst, move.second);
-            add(move.outOfSecond, move.first);
             break;
         case Move::Kind::Transfer:
             remove(move.outOfFirst);
-            add(move.outOfFirst, move.second);
             break;
         case Move::Kind::DoubleSwap:
             remove(move.outOfFirst);
             remove(move.outOfSecond);
             remove(move.alsoOutOfFirst);
             remove(move.alsoOutOfSecond);
-            add(move.outOfFirst, move.second);
-            add(move.alsoOutOfFirst, move.second);
-            add(move.outOfSecond, move.first);
-            add(move.alsoOutOfSecond, move.first);
             break;
         case Move::Kind::None:
-            break;
+            return;
     }
+    forEachDestination(move, [this](ItemIndex itemIndex, ClassIndex to) { add(itemIndex, to); });
 }
 
 }  // namespace quorvel::division::balanced

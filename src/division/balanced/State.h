@@ -95,6 +95,28 @@ struct Move {
     ItemIndex alsoOutOfSecond = kNoItem;
 };
 
+// Hands `go` each item the move sends to another class with that class, in the order they go.
+template <typename Go>
+void forEachDestination(const Move& move, Go&& go) {
+    switch (move.kind) {
+        case Move::Kind::Swap:
+            go(move.outOfFirst, move.second);
+            go(move.outOfSecond, move.first);
+            break;
+        case Move::Kind::Transfer:
+            go(move.outOfFirst, move.second);
+            break;
+        case Move::Kind::DoubleSwap:
+            go(move.outOfFirst, move.second);
+            go(move.alsoOutOfFirst, move.second);
+            go(move.outOfSecond, move.first);
+            go(move.alsoOutOfSecond, move.first);
+            break;
+        case Move::Kind::None:
+            break;
+    }
+}
+
 // The division as the search sees it. Classes 1…workedClasses are worked on; any above hold only
 // locked students and stay out of the sums.
 class WorkingDivision {

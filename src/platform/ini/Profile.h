@@ -119,9 +119,9 @@ private:
 // One read of one key, without keeping anything.
 std::string readProfileString(const std::filesystem::path& path, std::string_view section, std::string_view key);
 
-// The legacy override file of the class assignment, a fixed Windows path (rules/RulesFile.h says when
+// The legacy rules file of the division, a fixed Windows path (rules/RulesFile.h says when
 // it is used).
-inline constexpr std::string_view kOverrideFile = "d:\\se\\h.ini";
+inline constexpr std::string_view kLegacyRulesFile = "d:\\se\\h.ini";
 
 // A Windows path as this platform names it. On Windows the path as it stands; elsewhere a drive path
 // "X:\rest" becomes "/mnt/x/rest" (lower-case drive letter), and backslashes become slashes.
