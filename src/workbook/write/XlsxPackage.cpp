@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "workbook/common/CellNames.h"
@@ -31,8 +32,8 @@ using xlsx::kDeclaration;
 // The worksheet XML is handed to the ZIP writer whenever this much has gathered.
 constexpr std::size_t kSheetChunk = 1 << 16;
 
-// Office's default theme, which the styles' font colour refers to.
-constexpr std::string_view kTheme =
+// Office's default theme, which the styles' font colour refers to: its colours, its fonts, its formats.
+constexpr std::string_view kThemeColours =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     R"XML(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" name="Office Theme">)XML"
     R"XML(<a:themeElements><a:clrScheme name="Office"><a:dk1><a:sysClr val="windowText" lastClr="000000"/>)XML"
@@ -41,41 +42,52 @@ constexpr std::string_view kTheme =
     R"XML(<a:accent2><a:srgbClr val="C0504D"/></a:accent2><a:accent3><a:srgbClr val="9BBB59"/></a:accent3>)XML"
     R"XML(<a:accent4><a:srgbClr val="8064A2"/></a:accent4><a:accent5><a:srgbClr val="4BACC6"/></a:accent5>)XML"
     R"XML(<a:accent6><a:srgbClr val="F79646"/></a:accent6><a:hlink><a:srgbClr val="0000FF"/></a:hlink>)XML"
-    R"XML(<a:folHlink><a:srgbClr val="800080"/></a:folHlink></a:clrScheme><a:fontScheme name="Office">)XML"
-    R"XML(<a:majorFont><a:latin typeface="Cambria"/><a:ea typeface=""/><a:cs typeface=""/>)XML"
-    R"XML(<a:font script="Jpan" typeface="ＭＳ Ｐゴシック"/><a:font script="Hang" typeface="맑은 고딕"/>)XML"
-    R"XML(<a:font script="Hans" typeface="宋体"/><a:font script="Hant" typeface="新細明體"/>)XML"
-    R"XML(<a:font script="Arab" typeface="Times New Roman"/><a:font script="Hebr" typeface="Times New Roman"/>)XML"
-    R"XML(<a:font script="Thai" typeface="Tahoma"/><a:font script="Ethi" typeface="Nyala"/>)XML"
-    R"XML(<a:font script="Beng" typeface="Vrinda"/><a:font script="Gujr" typeface="Shruti"/>)XML"
-    R"XML(<a:font script="Khmr" typeface="MoolBoran"/><a:font script="Knda" typeface="Tunga"/>)XML"
-    R"XML(<a:font script="Guru" typeface="Raavi"/><a:font script="Cans" typeface="Euphemia"/>)XML"
-    R"XML(<a:font script="Cher" typeface="Plantagenet Cherokee"/>)XML"
-    R"XML(<a:font script="Yiii" typeface="Microsoft Yi Baiti"/>)XML"
-    R"XML(<a:font script="Tibt" typeface="Microsoft Himalaya"/><a:font script="Thaa" typeface="MV Boli"/>)XML"
-    R"XML(<a:font script="Deva" typeface="Mangal"/><a:font script="Telu" typeface="Gautami"/>)XML"
-    R"XML(<a:font script="Taml" typeface="Latha"/><a:font script="Syrc" typeface="Estrangelo Edessa"/>)XML"
-    R"XML(<a:font script="Orya" typeface="Kalinga"/><a:font script="Mlym" typeface="Kartika"/>)XML"
-    R"XML(<a:font script="Laoo" typeface="DokChampa"/><a:font script="Sinh" typeface="Iskoola Pota"/>)XML"
-    R"XML(<a:font script="Mong" typeface="Mongolian Baiti"/><a:font script="Viet" typeface="Times New Roman"/>)XML"
-    R"XML(<a:font script="Uigh" typeface="Microsoft Uighur"/></a:majorFont><a:minorFont>)XML"
-    R"XML(<a:latin typeface="Calibri"/><a:ea typeface=""/><a:cs typeface=""/>)XML"
-    R"XML(<a:font script="Jpan" typeface="ＭＳ Ｐゴシック"/><a:font script="Hang" typeface="맑은 고딕"/>)XML"
-    R"XML(<a:font script="Hans" typeface="宋体"/><a:font script="Hant" typeface="新細明體"/>)XML"
-    R"XML(<a:font script="Arab" typeface="Arial"/><a:font script="Hebr" typeface="Arial"/>)XML"
-    R"XML(<a:font script="Thai" typeface="Tahoma"/><a:font script="Ethi" typeface="Nyala"/>)XML"
-    R"XML(<a:font script="Beng" typeface="Vrinda"/><a:font script="Gujr" typeface="Shruti"/>)XML"
-    R"XML(<a:font script="Khmr" typeface="DaunPenh"/><a:font script="Knda" typeface="Tunga"/>)XML"
-    R"XML(<a:font script="Guru" typeface="Raavi"/><a:font script="Cans" typeface="Euphemia"/>)XML"
-    R"XML(<a:font script="Cher" typeface="Plantagenet Cherokee"/>)XML"
-    R"XML(<a:font script="Yiii" typeface="Microsoft Yi Baiti"/>)XML"
-    R"XML(<a:font script="Tibt" typeface="Microsoft Himalaya"/><a:font script="Thaa" typeface="MV Boli"/>)XML"
-    R"XML(<a:font script="Deva" typeface="Mangal"/><a:font script="Telu" typeface="Gautami"/>)XML"
-    R"XML(<a:font script="Taml" typeface="Latha"/><a:font script="Syrc" typeface="Estrangelo Edessa"/>)XML"
-    R"XML(<a:font script="Orya" typeface="Kalinga"/><a:font script="Mlym" typeface="Kartika"/>)XML"
-    R"XML(<a:font script="Laoo" typeface="DokChampa"/><a:font script="Sinh" typeface="Iskoola Pota"/>)XML"
-    R"XML(<a:font script="Mong" typeface="Mongolian Baiti"/><a:font script="Viet" typeface="Arial"/>)XML"
-    R"XML(<a:font script="Uigh" typeface="Microsoft Uighur"/></a:minorFont></a:fontScheme>)XML"
+    R"XML(<a:folHlink><a:srgbClr val="800080"/></a:folHlink></a:clrScheme><a:fontScheme name="Office">)XML";
+
+// The theme's fonts for one script each: `latin` for Latin, `western` for Arabic, Hebrew and
+// Vietnamese, `khmer` for Khmer; the heading and the body font name the same fonts for the rest.
+std::string themeFonts(std::string_view latin, std::string_view western, std::string_view khmer) {
+    std::string xml;
+    const auto font = [&xml](std::string_view script, std::string_view typeface) {
+        xml.append("<a:font script=\"").append(script).append("\" typeface=\"").append(typeface).append("\"/>");
+    };
+    xml.append("<a:latin typeface=\"").append(latin).append(R"XML("/><a:ea typeface=""/><a:cs typeface=""/>)XML");
+    constexpr std::pair<std::string_view, std::string_view> kFonts[] = {{"Jpan", "ＭＳ Ｐゴシック"},
+                                                                        {"Hang", "맑은 고딕"},
+                                                                        {"Hans", "宋体"},
+                                                                        {"Hant", "新細明體"},
+                                                                        {"Arab", {}},
+                                                                        {"Hebr", {}},
+                                                                        {"Thai", "Tahoma"},
+                                                                        {"Ethi", "Nyala"},
+                                                                        {"Beng", "Vrinda"},
+                                                                        {"Gujr", "Shruti"},
+                                                                        {"Khmr", {}},
+                                                                        {"Knda", "Tunga"},
+                                                                        {"Guru", "Raavi"},
+                                                                        {"Cans", "Euphemia"},
+                                                                        {"Cher", "Plantagenet Cherokee"},
+                                                                        {"Yiii", "Microsoft Yi Baiti"},
+                                                                        {"Tibt", "Microsoft Himalaya"},
+                                                                        {"Thaa", "MV Boli"},
+                                                                        {"Deva", "Mangal"},
+                                                                        {"Telu", "Gautami"},
+                                                                        {"Taml", "Latha"},
+                                                                        {"Syrc", "Estrangelo Edessa"},
+                                                                        {"Orya", "Kalinga"},
+                                                                        {"Mlym", "Kartika"},
+                                                                        {"Laoo", "DokChampa"},
+                                                                        {"Sinh", "Iskoola Pota"},
+                                                                        {"Mong", "Mongolian Baiti"},
+                                                                        {"Viet", {}},
+                                                                        {"Uigh", "Microsoft Uighur"}};
+    for (const auto& [script, typeface] : kFonts) {
+        font(script, !typeface.empty() ? typeface : script == "Khmr" ? khmer : western);
+    }
+    return xml;
+}
+
+constexpr std::string_view kThemeFormats =
     R"XML(<a:fmtScheme name="Office"><a:fillStyleLst><a:solidFill><a:schemeClr val="phClr"/></a:solidFill>)XML"
     R"XML(<a:gradFill rotWithShape="1"><a:gsLst><a:gs pos="0"><a:schemeClr val="phClr"><a:tint val="50000"/>)XML"
     R"XML(<a:satMod val="300000"/></a:schemeClr></a:gs><a:gs pos="35000"><a:schemeClr val="phClr">)XML"
@@ -115,6 +127,15 @@ constexpr std::string_view kTheme =
     R"XML(</a:gradFill></a:bgFillStyleLst></a:fmtScheme></a:themeElements><a:objectDefaults/>)XML"
     R"XML(<a:extraClrSchemeLst/></a:theme>)XML"
     "\n";
+;
+
+const std::string& themePart() {
+    static const std::string theme = std::string(kThemeColours) + "<a:majorFont>" +
+                                     themeFonts("Cambria", "Times New Roman", "MoolBoran") +
+                                     "</a:majorFont><a:minorFont>" + themeFonts("Calibri", "Arial", "DaunPenh") +
+                                     "</a:minorFont></a:fontScheme>" + std::string(kThemeFormats);
+    return theme;
+}
 
 constexpr std::string_view kRootRelationships =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -401,7 +422,7 @@ bool writeParts(ZipWriter& zip, const OutWorkbook& book, const std::vector<const
         }
     }
     return part("xl/workbook.xml", workbookPart(sheets)) && charts.writeChartsAndDrawings(part) &&
-           part("xl/theme/theme1.xml", kTheme) && part("xl/styles.xml", stylesPart(book.cellsAsText)) &&
+           part("xl/theme/theme1.xml", themePart()) && part("xl/styles.xml", stylesPart(book.cellsAsText)) &&
            charts.writeRelationships(part) && part("docProps/core.xml", coreProperties(created)) &&
            part("docProps/app.xml", appProperties(sheets)) && zip.finish();
 }
