@@ -109,6 +109,43 @@ TEST(ReplaceFile, eachRefusalNamesTheStepAndTouchesNothing) {
     EXPECT_EQ(readFile(folder / "plain"), "plain");
 }
 
+// The last step's own failure: what takes the target's name meanwhile decides. A file there is
+// replaced; a folder there makes the rename fail, and that must be reported, not taken for success.
+TEST(ReplaceFile, aRenameThatFailsStopsAtReplaceAndLeavesNoTemporaryFile) {
+    const struct {
+        const char* name;
+        bool folderAppears;
+        ReplaceStep step;
+    } cases[] = {
+        {"fileAppears", false, ReplaceStep::Replaced},
+        {"folderAppears", true, ReplaceStep::Replace},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const auto target = folder / "fenban.edb";
+        writeFile(target, "old");
+        const ReplaceResult result = replaceFile(target, [&](TemporaryFile& temp) {
+            std::filesystem::remove(target);
+            if (c.folderAppears) {
+                std::filesystem::create_directory(target);
+                writeFile(target / "keep", "keep");
+            } else {
+                writeFile(target, "other");
+            }
+            return temp.write("new");
+        });
+        EXPECT_EQ(result.step, c.step) << c.name;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"fenban.edb"}) << c.name;
+        if (c.folderAppears) {
+            EXPECT_EQ(result.code, std::errc::is_a_directory) << c.name;
+            EXPECT_EQ(readFile(target / "keep"), "keep") << c.name;
+        } else {
+            EXPECT_FALSE(result.code) << c.name;
+            EXPECT_EQ(readFile(target), "new") << c.name;
+        }
+    }
+}
+
 TEST(ReplaceFile, aReadOnlyFolderStopsAtCreate) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permission bits do not stop root";
