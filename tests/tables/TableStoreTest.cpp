@@ -320,6 +320,36 @@ TEST_F(TableStoreTest, reopenedTableSeesTheFileAsItIsNow) {
     m_store.close();
 }
 
+// A rewrite that keeps the modification time (a coarse clock, or a tool that restores it) is told
+// from the kept table by the file's size.
+TEST_F(TableStoreTest, aRewriteToAnotherLengthAtTheSameTimeIsReadAgain) {
+    const auto path = makeTable("banji.edb", stagedSchema());
+    {
+        TableStore other;
+        ASSERT_TRUE(other.open(path));
+        for (int i = 0; i < 3; ++i) {
+            other.addBlank();
+            other.write(1, "s" + std::to_string(i));
+        }
+        other.close();
+    }
+    ASSERT_TRUE(m_store.open(path));
+    ASSERT_EQ(m_store.recordCount(), 3);
+    m_store.close();  // kept
+    const auto keptTime = std::filesystem::last_write_time(path);
+
+    std::string bytes = readFile(path);
+    bytes += bytes.substr(bytes.size() - 96);
+    bytes[16] = 4;  // record count
+    writeFile(path, bytes);
+    std::filesystem::last_write_time(path, keptTime);
+    ASSERT_EQ(std::filesystem::last_write_time(path), keptTime);
+
+    ASSERT_TRUE(m_store.open(path));
+    EXPECT_EQ(m_store.recordCount(), 4);
+    m_store.close();
+}
+
 TEST_F(TableStoreTest, closeByNameFindsTheTableIgnoringCase) {
     const auto division = makeDivision({{1, kBoy}});
     const auto staged = makeTable("banji.edb", stagedSchema());
