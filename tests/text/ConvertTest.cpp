@@ -83,6 +83,10 @@ TEST_P(ToNumber, takesTheLongestLeadingNumber) {
 
 const NumberCase kNumbers[] = {
     {"decimal", "85.5", 85.5},
+    // Plain digits are read at once; the characters either side of '0'..'9' end the number there.
+    {"everyDigit", "9876543210", 9876543210},
+    {"slashEndsADate", "2024/9/1", 2024},
+    {"colonEndsATime", "12:30", 12},
     {"blanksSignAndTail", "  -3.7abc", -3.7},
     {"notANumber", "abc", 0},
     {"fullWidthDigits", "\xA3\xB9\xA3\xB0", 90},
