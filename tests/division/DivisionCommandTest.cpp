@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "division/ClassSummary.h"
 #include "division/PlainDivision.h"
 #include "support/TestSession.h"
@@ -180,6 +182,25 @@ TEST(ClassSummary, averagesAreFlooredToHundredthsWithTheWholeStepRule) {
     EXPECT_DOUBLE_EQ(floorToHundredths(85.6666), 85.66);
     EXPECT_DOUBLE_EQ(floorToHundredths(-1.005), -1.01);
     EXPECT_DOUBLE_EQ(floorToHundredths(0), 0);
+}
+
+// The whole-step rule at its threshold, as the summary line shows it: a hundredths fraction above
+// 0.999999999999 is a whole step, one a few ulps below it is floored.
+TEST(ClassSummary, theWholeStepThresholdDecidesWhatAnAverageJustBelowAWholeNumberShows) {
+    const struct {
+        const char* name;
+        double average;
+        const char* shown;
+    } cases[] = {
+        {"fractionOneMinus1e-13", std::nextafter(5.0, 0.0), "5"},
+        {"fractionOneMinus7e-12", std::nextafter(500.0, 0.0), "499.99"},
+        {"fractionOneMinus6e-11", std::nextafter(5000.0, 0.0), "4999.99"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = utf8(summaryLine(1, ClassFigures{c.average, 0, 0, 0, 0}));
+        const std::string lead = "1班    指标分数一平均成绩为";
+        EXPECT_EQ(line.substr(0, line.find("分    指标分数二")), lead + c.shown) << c.name;
+    }
 }
 
 TEST(ClassSummary, summaryReadsTheDivisionTableOfEveryClass) {
