@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "text/Gb18030.h"
 #include "workbook/read/ReaderInternal.h"
 #include "workbook/read/WorkbookReader.h"
 #include "workbook_read/WorkbookFixtures.h"
-#include "text/Gb18030.h"
 
 namespace quorvel::workbook {
 namespace {
@@ -217,6 +217,21 @@ INSTANTIATE_TEST_SUITE_P(
                     XlsxDamage{"unknown_cell_type", "<row><c r=\"A1\" t=\"q\"><v>1</v></c></row>", ReadError::Damaged,
                                "unknown cell type \"q\""}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The shared-string index at the table's end: the last entry is read, the count itself is refused.
+TEST(Xlsx, aSharedStringIndexBelowTheCountIsReadAndTheCountItselfIsRefused) {
+    const std::vector<std::string> strings = {"zero", "one", "two"};
+    const auto cellWithIndex = [](int index) {
+        return "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + std::to_string(index) + "</v></c></row>";
+    };
+    expectText(firstSheet(readWorkbookBytes(buildXlsx({{"Sheet1", cellWithIndex(2)}}, strings), "last.xlsx")), 0, 0,
+               "two");
+    const ReadResult beyond = readWorkbookBytes(buildXlsx({{"Sheet1", cellWithIndex(3)}}, strings), "beyond.xlsx");
+    EXPECT_EQ(beyond.error, ReadError::Damaged);
+    EXPECT_NE(beyond.message.find("sheet \"Sheet1\", cell A1: shared string \"3\" does not exist (the table has 3)"),
+              std::string::npos)
+        << beyond.message;
+}
 
 TEST(Xlsx, entityExpansionIsRefused) {
     const std::string bomb =
