@@ -300,6 +300,35 @@ INSTANTIATE_TEST_SUITE_P(Rosters, BalancedProperties,
                                            RosterCase{"wide1000in40", 11, 1000, 40, 5, 5, 5, 60}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The search's effort and result on fixed rosters without rules, held close to what they are: a move
+// judged the wrong way round can still end within the property bounds above, but only after many
+// times the steps, and with spreads that are no longer the ones the search settles on.
+TEST(BalancedDivision, fixedRostersSettleInAboutTheStepsAndAtTheSpreadsTheyTakeToday) {
+    const struct {
+        const char* name;
+        std::uint32_t seed;
+        int students;
+        int classes;
+        int boysPercent;
+        std::int64_t steps;             // what the search takes today
+        std::array<double, 3> spreads;  // 总分, 指标分数一, 指标分数二
+    } rosters[] = {
+        {"template200in4", 1, 200, 4, 60, 14810, {0.02, 0.02, 0}},
+        {"odd203in4", 2, 203, 4, 60, 22038, {1.0 / 51, 1.0 / 51, 3.0 / 850}},
+        {"boysOnly90in3", 4, 90, 3, 100, 4956, {1.0 / 30, 0, 1.0 / 30}},
+        {"girlsMostly120in7", 5, 120, 7, 10, 17172, {1.0 / 17, 2.0 / 17, 2.0 / 17}},
+    };
+    for (const auto& r : rosters) {
+        const auto students = roster(r.students, r.seed, r.boysPercent);
+        MapLocks locks;
+        const BalancedResult result = balanceClasses(students, r.classes, locks, GroupRules{});
+        EXPECT_LE(result.searchSteps, r.steps * 3 / 2) << r.name;
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(spread(students, result.classes, r.classes, k), r.spreads[k], 1e-9) << r.name << " score " << k;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Small cases with a known answer.
 

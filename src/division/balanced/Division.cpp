@@ -40,6 +40,7 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
     progress();
     Search search(division, rules, options.progress);
     search.run();
+    result.searchSteps = search.steps();
     result.classes.resize(students.size());
     for (StudentIndex student = 0; student < students.size(); ++student) {
         result.classes[student] = rules.immobile[student] ? rules.fixedClass[student] : search.classes()[student];

@@ -92,6 +92,7 @@ struct BalanceOptions {
 struct BalancedResult {
     std::vector<std::int32_t> classes;  // per student, in the order given
     std::vector<RuleIssue> issues;      // in the order of RuleIssueKind, then of the file
+    std::int64_t searchSteps = 0;       // what the search cost, counted as its budget counts it
 };
 
 // The balanced division of `students` (the staging list's rows in its order) into classCount classes

@@ -68,6 +68,8 @@ public:
     void run();
     // Whether a budget of steps ended the search (or the mending of rules) before it settled.
     bool cut() const { return m_cut; }
+    // The steps the search took (see m_work): what it cost, for tests that hold the search's effort.
+    std::int64_t steps() const { return m_work; }
     // The class of every student the search settled on (0: in no class).
     const std::vector<ClassNumber>& classes() const { return m_balanced.empty() ? m_division.classOf() : m_balanced; }
 
