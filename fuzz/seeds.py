@@ -8,7 +8,7 @@ import sys
 import zipfile
 
 out = sys.argv[1]
-for kind in ("xls", "xlsx", "csv", "table", "ini"):
+for kind in ("xls", "xlsx", "csv", "table", "ini", "plainxml"):
     os.makedirs(os.path.join(out, kind), exist_ok=True)
 
 
@@ -31,6 +31,18 @@ save("table", "raw", b"\x00\x00WEDB\x00\x00\x01\x00")
 save("ini", "overrides", "[zd]\r\na=1001\r\na1=3\r\nb = 1002 ; note\r\n".encode("gb18030"))
 save("ini", "groups", "[together]\ng1=1001,1002 1003\n[apart]\ng1=1004，1005\n[ZD]\nA=\n".encode("gb18030"))
 save("ini", "utf16", "\ufeff[zd]\r\n姓名=张三\r\n".encode("utf-16-le"))
+# Worksheet XML (FuzzPlainXml's framing: chunk size, XML): what the quick reader reads through, with
+# namespaces, entities and character references, and what it leaves to expat.
+sheet_xml = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:x14ac="urn:x14ac">'
+             '<sheetData><row r="1" x14ac:dyDescent="0.25"><c r="A1" t="inlineStr"><is><t>学号</t></is></c>'
+             "<c r='B1' t='s'><v>0</v></c><c r=\"C1\" s=\"2\"><v>85.5</v></c></row>\n"
+             '<row r="2"><c r="A2" t="str"><f>A1&amp;"x"</f><v>a &lt;b&gt; &quot;c&quot; &apos;d&apos; &#38;&#x4E2D;&#x1F600;</v></c>'
+             '<c r="B2" t="inlineStr"><is><t xml:space="preserve"> 张 三 </t></is></c></row></sheetData>'
+             '<x:ext xmlns:x="urn:x" x:uri="u"/></worksheet>\n').encode("utf-8")
+save("plainxml", "sheet", b"\x00" + sheet_xml)
+save("plainxml", "sheetInChunks", b"\x07" + sheet_xml)
+save("plainxml", "leftToExpat", b"\x00<a><!-- c --><b c=\"&amp;\"/>x\r\ny<![CDATA[z]]></a>")
 
 try:
     import datetime
@@ -71,5 +83,6 @@ try:
         parts = [z.read(n) for n in ("xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml",
                                      "xl/workbook.xml") if n in z.namelist()]
     save("xlsx", "parts", b"\x01" + b"|~|".join(parts))
+    save("plainxml", "openpyxlSheet", b"\x00" + parts[0])
 except ImportError:
     pass

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of every parser (fuzz/: the workbook reader's three formats, the table
-# file reader, the INI reader) with clang under AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# each for a while on seeds (workbooks from independent writers, the built-in tables, small INI files).
+# file reader, the INI reader, and the quick XML reader held to expat) with clang under AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs each for a while on seeds (workbooks from independent writers,
+# the built-in tables, small INI files, worksheet XML).
 # Usage: scripts/fuzz-smoke.sh OUTDIR [SECONDS_PER_TARGET] [TARGETS...]
-#   TARGETS: any of xls xlsx csv table ini (default: all). Exit 77 (skip) when clang's fuzzer runtime is missing;
+#   TARGETS: any of xls xlsx csv table ini plainxml (default: all). Exit 77 (skip) when clang's fuzzer runtime
+#   is missing;
 #   non-zero when a harness finds a crash, a leak or a hang (the input is kept in OUTDIR).
 set -euo pipefail
 
@@ -12,7 +14,7 @@ out="${1:?usage: fuzz-smoke.sh OUTDIR [SECONDS] [TARGETS...]}"
 seconds="${2:-10}"
 shift $(( $# >= 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx csv table ini)
+[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx csv table ini plainxml)
 
 cxx="${FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null; then
@@ -68,6 +70,7 @@ for target in "${targets[@]}"; do
         csv) harness=FuzzCsv ;;
         table) harness=FuzzTable ;;
         ini) harness=FuzzIni ;;
+        plainxml) harness=FuzzPlainXml ;;
         *) echo "fuzz-smoke: unknown target $target"; exit 2 ;;
     esac
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/$harness.cpp" "${objects[@]}" "${libs[@]}" -o "$out/$harness"

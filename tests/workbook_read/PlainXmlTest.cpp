@@ -1,7 +1,6 @@
 // The quick reader of plain XML against expat: what it reads it must read as expat does, whatever the
 // chunks the bytes come in; what it does not read it must leave to expat.
 
-#include <expat.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,99 +8,21 @@
 #include <string_view>
 
 #include "workbook/read/PlainXml.h"
+#include "workbook_read/XmlEventLog.h"
 
 namespace quorvel::workbook::detail {
 namespace {
 
-std::string_view localName(const char* name) {
-    const std::string_view s(name);
-    const std::size_t sep = s.rfind('\x01');
-    return sep == std::string_view::npos ? s : s.substr(sep + 1);
-}
-
-// The events as one line: S(name a=v …) E(name) T(text), adjacent text pieces joined.
-class Log {
-public:
-    void start(std::string_view name, const char** attrs) {
-        flushText();
-        m_line += "S(" + std::string(name);
-        for (std::size_t i = 0; attrs[i]; i += 2) {
-            m_line += " " + std::string(localName(attrs[i])) + "=" + attrs[i + 1];
-        }
-        m_line += ")";
-    }
-    void end(std::string_view name) {
-        flushText();
-        m_line += "E(" + std::string(name) + ")";
-    }
-    void text(std::string_view s) { m_text += s; }
-    std::string line() {
-        flushText();
-        return m_line;
-    }
-
-private:
-    void flushText() {
-        if (!m_text.empty()) {
-            m_line += "T(" + m_text + ")";
-            m_text.clear();
-        }
-    }
-    std::string m_line;
-    std::string m_text;
-};
-
-// expat as the workbook reader sets it up: namespaces processed, names matched by their local part.
-std::optional<std::string> expatLog(std::string_view xml) {
-    Log log;
-    XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
-    XML_SetUserData(parser, &log);
-    XML_SetElementHandler(
-        parser,
-        [](void* data, const char* name, const char** attrs) {
-            static_cast<Log*>(data)->start(localName(name), attrs);
-        },
-        [](void* data, const char* name) { static_cast<Log*>(data)->end(localName(name)); });
-    XML_SetCharacterDataHandler(parser, [](void* data, const char* s, int length) {
-        static_cast<Log*>(data)->text(std::string_view(s, static_cast<std::size_t>(length)));
-    });
-    const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    return ok ? std::optional(log.line()) : std::nullopt;
-}
-
-class LogEvents : public PlainXmlReader::Events {
-public:
-    void start(std::string_view name, const char** attrs) override { log.start(name, attrs); }
-    void end(std::string_view name) override { log.end(name); }
-    void text(std::string_view s) override { log.text(s); }
-    bool stopped() const override { return false; }
-    Log log;
-};
+using test::expatLog;
+using test::QuickEnd;
 
 // The quick reader's log with the bytes handed over in chunks of `chunk` bytes; nullopt when it leaves.
 std::optional<std::string> quickLog(std::string_view xml, std::size_t chunk) {
-    LogEvents events;
-    PlainXmlReader reader(events);
-    std::string pending;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t take = std::min(chunk, xml.size() - pos);
-        pending.append(xml.substr(pos, take));
-        pos += take;
-        const bool last = take == 0;
-        const auto result = reader.feed(pending, last);
-        if (result == PlainXmlReader::Result::Leave) {
-            return std::nullopt;
-        }
-        if (result == PlainXmlReader::Result::Done) {
-            return events.log.line();
-        }
-        if (last) {
-            ADD_FAILURE() << "neither done nor left at the end";
-            return std::nullopt;
-        }
+    const test::QuickRead read = test::quickRead(xml, chunk);
+    if (read.end == QuickEnd::Unfinished) {
+        ADD_FAILURE() << "neither done nor left at the end";
     }
+    return read.end == QuickEnd::Done ? std::optional(read.log) : std::nullopt;
 }
 
 const char* const kSheet =
