@@ -37,7 +37,8 @@ sheet_xml = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
              '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:x14ac="urn:x14ac">'
              '<sheetData><row r="1" x14ac:dyDescent="0.25"><c r="A1" t="inlineStr"><is><t>学号</t></is></c>'
              "<c r='B1' t='s'><v>0</v></c><c r=\"C1\" s=\"2\"><v>85.5</v></c></row>\n"
-             '<row r="2"><c r="A2" t="str"><f>A1&amp;"x"</f><v>a &lt;b&gt; &quot;c&quot; &apos;d&apos; &#38;&#x4E2D;&#x1F600;</v></c>'
+             '<row r="2"><c r="A2" t="str"><f>A1&amp;"x"</f>'
+             '<v>a &lt;b&gt; &quot;c&quot; &apos;d&apos; &#38;&#x4E2D;&#x1F600;</v></c>'
              '<c r="B2" t="inlineStr"><is><t xml:space="preserve"> 张 三 </t></is></c></row></sheetData>'
              '<x:ext xmlns:x="urn:x" x:uri="u"/></worksheet>\n').encode("utf-8")
 save("plainxml", "sheet", b"\x00" + sheet_xml)
