@@ -5,7 +5,10 @@
 // used column separated by tabs, each turned into text exactly as the import run turns it (numbers
 // by the number-to-text conversion, 真/假, the date forms), before the roster table cuts it to its
 // field width. Inside a cell a tab, CR and LF are written as \t, \r and \n and a backslash as \\,
-// so every row is one line. UTF-8, LF.
+// so every row is one line. UTF-8, LF. A text longer than 32,768 characters shows its first 32,768
+// characters followed by "…[N characters]", N its whole length: a workbook may name one long shared
+// text in thousands of cells, and the lines are written as they are made, so the output never has
+// to be held whole.
 //
 // Without --sheet the sheet is the one the import reads (Sheet1, any case), or the first one when
 // there is none. A NAME matches a sheet by its exact name, else without regard to ASCII case, as
@@ -14,6 +17,7 @@
 // Exit status: 0; 1 when the file cannot be read as a workbook or has no such sheet (one line on
 // standard error).
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -25,7 +29,14 @@ namespace quorvel::batch {
 // The sheet the import reads, else the first sheet; nullptr for a workbook without worksheets.
 const workbook::Sheet* importedSheet(const workbook::Workbook& workbook);
 
-// The sheet's used rows as tab-separated lines, each ending in LF; nothing for a blank sheet.
+// The longest text a cell shows whole; a longer one is cut there, with a note of its length.
+inline constexpr std::size_t kLongestShownText = 32768;
+
+// The sheet's used rows as tab-separated lines, each ending in LF, written to `out` as they are made;
+// nothing for a blank sheet.
+void writeSheetLines(const workbook::Sheet& sheet, std::ostream& out);
+
+// The same lines as one text.
 std::string sheetAsLines(const workbook::Sheet& sheet);
 
 int runRead(const ReadOptions& options, std::ostream& out, std::ostream& err);

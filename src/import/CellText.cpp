@@ -113,4 +113,25 @@ std::string cellText(const workbook::Cell& cell) {
     return {};
 }
 
+std::string cellTextWithin(const workbook::Cell& cell, std::size_t width) {
+    using Type = workbook::Cell::Type;
+    if (cell.type != Type::Text && cell.type != Type::Error) {
+        return std::string(text::cutToWidth(cellText(cell), width));
+    }
+    // Each character becomes at least one byte, so the first width + 4 characters give at least the
+    // first width + 4 bytes of the whole conversion: enough to frame every character that starts
+    // within the width (a GB18030 character is at most 4 bytes) as the whole text frames it.
+    constexpr std::size_t kLongestCharacter = 4;
+    const std::string gbk = gbkOf(text::utf8Prefix(cell.text, width + kLongestCharacter));
+    return std::string(text::cutToWidth(gbk, width));
+}
+
+bool writeCellText(tables::TableStore& store, int fieldNumber, const workbook::Cell& cell) {
+    // Any field but a text field refuses a text whatever it is.
+    const tables::TableData* table = store.currentData();
+    const tables::FieldDef* field = table != nullptr ? table->field(fieldNumber) : nullptr;
+    const bool text = field != nullptr && field->type == tables::FieldType::Text;
+    return store.writeText(fieldNumber, cellTextWithin(cell, text ? static_cast<std::size_t>(field->width) : 0));
+}
+
 }  // namespace quorvel::import

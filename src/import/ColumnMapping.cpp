@@ -144,7 +144,8 @@ void writeMappedFields(tables::TableStore& store, const workbook::Sheet& sheet, 
     for (int field = 0; field < kRosterFieldCount; ++field) {
         const FieldSource& source = mapping.sources[static_cast<std::size_t>(field)];
         if (source.kind == FieldSource::Kind::Column) {
-            store.write(names[static_cast<std::size_t>(field)], cellText(sheet.cell(row, source.column)));
+            writeCellText(store, store.fieldNumber(names[static_cast<std::size_t>(field)]),
+                          sheet.cell(row, source.column));
         }
     }
     // After the columns, so that the sum adds the scores as mapped.

@@ -6,9 +6,9 @@
 #include "core/Paths.h"
 #include "import/CellText.h"
 #include "import/SheetConnection.h"
-#include "workbook/read/WorkbookReader.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::import {
 
@@ -278,7 +278,7 @@ void ImportWindow::runImport() {
         for (int row = 1; row < sheet->rowCount(); ++row) {
             store.addBlank();
             for (const auto& [k, field] : written) {
-                store.write(field, cellText(sheet->cell(row, k)));
+                writeCellText(store, field, sheet->cell(row, k));
             }
             if (mapped) {
                 writeMappedFields(store, *sheet, row, columnMapping);

@@ -315,6 +315,25 @@ void appendUtf8(std::string& out, char32_t cp) {
     out.append(bytes, length);
 }
 
+namespace {
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+}  // namespace
+
+std::size_t utf8Length(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char b) { return !isContinuationByte(b); }));
+}
+
+std::string_view utf8Prefix(std::string_view utf8, std::size_t characters) {
+    std::size_t end = 0;
+    for (std::size_t started = 0; end < utf8.size(); ++end) {
+        if (!isContinuationByte(utf8[end]) && started++ == characters) {
+            break;
+        }
+    }
+    return utf8.substr(0, end);
+}
+
 std::string_view cutToWidth(std::string_view bytes, std::size_t maxBytes) {
     // Characters never reach past the end of the bytes, so a text that fits keeps every byte.
     if (bytes.size() <= maxBytes) {

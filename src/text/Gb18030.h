@@ -35,6 +35,13 @@ struct Utf8Character {
 };
 Utf8Character decodeUtf8(std::string_view bytes, std::size_t pos);
 
+// The characters of valid UTF-8 text: its bytes that are not continuation bytes (80–BF).
+std::size_t utf8Length(std::string_view utf8);
+
+// The first `characters` characters of valid UTF-8 text, all of it when it has no more. It ends where
+// the next character begins, so a character is never cut in half.
+std::string_view utf8Prefix(std::string_view utf8, std::size_t characters);
+
 // A UTF-8 literal of the program's own, in GBK. The literal must be valid UTF-8; should it not be, each
 // bad byte becomes the code of U+FFFD so the fault shows. Usable during static initialisation.
 std::string gbk(std::string_view utf8Literal);
