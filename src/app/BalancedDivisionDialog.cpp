@@ -69,7 +69,7 @@ BalancedDivisionDialog::BalancedDivisionDialog(ui::BalancedDialogModel& model, Q
     auto* layout = new QVBoxLayout(this);
     auto* countRow = new QHBoxLayout;
     auto* countLabel = new QLabel(qt::fromGbk(ui::classCountPrompt()), this);
-    m_classCount = new QLineEdit(u("2"), this);
+    m_classCount = new QLineEdit(qt::fromGbk(m_model.classCount()), this);
     m_classCount->setObjectName(u("班级数量"));
     m_classCount->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9-]*"), m_classCount));
     countLabel->setBuddy(m_classCount);

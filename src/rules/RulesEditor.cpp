@@ -65,13 +65,18 @@ std::string groupSection(const std::vector<ui::GroupRow>& rows, std::string_view
 
 }  // namespace
 
-RulesEditor::RulesEditor(std::filesystem::path file, const ui::ReportList& staging) : m_file(std::move(file)) {
+RulesEditor::RulesEditor(std::filesystem::path file, const ui::ReportList& staging, std::int32_t lastClassCount)
+    : m_file(std::move(file)), m_lastClassCount(lastClassCount) {
     for (int row = 0; row < staging.rowCount(); ++row) {
         m_names.try_emplace(std::string(staging.cellText(row, 0)), staging.cellText(row, 1));
     }
 }
 
 std::string RulesEditor::filePath() const { return core::gbkFromPath(m_file); }
+
+std::string RulesEditor::classCount() const {
+    return m_lastClassCount > 0 ? text::fromInteger(m_lastClassCount) : std::string("2");
+}
 
 ui::RulesPages RulesEditor::pages() const {
     const DivisionRules rules = readRules(m_file);

@@ -2,6 +2,7 @@
 // The balanced division dialog's model: the division rules of a rules file as the dialog shows, checks
 // and saves them. Plain C++: tests drive it without a display.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,9 +17,11 @@ namespace quorvel::rules {
 // The balanced division dialog's model over one rules file and the current roster.
 class RulesEditor : public ui::BalancedDialogModel {
 public:
-    RulesEditor(std::filesystem::path file, const ui::ReportList& staging);
+    // lastClassCount: the class count of the division on screen, 0 when there is none.
+    RulesEditor(std::filesystem::path file, const ui::ReportList& staging, std::int32_t lastClassCount = 0);
 
     std::string filePath() const override;
+    std::string classCount() const override;
     ui::RulesPages pages() const override;
     std::optional<std::string> nameOf(std::string_view number) const override;
     std::vector<std::pair<std::string, std::optional<std::string>>> groupMembers(
@@ -34,6 +37,7 @@ public:
 
 private:
     std::filesystem::path m_file;
+    std::int32_t m_lastClassCount;
     std::unordered_map<std::string, std::string> m_names;  // 学号 → 姓名, the first row of each
 };
 

@@ -46,6 +46,8 @@ public:
 
     // The rules file, for display.
     virtual std::string filePath() const = 0;
+    // The class count the dialog opens with: the one the last division used, "2" before any.
+    virtual std::string classCount() const = 0;
     // The pages as the rules file holds them now.
     virtual RulesPages pages() const = 0;
     // The 姓名 of the 学号 in the current roster (the staging list); nullopt when no student has it.

@@ -217,6 +217,25 @@ TEST(RulesEditor, theDialogsRulesReachBothDivisions) {
     EXPECT_EQ(contents(session.context.rulesFile), saved);
 }
 
+// The dialog opens with the class count of the division on screen, whichever division made it, and
+// with "2" before the first; its draw number is not carried over.
+TEST(RulesEditor, theDialogOpensWithTheClassCountLastUsed) {
+    EditorSession session;
+    std::vector<std::string> offered;
+    session.desktop.onBalancedDialog = [&offered](ui::BalancedDialogModel& model) -> std::optional<ui::BalancedChoice> {
+        offered.push_back(model.classCount());
+        ui::BalancedChoice choice;
+        EXPECT_EQ(utf8(model.accept("3", "77", model.pages(), choice)), "");
+        return choice;
+    };
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isDone());
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isDone());
+    session.desktop.inputAnswers = {"4"};
+    EXPECT_TRUE(runDivisionCommand(session.context).isDone());
+    EXPECT_TRUE(runBalancedDivisionCommand(session.context).isDone());
+    EXPECT_EQ(offered, (std::vector<std::string>{"2", "3", "4"}));
+}
+
 TEST(ReadRules, listsTheLocksTheDivisionReachesAndTheGroups) {
     TestSession session;
     session.writeRules(

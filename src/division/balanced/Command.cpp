@@ -131,7 +131,7 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context) { return
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options) {
     auto& window = context.window;
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
-    rules::RulesEditor editor(context.rulesFile, window.stagingList);
+    rules::RulesEditor editor(context.rulesFile, window.stagingList, window.classCount);
     const auto choice = context.desktop.balancedDivisionDialog(editor);
     if (!choice) {
         return core::Outcome::refused({});
