@@ -3,15 +3,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/WindowsHeaders.h"
 #include "platform/files/LeftoverFiles.h"
 #include "tables/TableFile.h"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 namespace quorvel::tables {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/files/FileStamp.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include "platform/WindowsHeaders.h"
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
