@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <system_error>
+#include <tuple>
 
 #include "cli/BatchDesktop.h"
 #include "cli/ExitStatus.h"
@@ -244,7 +245,7 @@ bool divided(core::CommandContext& context, const DivideOptions& options, std::o
                                       ? division::divideBalancedInto(context, classes, balance)
                                       : division::divideInto(context, classes);
     if (!outcome.isDone()) {
-        notDone(outcome, err, "nothing was divided, the division table keeps the earlier division");
+        notDone(outcome, err, "nothing was divided, and no earlier division is shown or exported");
         return false;
     }
     return true;
@@ -347,8 +348,14 @@ workbook::WriteResult checkExport(const workbook::OutWorkbook& book, const std::
 // first is checked by its own save before anything is written; its folder is checked here.)
 bool exportsWritten(const DivideOptions& options, core::CommandContext& context, std::ostream& err) {
     std::vector<std::pair<std::filesystem::path, workbook::OutWorkbook>> exports;
-    for (const auto& [file, list] : {std::pair{options.exportFile, &context.window.divisionList},
-                                     std::pair{options.exportClassFile, &context.window.classList}}) {
+    for (const auto& [file, list, option] :
+         {std::tuple{options.exportFile, &context.window.divisionList, "--export: the division"},
+          std::tuple{options.exportClassFile, &context.window.classList, "--export-class: the class"}}) {
+        if (file && list->rowCount() == 0) {
+            // An empty workbook would look like an export that worked.
+            err << "quorvel-cli: " << option << " has no students; nothing exported\n";
+            return false;
+        }
         if (file) {
             exports.emplace_back(*file, exporting::listWorkbook(*list));
             const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);

@@ -14,6 +14,22 @@ MainWindowState::MainWindowState()
     classNumberBox.addListener([this](const std::string& number) { classHeading.setText(classHeadingFor(number)); });
 }
 
+std::string reimportedRosterMessage() { return text::gbk("名册已重新导入，请先分班。"); }
+
+void forgetDivisionAfterImport(MainWindowState& window) {
+    window.divisionList.deleteAllRows();
+    window.classList.deleteAllRows();
+    window.summaryBox.setText({});
+    window.adjustments.clear();
+    window.rosterImportedSinceDivision = true;
+    window.statusLine.setText(text::gbk("名册已导入，请分班。"));
+}
+
+std::string listsLeftWithoutDivision(const MainWindowState& window) {
+    return window.divisionList.rowCount() == 0 ? text::gbk("没有分班，列表中没有分班结果。")
+                                               : text::gbk("没有分班，列表中仍是上一次的分班结果。");
+}
+
 std::string classHeadingFor(const std::string& classNumberBoxText) {
     return text::gbk("查看(") + classNumberBoxText + text::gbk(")班信息");
 }

@@ -29,6 +29,9 @@ struct MainWindowState {
     ui::TextControl summaryBox;      // 编辑框3
     ui::TextControl statusLine;      // 透明标签4
 
+    // From an import until the next division: the division table still holds the division of the earlier
+    // roster, which is no longer shown, viewed, adjusted or exported (the tables keep their bytes).
+    bool rosterImportedSinceDivision = false;
     // The integer last confirmed at the division command's prompt; only fills the class-count box.
     std::int32_t requestedClassCount = 0;
     // The class count of the last division: 0 before the first division of the run, else at least 2.
@@ -42,6 +45,14 @@ struct MainWindowState {
     // The changes made by hand to the division on show.
     AdjustmentHistory adjustments;
 };
+
+// The refusal of every command that needs the division of the roster on show, after an import (GBK).
+std::string reimportedRosterMessage();
+// After an import: the lists of the earlier division are emptied and the division is marked as of the
+// earlier roster; the status line says what the lists now hold.
+void forgetDivisionAfterImport(MainWindowState& window);
+// What the lists are left with when a division was not made (GBK): the earlier division, or none.
+std::string listsLeftWithoutDivision(const MainWindowState& window);
 
 // "查看(" + box text + ")班信息"; the start text has one blank between the brackets.
 std::string classHeadingFor(const std::string& classNumberBoxText);

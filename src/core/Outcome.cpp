@@ -11,7 +11,11 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::core {
-namespace {}  // namespace
+
+Outcome refuse(CommandContext& context, std::string message) {
+    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    return Outcome::refused(std::move(message));
+}
 
 std::string reasonInChinese(std::string_view systemReason) {
     // The words of the table store and of the system (POSIX strerror, Windows messages), lower-cased;
@@ -61,7 +65,8 @@ Outcome runCommand(CommandContext& context, const std::function<Outcome(CommandC
     const std::string statusBefore = context.window.statusLine.text();
     Outcome outcome = command(context);
     if (outcome.isFailed()) {
-        context.window.statusLine.setText(statusBefore);
+        context.window.statusLine.setText(outcome.failure().status.empty() ? statusBefore
+                                                                           : outcome.failure().status);
         if (!outcome.failure().reason.empty()) {
             std::clog << "quorvel: " << outcome.failure().reason << '\n';
         }

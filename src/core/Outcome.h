@@ -22,6 +22,9 @@ struct Failure {
     std::string leftAs;  // GBK: what the user is left with ("列表中仍是上一次的分班结果。"), or empty
     std::string reason;  // UTF-8: the system's words, naming the file; for logs and the command line
     std::string shown;   // GBK: the whole message when the writer words its own; else built from above
+    // GBK: the status line after the failure, when the failed command changed what the lists show and
+    // the text from before would no longer be true; empty to put that text back.
+    std::string status;
 };
 
 class [[nodiscard]] Outcome {
@@ -58,6 +61,9 @@ private:
     Failure m_failure;
 };
 
+// Says why a command does nothing (one message box) and hands that on as a refusal.
+Outcome refuse(CommandContext& context, std::string message);
+
 // The system's reason in Chinese (GBK) for the common cases (disk full, no permission, read-only disk,
 // no such file, a folder in the file's place, a file that is no table); empty for any other.
 std::string reasonInChinese(std::string_view systemReason);
@@ -67,7 +73,7 @@ std::string reasonInChinese(std::string_view systemReason);
 std::string failureMessage(const Failure& failure);
 
 // Runs a command as the window runs it: when it fails, the status line gets back the text it had
-// before, the system's reason goes to the log (standard error) and the failure is shown in one
+// before (or the failure's own status text), the system's reason goes to the log (standard error) and the failure is shown in one
 // message box. The outcome is handed on.
 Outcome runCommand(CommandContext& context, const std::function<Outcome(CommandContext&)>& command);
 

@@ -10,16 +10,23 @@
 namespace quorvel::division {
 namespace {
 
-// What the user is left with when the division table was not rewritten.
-std::string earlierDivisionStays() { return text::gbk("没有分班，列表中仍是上一次的分班结果。"); }
-
 core::Outcome tableFailed(const std::filesystem::path& table, const char* doing, std::string leftAs,
-                          const std::string& reason) {
+                          const std::string& reason, std::string status = {}) {
     return core::Outcome::failed({table,
                                   text::gbk(doing),
                                   std::move(leftAs),
                                   reason.empty() ? core::utf8FromPath(table) + ": failed" : reason,
-                                  {}});
+                                  {},
+                                  std::move(status)});
+}
+
+// The division table holds the new division but the window could not show all of it: the message and
+// the status line say so rather than put back a text about the lists before.
+core::Outcome divisionNotShown(core::Outcome failed, const char* leftAs) {
+    core::Failure failure = failed.failure();
+    failure.leftAs = text::gbk(leftAs);
+    failure.status = text::gbk("分班表已写入，但没有全部显示。");
+    return core::Outcome::failed(std::move(failure));
 }
 
 }  // namespace
@@ -55,7 +62,7 @@ core::Outcome writeDivisionTable(core::CommandContext& context, const std::funct
     const auto& table = context.paths.division();
     if (!store.openEmptied(table)) {
         // Never empty or fill whatever other table happens to be current.
-        return tableFailed(table, "打开分班表", earlierDivisionStays(), store.lastError());
+        return tableFailed(table, "打开分班表", core::listsLeftWithoutDivision(context.window), store.lastError());
     }
     const ui::ReportList& staging = context.window.stagingList;
     const int rows = staging.rowCount();
@@ -73,7 +80,7 @@ core::Outcome writeDivisionTable(core::CommandContext& context, const std::funct
     }
     store.close();
     if (!store.lastError().empty()) {
-        return tableFailed(table, "写入分班表", earlierDivisionStays(), store.lastError());
+        return tableFailed(table, "写入分班表", core::listsLeftWithoutDivision(context.window), store.lastError());
     }
     return core::Outcome::done();
 }
@@ -123,11 +130,12 @@ core::Outcome showDivision(core::CommandContext& context,
     if (!window.divisionList.isBusy()) {
         if (auto reloaded = reloadListFromTable(context, window.divisionList, context.paths.division(), true);
             !reloaded.isDone()) {
-            return reloaded;
+            return divisionNotShown(std::move(reloaded), "新的分班已写入分班表，但列表中没有显示它。");
         }
     }
     if (!store.open(context.paths.division())) {
-        return tableFailed(context.paths.division(), "读取分班表", {}, store.lastError());
+        return divisionNotShown(tableFailed(context.paths.division(), "读取分班表", {}, store.lastError()),
+                                "列表中是新的分班，但没有各班统计。");
     }
     const std::vector<ClassSums> sums = classSums(store, window.classCount);
     appendSummaryLines(window.summaryBox, sums);

@@ -49,6 +49,7 @@ core::Outcome assignClasses(core::CommandContext& context, rules::LockSource& lo
     });
     if (written.isDone()) {
         window.classCount = classCount;
+        window.rosterImportedSinceDivision = false;
     }
     return written;
 }

@@ -1,5 +1,7 @@
 #include "export/ClassLists.h"
 
+#include <algorithm>
+
 #include "export/ClassView.h"
 #include "text/Gb18030.h"
 
@@ -7,6 +9,10 @@ namespace quorvel::exporting {
 
 std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::string& error) {
     const std::int32_t classCount = context.window.classCount;
+    if (context.window.rosterImportedSinceDivision) {
+        error = core::reimportedRosterMessage();
+        return std::nullopt;
+    }
     if (classCount < 1) {
         error = text::gbk("还没有分班，没有可导出的班级名单。");
         return std::nullopt;
@@ -32,6 +38,12 @@ std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::
             error = text::gbk("分班结果无法打开，没有导出班级名单。");
             return std::nullopt;
         }
+    }
+    const bool anyStudent = std::any_of(lists.classes.begin(), lists.classes.end(),
+                                        [](const ClassListing& listing) { return listing.list.rowCount() > 0; });
+    if (!anyStudent) {
+        error = text::gbk("分班结果中没有学生，没有导出班级名单。");
+        return std::nullopt;
     }
     return lists;
 }

@@ -14,6 +14,9 @@ core::Outcome runClassChoiceCommand(core::CommandContext& context) {
 
 core::Outcome showClass(core::CommandContext& context, const std::optional<std::string>& typedClass) {
     auto& window = context.window;
+    if (window.rosterImportedSinceDivision) {
+        return core::refuse(context, core::reimportedRosterMessage());
+    }
     const std::int32_t entered = typedClass ? text::toInteger(*typedClass) : 0;
     window.classNumberBox.setText(text::fromInteger(entered));
     if (entered >= 1 && entered <= window.classCount) {
@@ -35,7 +38,7 @@ core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list,
     if (!opened) {
         // Never show the records of another table.
         return core::Outcome::failed(
-            {context.paths.division(), text::gbk("读取分班表"), text::gbk("班级列表已清空。"), store.lastError(), {}});
+            {context.paths.division(), text::gbk("读取分班表"), text::gbk("班级列表已清空。"), store.lastError(), {}, {}});
     }
     const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - classNumber) <= 1e-7; };
     store.goToFirst();
@@ -60,6 +63,9 @@ core::Outcome runViewCommand(core::CommandContext& context) {
     auto& list = context.window.classList;
     if (list.isBusy()) {
         return core::Outcome::refused();  // a sort of the class list is under way (reached through the event pump)
+    }
+    if (context.window.rosterImportedSinceDivision) {
+        return core::refuse(context, core::reimportedRosterMessage());
     }
     return loadClassList(context, list, text::toNumber(context.window.classNumberBox.text()));
 }

@@ -40,11 +40,15 @@ workbook::WriteResult exportList(const ui::ReportList& list, const std::filesyst
 }
 
 core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
-                                const std::string& proposedName) {
+                                const std::string& proposedName, const std::string& whenEmpty) {
     static bool exporting = false;
     if (exporting) {
         return core::Outcome::refused();  // an export reached through the event pump of another is refused, not
                                           // interleaved
+    }
+    // Nothing of a division the roster has left is exported.
+    if (context.window.rosterImportedSinceDivision) {
+        return core::refuse(context, core::reimportedRosterMessage());
     }
     ui::FileDialogRequest request;
     request.save = true;
@@ -56,6 +60,10 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
         return core::Outcome::refused();
     }
     const ExportTarget target = exportTargetFor(*choice);
+    // An empty workbook would look like an export that worked. (The class lists refuse on their own.)
+    if (target.format == ExportFormat::List && list.rowCount() == 0) {
+        return core::refuse(context, whenEmpty);
+    }
     exporting = true;
     auto& status = context.window.statusLine;
     const std::string before = status.text();
@@ -67,7 +75,7 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
         if (!failure.empty()) {
             status.setText(before);
             const std::string reason = text::gb18030ToUtf8Lossy(failure);
-            return core::Outcome::failed({target.path, text::gbk("保存"), {}, reason, std::move(failure)});
+            return core::Outcome::failed({target.path, text::gbk("保存"), {}, reason, std::move(failure), {}});
         }
         status.setText(text::gbk("导出完毕！"));
         return core::Outcome::done();
@@ -78,18 +86,20 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
         status.setText(before);
         const std::string described = workbook::describe(result);
         return core::Outcome::failed(
-            {target.path, text::gbk("保存"), {}, described, text::utf8ToGb18030(described).value_or(std::string())});
+            {target.path, text::gbk("保存"), {}, described, text::utf8ToGb18030(described).value_or(std::string()), {}});
     }
     status.setText(text::gbk("导出完毕！"));
     return core::Outcome::done();
 }
 
 core::Outcome runDivisionExportCommand(core::CommandContext& context) {
-    return runWorkbookExport(context, context.window.divisionList, text::gbk("全部班级"));
+    return runWorkbookExport(context, context.window.divisionList, text::gbk("全部班级"),
+                             text::gbk("列表中没有分班结果，没有导出。请先分班。"));
 }
 
 core::Outcome runClassExportCommand(core::CommandContext& context) {
-    return runWorkbookExport(context, context.window.classList, context.window.classNumberBox.text() + text::gbk("班"));
+    return runWorkbookExport(context, context.window.classList, context.window.classNumberBox.text() + text::gbk("班"),
+                             text::gbk("班级列表中没有学生，没有导出。请先查看一个有学生的班级。"));
 }
 
 }  // namespace quorvel::exporting

@@ -86,7 +86,7 @@ core::Outcome writeStaging(core::CommandContext& context, const ui::ReportList& 
              text::gbk(doing),
              text::gbk("学生已导入名册，但没有写入分班名册，各列表仍是上一次的结果。"),
              store.lastError().empty() ? core::utf8FromPath(table) + ": failed" : store.lastError(),
-             {}});
+             {}, {}});
     };
     if (!store.openEmptied(table)) {
         return failed("打开分班名册表");
@@ -131,15 +131,15 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     const std::string nothingImported = text::gbk("没有导入任何记录，各列表保持不变。");
     const bool opened = store.openEmptied(roster);
     if (!opened && !store.isCurrent(roster)) {
-        return core::Outcome::failed({roster, text::gbk("打开学生名册表"), nothingImported, store.lastError(), {}});
+        return core::Outcome::failed({roster, text::gbk("打开学生名册表"), nothingImported, store.lastError(), {}, {}});
     }
     if (!opened && !store.empty()) {
         store.close();
-        return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}});
+        return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}, {}});
     }
     store.close();
     if (!store.lastError().empty()) {
-        return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}});
+        return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}, {}});
     }
     window.importedRecords.reset();
     core::Outcome imported = context.importWindow ? context.importWindow->runModal(context) : core::Outcome::done();
@@ -159,12 +159,13 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     if (!staged.isDone()) {
         return staged;  // the earlier staging and division stay, lists and tables alike
     }
-    window.divisionList.deleteAllRows();
-    window.classList.deleteAllRows();
-    window.summaryBox.setText({});
-    window.adjustments.clear();
+    // The division on show belongs to the earlier roster: it is no longer shown, viewed or exported.
+    core::forgetDivisionAfterImport(window);
     if (!reloaded.isDone()) {
-        return reloaded;
+        core::Failure failure = reloaded.failure();
+        failure.leftAs = text::gbk("名册已导入，但分班名册没有读进列表，各列表已清空。");
+        failure.status = text::gbk("名册已导入，但分班名册没有读进列表。");
+        return core::Outcome::failed(std::move(failure));
     }
     if (importedRecords) {
         showImportSuccess(context.desktop, *importedRecords);

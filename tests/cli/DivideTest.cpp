@@ -221,6 +221,33 @@ TEST(Divide, anExportThatCannotBeWrittenFailsAndLeavesNoFileOfEither) {
     }
 }
 
+// An empty workbook would pass for an export that worked: an empty list is one line and no file.
+TEST(Divide, anExportOfAnEmptyListFailsAndWritesNothing) {
+    Office office;
+    const std::string titles = "学号,姓名,性别,指标分数一,指标分数二,总分\r\n";
+    writeFile(office.file("two.csv"), titles + "1,甲,男,1,1,2\r\n2,乙,女,1,1,2\r\n");
+    writeFile(office.file("none.csv"), titles);
+    const struct {
+        const char* roster;
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {"two.csv", {"--view", "4", "--export-class", "out.xls"}, "--export-class: the class has no students"},
+        {"none.csv", {"--export", "out.xls"}, "--export: the division has no students"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {office.file(c.roster).string(), "--classes", "4"};
+        for (const std::string& argument : c.arguments) {
+            arguments.push_back(argument == "out.xls" ? office.file("out.xls").string() : argument);
+        }
+        const CliRun run = office.divide(arguments);
+        EXPECT_EQ(run.status, 1) << c.roster;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(office.file("out.xls")));
+    }
+}
+
 TEST(Divide, overridesPutTheNamedStudentIntoTheirClassAndLeaveTheCycle) {
     // Staged order: boys 002 003 004, then girls 001 005; four classes deal 1 2 3 4 1.
     Office office;
@@ -365,6 +392,33 @@ INSTANTIATE_TEST_SUITE_P(EachTable, UnopenableTable, ::testing::Values("xinxi.ed
                          [](const auto& row) {
                              return std::string(row.param).substr(0, std::string(row.param).find('.'));
                          });
+
+// A second roster into the data folder of an earlier division, whose division then cannot be written:
+// the run fails, printing and exporting nothing of the earlier division.
+TEST(Divide, anotherRosterWhoseDivisionFailsShowsNothingOfTheEarlierDivision) {
+    Office office;
+    ASSERT_EQ(office.divide({"--classes", "4"}).status, 0);
+    std::string csv = "学号,姓名,性别,指标分数一,指标分数二,总分\r\n";
+    for (int i = 0; i < 12; ++i) {
+        csv += "N" + std::to_string(i) + ",学生," + (i % 2 ? "女" : "男") + ",80,70," + std::to_string(150 + i) + "\r\n";
+    }
+    writeFile(office.file("later.csv"), csv);
+    fs::remove(office.data() / "fenban.edb");
+    fs::create_directories(office.data() / "fenban.edb");
+
+    const CliRun run = office.divide({office.file("later.csv").string(), "--classes", "4", "--view", "2", "--export",
+                                      office.file("all.xls").string(), "--export-classes",
+                                      office.file("classes.xlsx").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const auto said = lines(run.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("nothing was divided, and no earlier division is shown or exported"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(office.file("all.xls")));
+    EXPECT_FALSE(fs::exists(office.file("classes.xlsx")));
+}
 
 TEST(Divide, aClassCountAboveTenThousandIsOneLineBeforeAnyTableIsTouched) {
     Office office;

@@ -10,12 +10,14 @@
 #include "division/DivisionSteps.h"
 #include "division/PlainDivision.h"
 #include "division/balanced/Command.h"
+#include "support/RosterImport.h"
 #include "support/TestSession.h"
 
 namespace quorvel::division {
 namespace {
 
 using testing::column;
+using testing::fileBytes;
 using testing::Student;
 using testing::TestSession;
 using testing::utf8;
@@ -29,14 +31,6 @@ std::vector<Student> students(int count) {
         out.push_back({"S" + std::to_string(i), "学生", i % 2 ? "女" : "男", "80", "70", std::to_string(200 - i)});
     }
     return out;
-}
-
-std::string fileBytes(const fs::path& path) {
-    if (fs::is_directory(path)) {
-        return "(a folder)";
-    }
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // What a failed or refused division must leave as it found it.

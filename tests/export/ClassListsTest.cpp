@@ -369,7 +369,7 @@ TEST(ExportDialog, thePdfEntryWritesAPdf) {
 
 struct RefusalCase {
     const char* name;
-    bool divided;
+    int students;        // divided into 2 classes; none when negative
     const char* folder;  // under the session's directory; missing folders are not created
     const char* message;
 };
@@ -380,8 +380,8 @@ TEST_P(ClassListsRefused, saysWhyKeepsTheStatusLineAndWritesNothing) {
     const RefusalCase& param = GetParam();
     for (const int entry : {2, 3}) {
         TestSession session;
-        if (param.divided) {
-            divide(session, 6, 2);
+        if (param.students >= 0) {
+            divide(session, param.students, 2);
         }
         session.window.statusLine.setText(text::gbk("分班完毕！"));
         const auto target = session.dir.path() / param.folder / "lists";
@@ -398,8 +398,9 @@ TEST_P(ClassListsRefused, saysWhyKeepsTheStatusLineAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClassListsRefused,
-                         ::testing::Values(RefusalCase{"beforeAnyDivision", false, ".", "还没有分班"},
-                                           RefusalCase{"folderMissing", true, "no-such-folder", "no-such-folder"}),
+                         ::testing::Values(RefusalCase{"beforeAnyDivision", -1, ".", "还没有分班"},
+                                           RefusalCase{"divisionWithoutStudents", 0, ".", "没有学生"},
+                                           RefusalCase{"folderMissing", 6, "no-such-folder", "no-such-folder"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 std::set<std::string> names(const std::filesystem::path& folder) {

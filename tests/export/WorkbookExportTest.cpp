@@ -187,13 +187,20 @@ TEST_P(SavedWorkbook, holdsTheListAsTextAndTheStatusLineTellsTheProgress) {
 INSTANTIATE_TEST_SUITE_P(Extensions, SavedWorkbook, ::testing::Values(".xls", ".xlsx"),
                          [](const auto& testCase) { return std::string(testCase.param + 1); });
 
-TEST(WorkbookExport, anEmptyListSavesAnEmptyFirstSheet) {
-    TestSession session;
-    const auto target = session.dir.path() / "empty.xls";
-    session.desktop.fileAnswers = {target};
-    EXPECT_TRUE(runClassExportCommand(session.context).isDone());
-    EXPECT_EQ(utf8(session.window.statusLine.text()), kExported);
-    EXPECT_TRUE(readSheet1(target).empty());
+// An empty list would give a workbook without a single row, and "导出完毕！" over it: refused instead.
+TEST(WorkbookExport, anEmptyListIsRefusedAndNothingIsWritten) {
+    for (const auto command : {&runDivisionExportCommand, &runClassExportCommand}) {
+        TestSession session;
+        session.window.statusLine.setText(text::gbk("分班完毕！"));
+        const auto target = session.dir.path() / "empty.xls";
+        session.desktop.fileAnswers = {target};
+        EXPECT_TRUE(command(session.context).isRefused());
+        ASSERT_EQ(session.desktop.messages.size(), 1u);
+        EXPECT_NE(utf8(session.desktop.messages[0].text).find("没有导出"), std::string::npos)
+            << utf8(session.desktop.messages[0].text);
+        EXPECT_EQ(utf8(session.window.statusLine.text()), "分班完毕！");
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
 
 TEST(WorkbookExport, anExistingFileIsReplacedWithoutAQuestion) {

@@ -10,6 +10,7 @@
 #include "division/PlainDivision.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
+#include "support/RosterImport.h"
 #include "support/TestSession.h"
 
 namespace quorvel::import {
@@ -18,42 +19,10 @@ namespace {
 using testing::Student;
 using testing::TestSession;
 using testing::utf8;
+using testing::ChoosingWindow;
+using testing::fileBytes;
+using testing::writeCsv;
 namespace fs = std::filesystem;
-
-// The import window as a user drives it: the roster is chosen in the file dialog and started.
-class ChoosingWindow : public core::ImportWindowHost {
-public:
-    explicit ChoosingWindow(fs::path roster) : m_roster(std::move(roster)) {}
-    core::Outcome runModal(core::CommandContext& context) override {
-        ImportWindow window(context);
-        window.created();
-        window.workbookPathBox.setText(core::gbkFromPath(m_roster));
-        window.readColumnTitles();
-        window.selectAll();
-        window.runImport();
-        return window.commandOutcome();
-    }
-
-private:
-    fs::path m_roster;
-};
-
-void writeCsv(const fs::path& path, const std::vector<Student>& students) {
-    std::ofstream out(path, std::ios::binary);
-    out << "学号,姓名,性别,指标分数一,指标分数二,总分\r\n";
-    for (const Student& s : students) {
-        out << s.number << ',' << s.name << ',' << s.gender << ',' << s.score1 << ',' << s.score2 << ',' << s.total
-            << "\r\n";
-    }
-}
-
-std::string fileBytes(const fs::path& path) {
-    if (fs::is_directory(path)) {
-        return "(a folder)";
-    }
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::vector<Student> kEarlier = {{"001", "甲", "男", "90", "80", "170"}, {"002", "乙", "女", "85", "85", "170"}};
 // 60 boys and 60 girls and one student whose 性别 the staging leaves out: the roster check would

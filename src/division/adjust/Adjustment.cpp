@@ -24,7 +24,16 @@ core::Outcome tableFailed(const core::CommandContext& context, const char* doing
                                   text::gbk(doing),
                                   text::gbk("分班没有改动，列表中仍是改动前的分班。"),
                                   reason.empty() ? core::utf8FromPath(table) + ": failed" : reason,
-                                  {}});
+                                  {}, {}});
+}
+
+// The change is in the division table but the window could not show all of it: the message and the
+// status line say so rather than put back a text about the division before the change.
+core::Outcome changeNotShown(core::Outcome failed) {
+    core::Failure failure = failed.failure();
+    failure.leftAs = text::gbk("调整已保存，但列表中没有全部显示。");
+    failure.status = text::gbk("调整已保存，但没有全部显示。");
+    return core::Outcome::failed(std::move(failure));
 }
 
 core::Outcome noDivision(core::CommandContext& context) { return refuse(context, text::gbk("请先分班，再调整学生。")); }
@@ -76,14 +85,6 @@ core::Outcome writeChange(core::CommandContext& context, const core::Adjustment&
 
 std::int32_t classOf(const StudentCells& cells) { return text::toInteger(cells[kClassField - 1]); }
 
-// Reads the division table for a change: refused without a division, failed without the table.
-core::Outcome recordsForChange(core::CommandContext& context, std::vector<StudentCells>& records) {
-    if (!context.window.adjustments.active()) {
-        return noDivision(context);
-    }
-    return readDivisionRecords(context, records);
-}
-
 bool validRecord(const std::vector<StudentCells>& records, std::int32_t record) {
     return record >= 0 && static_cast<std::size_t>(record) < records.size();
 }
@@ -99,9 +100,14 @@ core::Outcome makeChange(core::CommandContext& context, core::Adjustment change,
 
 }  // namespace
 
-core::Outcome refuse(core::CommandContext& context, std::string message) {
-    context.desktop.messageBox(message, ui::defaultMessageTitle(), ui::MessageButtons::Ok);
-    return core::Outcome::refused(std::move(message));
+core::Outcome recordsForChange(core::CommandContext& context, std::vector<StudentCells>& records) {
+    if (context.window.rosterImportedSinceDivision) {
+        return refuse(context, core::reimportedRosterMessage());
+    }
+    if (!context.window.adjustments.active()) {
+        return noDivision(context);
+    }
+    return readDivisionRecords(context, records);
 }
 
 std::string studentLabel(const StudentCells& cells) {
@@ -265,11 +271,11 @@ core::Outcome showAdjustedDivision(core::CommandContext& context, const std::str
     // The division list, the summary lines and the balance line as the division commands show them.
     if (!window.divisionList.isBusy()) {
         if (core::Outcome reloaded = reloadDivisionList(context); !reloaded.isDone()) {
-            return reloaded;
+            return changeNotShown(std::move(reloaded));
         }
     }
     if (!store.open(context.paths.division())) {
-        return tableFailed(context, "读取分班表", store.lastError());
+        return changeNotShown(tableFailed(context, "读取分班表", store.lastError()));
     }
     const std::vector<ClassSums> sums = classSums(store, window.classCount);
     window.summaryBox.setText({});
@@ -281,7 +287,7 @@ core::Outcome showAdjustedDivision(core::CommandContext& context, const std::str
     window.summaryBox.append(window.adjustments.trailingLines());
     if (!window.classNumberBox.text().empty() && reloadClassList) {
         if (core::Outcome reloaded = reloadClassList(context); reloaded.isFailed()) {
-            return reloaded;
+            return changeNotShown(std::move(reloaded));
         }
     }
     window.statusLine.setText(status);

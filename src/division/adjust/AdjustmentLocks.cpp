@@ -36,18 +36,16 @@ core::Outcome writeLockChanges(core::CommandContext& context, const std::vector<
         return core::Outcome::failed({file, text::gbk("保存规则文件"), text::gbk("固定没有改动。"),
                                       core::utf8FromPath(file) + ": " + text::gb18030ToUtf8Lossy(why),
                                       text::gbk("无法保存规则文件“") + core::gbkFromPath(file.filename()) +
-                                          text::gbk("”：") + why + "\n" + text::gbk("固定没有改动。")});
+                                          text::gbk("”：") + why + "\n" + text::gbk("固定没有改动。"),
+                                      {}});
     }
     return core::Outcome::done();
 }
 
 core::Outcome lockStudents(core::CommandContext& context, const std::vector<std::int32_t>& chosen, bool lock,
                            const ClassListReload& reloadClassList) {
-    if (!context.window.adjustments.active()) {
-        return refuse(context, text::gbk("请先分班，再调整学生。"));
-    }
     std::vector<StudentCells> records;
-    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+    if (core::Outcome read = recordsForChange(context, records); !read.isDone()) {
         return read;
     }
     if (chosen.empty()) {

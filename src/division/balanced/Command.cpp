@@ -167,6 +167,7 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
         return written;
     }
     window.classCount = classCount;
+    window.rosterImportedSinceDivision = false;
     // What follows the balance line describes this division as it was made; the adjustments keep it.
     std::string trailingLines;
     for (const RuleIssue& issue : result.issues) {
