@@ -8,6 +8,9 @@
 
 namespace quorvel::exporting {
 core::Outcome runClassChoiceCommand(core::CommandContext& context) {
+    if (context.window.rosterImportedSinceDivision) {
+        return core::refuse(context, core::reimportedRosterMessage());  // before asking for a class
+    }
     const std::string prompt = text::gbk("请输入要查看的班级（整数）");
     return showClass(context, context.desktop.inputBox(prompt, prompt, "2", true));
 }
