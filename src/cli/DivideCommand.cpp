@@ -236,14 +236,18 @@ bool rosterImported(const core::Outcome& imported, const BatchImportHost& import
     return true;
 }
 
-// The division of the chosen method, for the class count as typed.
-bool divided(core::CommandContext& context, const DivideOptions& options, std::ostream& err) {
+// The division of the chosen method, for the class count as typed; `unmetRules` counts the rules a
+// balanced division could not meet.
+bool divided(core::CommandContext& context, const DivideOptions& options, std::size_t& unmetRules,
+             std::ostream& err) {
     const std::string classes = text::utf8ToGb18030(options.classes).value_or("2");
     division::BalanceOptions balance;
     balance.drawNumber = options.drawNumber;
+    std::vector<division::RuleIssue> issues;
     const core::Outcome outcome = options.method == DivideOptions::Method::Balanced
-                                      ? division::divideBalancedInto(context, classes, balance)
+                                      ? division::divideBalancedInto(context, classes, balance, &issues)
                                       : division::divideInto(context, classes);
+    unmetRules = division::unmetRuleCount(issues);
     if (!outcome.isDone()) {
         notDone(outcome, err, "nothing was divided, and no earlier division is shown or exported");
         return false;
@@ -447,13 +451,20 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         std::error_code error;
         std::filesystem::remove(*roster, error);
     }
+    std::size_t unmetRules = 0;
     if (!rosterImported(imported, importHost, desktop, context, options.strict, err) ||
-        !divided(context, options, err) || !movesApplied(context, options.moves, err) ||
+        !divided(context, options, unmetRules, err) || !movesApplied(context, options.moves, err) ||
         !classViewed(context, options.viewClass, err) || !tablesWritten(store, err) ||
         !exportsWritten(options, context, err)) {
         return kFailure;
     }
-    return printDivision(window, options.viewClass.has_value(), out, err);
+    const int printed = printDivision(window, options.viewClass.has_value(), out, err);
+    if (printed == kSuccess && options.strict && unmetRules > 0) {
+        // The division is written and shown as made; the run still tells a script it is not what was asked.
+        err << "quorvel-cli: --strict: " << unmetRules << " rule(s) not met, see the summary\n";
+        return kFailure;
+    }
+    return printed;
 }
 
 }  // namespace quorvel::batch

@@ -21,7 +21,8 @@
 // Exit status: 0 success; 1 the roster cannot be read or has no sheet Sheet1, a --column title the
 // roster does not have or a sum without both scores, a class choice is
 // refused, a table or export file cannot be written, --strict and the roster check found something
-// (or could not read the tables); 2 usage error.
+// (or could not read the tables), --strict and a balanced division that could not meet a rule (the
+// division then written, printed and exported all the same); 2 usage error.
 
 #include <filesystem>
 #include <ostream>

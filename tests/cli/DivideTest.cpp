@@ -291,6 +291,36 @@ TEST(Divide, aDrawNumberGivesTheSameClassesEveryTimeAnotherNumberOtherClassesAnd
     EXPECT_EQ(undrawn.out.find("摇号号码"), std::string::npos);
 }
 
+// A rule the balanced division could not meet: the division is written, printed and exported either
+// way; only --strict turns it into a failure a script can see. A hint (提示) is no unmet rule.
+TEST(Divide, strictFailsAfterABalancedDivisionThatLeftARuleUnmet) {
+    Office office;
+    const std::vector<std::string> balanced = {"--classes", "4", "--method", "balanced"};
+    const auto run = [&](const std::string& rules, bool strict) {
+        writeFile(office.overrides, rules);
+        auto arguments = balanced;
+        arguments.insert(arguments.end(), {"--export", office.file("all.xls").string()});
+        if (strict) {
+            arguments.push_back("--strict");
+        }
+        fs::remove(office.file("all.xls"));
+        return office.divide(arguments);
+    };
+    const std::string lockOutside = "[zd]\na=174\na1=9\n";
+    const CliRun lenient = run(lockOutside, false);
+    EXPECT_EQ(lenient.status, 0) << lenient.err;
+    EXPECT_NE(lenient.out.find("未满足：学号174指定的班级9不存在"), std::string::npos);
+
+    const CliRun strict = run(lockOutside, true);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, lenient.out) << "written and printed as without --strict";
+    EXPECT_TRUE(fs::exists(office.file("all.xls")));
+    EXPECT_NE(strict.err.find("--strict: 1 rule(s) not met"), std::string::npos) << strict.err;
+
+    const CliRun met = run("[zd]\na=174\na1=3\n", true);
+    EXPECT_EQ(met.status, 0) << met.err;
+}
+
 TEST(Divide, aRosterWithoutSheet1ImportsNothingAndFails) {
     Office office;
     const fs::path roster = writeRoster(office.file("名单.xls"), {{"001", "甲", "男", "90", "90", "180"}}, "学生名单");

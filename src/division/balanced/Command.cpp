@@ -1,5 +1,6 @@
 #include "division/balanced/Command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -142,8 +143,15 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
     return divideBalancedInto(context, choice->classCount, std::move(options));
 }
 
+std::size_t unmetRuleCount(const std::vector<RuleIssue>& issues) {
+    return static_cast<std::size_t>(std::count_if(issues.begin(), issues.end(), [](const RuleIssue& issue) {
+        return issue.kind != RuleIssueKind::SameNamesShared && issue.kind != RuleIssueKind::NamesakesTooMany &&
+               issue.kind != RuleIssueKind::SearchCut;
+    }));
+}
+
 core::Outcome divideBalancedInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount,
-                                 BalanceOptions options) {
+                                 BalanceOptions options, std::vector<RuleIssue>* issues) {
     auto& window = context.window;
     if (auto taken = takeClassCount(context, typedClassCount); !taken.isDone()) {
         return taken;
@@ -168,6 +176,9 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
     }
     window.classCount = classCount;
     window.rosterImportedSinceDivision = false;
+    if (issues != nullptr) {
+        *issues = result.issues;
+    }
     // What follows the balance line describes this division as it was made; the adjustments keep it.
     std::string trailingLines;
     for (const RuleIssue& issue : result.issues) {

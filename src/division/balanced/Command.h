@@ -44,7 +44,11 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context);
 // number chosen in the dialog takes the place of the one given.
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options);
 // The same past the dialog, for the class count as typed there (GBK; nullopt keeps the last one).
+// `issues`, when given, receives what the division could not meet (done only).
 core::Outcome divideBalancedInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount,
-                                 BalanceOptions options);
+                                 BalanceOptions options, std::vector<RuleIssue>* issues = nullptr);
+
+// How many of the issues are rules not met (未满足, 未找到, 未读取), not hints (提示).
+std::size_t unmetRuleCount(const std::vector<RuleIssue>& issues);
 
 }  // namespace quorvel::division
