@@ -72,9 +72,18 @@ core::Outcome divideInto(core::CommandContext& context, const std::optional<std:
     if (auto written = assignClasses(context, *locks); !written.isDone()) {
         return written;
     }
+    // Groups are a rule of the balanced division; the plain deal says once that it left them aside,
+    // and the line stays with the summary through the adjustments.
+    const rules::GroupRules groups = rules::readGroupRules(context.rulesFile);
+    const std::string groupsLeftAside = groups.together.empty() && groups.apart.empty()
+                                            ? std::string()
+                                            : text::gbk("提示：同班组和分开组只用于均衡分班，本次分班没有使用。\r\n");
     // The table holds a new division: the changes made to the last one are gone with it.
-    context.window.adjustments.startAfresh(core::AdjustmentHistory::Division::Plain);
-    return showDivision(context);
+    context.window.adjustments.startAfresh(core::AdjustmentHistory::Division::Plain, groupsLeftAside);
+    if (groupsLeftAside.empty()) {
+        return showDivision(context);
+    }
+    return showDivision(context, [&](const std::vector<ClassSums>&) { context.window.summaryBox.append(groupsLeftAside); });
 }
 
 }  // namespace quorvel::division

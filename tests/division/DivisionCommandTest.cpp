@@ -110,6 +110,25 @@ TEST(DivisionCommand, lockKeysAssignTheirStudentsAndLeaveTheCycleOfTheOthers) {
               (std::vector<std::string>{"1", "2", "1", "2", "3", "2", "3", "0"}));
 }
 
+// 同班 and 分开 are rules of the balanced division: the plain deal leaves them aside and says so once,
+// and only when the rules file has a group; the classes are the plain cycle's either way.
+TEST(DivisionCommand, groupsInTheRulesFileGetOneLineSayingThePlainDealLeavesThemAside) {
+    const std::string hint = "提示：同班组和分开组只用于均衡分班，本次分班没有使用。\r\n";
+    for (const auto& [rules, hinted] : {std::pair{"[zd]\r\na=S1\r\na1=2\r\n", false},
+                                        std::pair{"[together]\r\ntwins=S1 S2\r\n", true},
+                                        std::pair{"[apart]\r\np=S1,S2\r\n", true}}) {
+        TestSession session;
+        session.stage(students(4));
+        session.writeRules(rules);
+        session.desktop.inputAnswers = {"2"};
+        ASSERT_TRUE(runDivisionCommand(session.context).isDone());
+        const std::string summary = utf8(session.window.summaryBox.text());
+        EXPECT_EQ(summary.ends_with(hint), hinted) << rules << summary;
+        EXPECT_EQ(summary.find("提示"), hinted ? summary.size() - hint.size() : std::string::npos) << "one line";
+        EXPECT_TRUE(session.desktop.messages.empty());
+    }
+}
+
 TEST(DivisionCommand, studentsWithoutANumberKeepTheirCycleClassWhenNoKeyNamesThem) {
     // An absent key must not match an empty 学号: that would put the student in class 0, in no class.
     TestSession session;
