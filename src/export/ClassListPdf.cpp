@@ -27,6 +27,11 @@ constexpr double kNextTableTop = kMargin + 22;
 constexpr double kChartHeight = 250;
 constexpr double kChartGap = 20;
 constexpr double kBalanceHeight = 24;
+// The summary's notes and the students in no class, below the balance line: as many lines as leave
+// the two charts room on the page, the rest counted in the last line.
+constexpr double kNoteHeight = 14;
+constexpr double kNotesGap = 8;  // between the last note and the first chart's title
+constexpr std::size_t kMaxNoteLines = 10;
 
 // Chinese fonts by platform; pango takes the first one installed.
 constexpr const char* kFontFamilies = "WenQuanYi Micro Hei, Microsoft YaHei, SimHei, Noto Sans CJK SC, sans-serif";
@@ -66,10 +71,32 @@ double tableEnd(std::size_t rows) {
     return kNextTableTop + kRowHeight * static_cast<double>(onLast + 1);
 }
 
-double chartsBlockHeight(bool balance) { return (balance ? kBalanceHeight : 0) + 2 * (kChartHeight + kChartGap); }
+// The summary's notes (rules not met, hints, the draw number) and a line per student in no class.
+std::vector<std::string> noteLines(const ClassLists& lists) {
+    std::vector<std::string> lines;
+    for (const std::string& note : lists.notes) {
+        lines.push_back(text::gb18030ToUtf8Lossy(note));
+    }
+    for (int row = 0; row < lists.unplaced.rowCount(); ++row) {
+        const auto cell = [&](int column) { return text::gb18030ToUtf8Lossy(lists.unplaced.cellText(row, column)); };
+        lines.push_back("未分入任何班级：学号" + cell(0) + "（" + cell(1) + "），班级" + cell(6));
+    }
+    if (lines.size() > kMaxNoteLines) {
+        const std::size_t more = lines.size() - (kMaxNoteLines - 1);
+        lines.resize(kMaxNoteLines - 1);
+        lines.push_back("……另有" + std::to_string(more) + "行，见分班结果。");
+    }
+    return lines;
+}
+
+double notesHeight(std::size_t lines) { return lines == 0 ? 0 : static_cast<double>(lines) * kNoteHeight + kNotesGap; }
+
+double chartsBlockHeight(const ClassLists& lists) {
+    return (lists.balance ? kBalanceHeight : 0) + notesHeight(noteLines(lists).size()) + 2 * (kChartHeight + kChartGap);
+}
 
 bool chartsOnOwnPage(const ClassLists& lists) {
-    return tableEnd(lists.classes.size()) + kChartGap + chartsBlockHeight(lists.balance.has_value()) > kBodyBottom;
+    return tableEnd(lists.classes.size()) + kChartGap + chartsBlockHeight(lists) > kBodyBottom;
 }
 
 int pageCount(const ClassLists& lists) {
@@ -390,10 +417,16 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
                      "均衡度：总分极差 " + hundredths(b.spreadHundredths[0]) + "　指标分数一极差 " +
                          hundredths(b.spreadHundredths[1]) + "　指标分数二极差 " + hundredths(b.spreadHundredths[2]) +
                          "　人数差 " + std::to_string(b.headCountDifference) + "　男生人数差 " +
-                         std::to_string(b.boysDifference),
+                         std::to_string(b.boysDifference) + "　分数段人数差 " + std::to_string(b.bandDifference),
                      10, false, Align::Left);
         y += kBalanceHeight;
     }
+    const std::vector<std::string> notes = noteLines(lists);
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        painter.text(kMargin, y + static_cast<double>(at) * kNoteHeight, kPageWidth - 2 * kMargin, notes[at], 10, false,
+                     Align::Left);
+    }
+    y += notesHeight(notes.size());
     const double width = kPageWidth - 2 * kMargin;
     painter.chart(kMargin, y, width, kChartHeight, "各班总分平均分", categories, {averages}, true);
     y += kChartHeight + kChartGap;

@@ -6,6 +6,25 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
+namespace {
+
+std::vector<std::string> summaryNotes(const std::string& trailingLines) {
+    std::vector<std::string> notes;
+    std::size_t start = 0;
+    while (start < trailingLines.size()) {
+        std::size_t end = trailingLines.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = trailingLines.size();
+        }
+        if (end > start) {
+            notes.push_back(trailingLines.substr(start, end - start));
+        }
+        start = end + 2;
+    }
+    return notes;
+}
+
+}  // namespace
 
 std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::string& error) {
     const std::int32_t classCount = context.window.classCount;
@@ -39,6 +58,14 @@ std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::
             return std::nullopt;
         }
     }
+    const double lastClass = classCount;
+    if (!loadStudentsWhere(context, lists.unplaced, [lastClass](double number) {
+             return !(number >= 1 - 1e-7 && number <= lastClass + 1e-7);
+         }).isDone()) {
+        error = text::gbk("分班结果无法打开，没有导出班级名单。");
+        return std::nullopt;
+    }
+    lists.notes = summaryNotes(context.window.adjustments.trailingLines());
     const bool anyStudent = std::any_of(lists.classes.begin(), lists.classes.end(),
                                         [](const ClassListing& listing) { return listing.list.rowCount() > 0; });
     if (!anyStudent) {

@@ -35,6 +35,11 @@ core::Outcome showClass(core::CommandContext& context, const std::optional<std::
 }
 
 core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list, double classNumber) {
+    return loadStudentsWhere(context, list, [classNumber](double number) { return std::fabs(number - classNumber) <= 1e-7; });
+}
+
+core::Outcome loadStudentsWhere(core::CommandContext& context, ui::ReportList& list,
+                                const std::function<bool(double classNumber)>& belongs) {
     auto& store = context.store;
     const bool opened = store.open(context.paths.division());
     list.deleteAllRows();
@@ -43,7 +48,7 @@ core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list,
         return core::Outcome::failed(
             {context.paths.division(), text::gbk("读取分班表"), text::gbk("班级列表已清空。"), store.lastError(), {}, {}});
     }
-    const auto inClass = [&] { return std::fabs(tables::fieldNumber(store.read(7)) - classNumber) <= 1e-7; };
+    const auto inClass = [&] { return belongs(tables::fieldNumber(store.read(7))); };
     store.goToFirst();
     for (int row = 0; store.find(inClass); ++row) {
         list.insertRow(row);

@@ -3,6 +3,10 @@
 // count of the last division; the view command fills the class list with that class from the
 // division table, highest total first.
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "core/CommandContext.h"
 #include "ui/ReportList.h"
 
@@ -20,5 +24,8 @@ core::Outcome runViewCommand(core::CommandContext& context);
 // `list`, fills it with the division table's records of that class and sorts it, highest total first.
 // The list stays empty when the division table cannot be opened.
 core::Outcome loadClassList(core::CommandContext& context, ui::ReportList& list, double classNumber);
+// The same for the students whose class `belongs` accepts (given the class field's number).
+core::Outcome loadStudentsWhere(core::CommandContext& context, ui::ReportList& list,
+                                const std::function<bool(double classNumber)>& belongs);
 
 }  // namespace quorvel::exporting

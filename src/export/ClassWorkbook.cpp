@@ -5,6 +5,7 @@
 #include "workbook/write/Validate.h"
 #include "workbook/write/XlsxWriter.h"
 #include "text/Convert.h"
+#include "text/Gb18030.h"
 
 namespace quorvel::exporting {
 namespace {
@@ -36,12 +37,28 @@ workbook::OutSheet statisticsSheet(const ClassLists& lists) {
     if (lists.balance) {
         const division::BalanceFigures& b = *lists.balance;
         sheet.rows.emplace_back();
-        sheet.rows.push_back(textRow({"总分极差", "指标分数一极差", "指标分数二极差", "人数差", "男生人数差"}));
+        sheet.rows.push_back(
+            textRow({"总分极差", "指标分数一极差", "指标分数二极差", "人数差", "男生人数差", "分数段人数差"}));
         sheet.rows.push_back({OutCell::ofNumber(static_cast<double>(b.spreadHundredths[0]) / 100),
                               OutCell::ofNumber(static_cast<double>(b.spreadHundredths[1]) / 100),
                               OutCell::ofNumber(static_cast<double>(b.spreadHundredths[2]) / 100),
                               OutCell::ofNumber(static_cast<double>(b.headCountDifference)),
-                              OutCell::ofNumber(static_cast<double>(b.boysDifference))});
+                              OutCell::ofNumber(static_cast<double>(b.boysDifference)),
+                              OutCell::ofNumber(static_cast<double>(b.bandDifference))});
+    }
+    // The summary's other lines (rules not met, hints, the draw number), one a row below an empty one.
+    if (!lists.notes.empty()) {
+        sheet.rows.emplace_back();
+        for (const std::string& note : lists.notes) {
+            sheet.rows.push_back({OutCell::ofText(text::gb18030ToUtf8Lossy(note))});
+        }
+    }
+    // The students no class sheet holds, so that the sheets together hold the whole roster.
+    if (lists.unplaced.rowCount() > 0) {
+        sheet.rows.emplace_back();
+        sheet.rows.push_back({OutCell::ofText("未分入任何班级的学生：" + std::to_string(lists.unplaced.rowCount()) + "名")});
+        std::vector<std::vector<OutCell>> rows = std::move(listWorkbook(lists.unplaced).sheets.front().rows);
+        sheet.rows.insert(sheet.rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     return sheet;
 }

@@ -200,7 +200,9 @@ TEST(BalancedDivisionCommand, theDivisionCommandIgnoresTheGroupSections) {
     EXPECT_TRUE(runDivisionCommand(session.context).isDone());
     EXPECT_EQ(column(session.window.divisionList, 6),
               (std::vector<std::string>{"1", "2", "1", "2", "1", "2", "1", "2"}));
-    EXPECT_EQ(lines(session.window.summaryBox.text()).size(), 2u) << "no balance line for the plain method";
+    const auto summary = lines(session.window.summaryBox.text());
+    ASSERT_EQ(summary.size(), 3u) << "no balance line for the plain method";
+    EXPECT_EQ(summary.back(), "提示：同班组和分开组只用于均衡分班，本次分班没有使用。") << "but one line on the groups";
 }
 
 // Writes division table records: class, 性别, 总分 (both scores 0).

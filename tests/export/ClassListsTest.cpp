@@ -164,11 +164,12 @@ TEST_P(ClassWorkbookFile, holdsEachClassAsTheClassViewAndTheSummaryFiguresOnItsS
         const std::string text = utf8(session.window.summaryBox.text());
         ASSERT_TRUE(std::regex_search(text, balance,
                                       std::regex("总分极差([\\d.]+)  指标分数一极差([\\d.]+)  指标分数二极差([\\d.]+)  "
-                                                 "人数差(\\d+)  男生人数差(\\d+)")));
+                                                 "人数差(\\d+)  男生人数差(\\d+)  分数段人数差(\\d+)")));
         EXPECT_EQ(statistics.rowCount(), 7);
         EXPECT_EQ(statistics.cell(5, 0).text, "总分极差");
         EXPECT_EQ(statistics.cell(5, 4).text, "男生人数差");
-        for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(statistics.cell(5, 5).text, "分数段人数差");
+        for (int k = 0; k < 6; ++k) {
             EXPECT_NEAR(statistics.cell(6, k).number, std::stod(balance[k + 1]), 1e-9) << "column " << k;
         }
     } else {
@@ -210,6 +211,50 @@ TEST(ClassWorkbookFile, readByOpenpyxlHasTheSameSheetsAndTwoChartsOnTheStatistic
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(run("/usr/bin/python3 '" + std::string(source) + "/tests/export/read_classes.py' " + quoted(target)),
               expected);
+}
+
+// What the summary says below the balance line (a rule not met, the draw number) and the student a lock
+// to a class that does not exist leaves in no class: on the 统计 sheet and the PDF's summary page, so
+// the class lists with them account for the whole roster.
+TEST(ClassListsNotes, carryTheSummarysLinesAndTheStudentsInNoClass) {
+    TestSession session;
+    session.stage(students(12));
+    session.writeRules("[zd]\r\na=005\r\na1=9\r\n");
+    session.desktop.inputAnswers = {"3"};
+    division::BalanceOptions options;
+    options.drawNumber = 7;
+    ASSERT_TRUE(division::runBalancedDivision(session.context, options).isDone());
+    const std::string unmet = "未满足：学号005指定的班级9不存在，该生未分入任何班级";
+    ASSERT_NE(utf8(session.window.summaryBox.text()).find(unmet), std::string::npos);
+
+    const auto workbookPath = session.dir.path() / "classes.xlsx";
+    ASSERT_EQ(exportClassLists(session.context, ExportFormat::ClassWorkbook, workbookPath), "");
+    const workbook::ReadResult read = workbook::readWorkbook(workbookPath);
+    ASSERT_TRUE(read.ok()) << read.message;
+    const workbook::Sheet& statistics = read.workbook.sheets.back();
+    std::vector<std::string> firstColumn;
+    for (int row = 0; row < statistics.rowCount(); ++row) {
+        firstColumn.emplace_back(statistics.cell(row, 0).text);
+    }
+    const std::vector<std::string> tail(firstColumn.end() - 6, firstColumn.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{unmet, "摇号号码：7", "", "未分入任何班级的学生：1名", "学号", "005"}));
+    EXPECT_EQ(statistics.cell(statistics.rowCount() - 1, 6).text, "9");
+    int classRows = 0;
+    for (std::size_t sheet = 0; sheet + 1 < read.workbook.sheets.size(); ++sheet) {
+        classRows += read.workbook.sheets[sheet].rowCount() - 1;
+    }
+    EXPECT_EQ(classRows + 1, 12) << "the class sheets and the one student in no class: the whole roster";
+
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    const auto pdfPath = session.dir.path() / "classes.pdf";
+    ASSERT_EQ(exportClassLists(session.context, ExportFormat::ClassListPdf, pdfPath), "");
+    const std::string text = run("pdftotext " + quoted(pdfPath) + " -");
+    for (const std::string& expected : {std::string("分数段人数差"), unmet, std::string("摇号号码：7"),
+                                        std::string("未分入任何班级：学号005（学生5），班级9")}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
 }
 
 // --- the printable class lists ------------------------------------------------------------------
