@@ -412,12 +412,16 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
     }
     if (lists.balance) {
         const division::BalanceFigures& b = *lists.balance;
-        const auto hundredths = [](std::int64_t value) { return hundredthsText(static_cast<double>(value) / 100); };
+        const auto spread = [&](std::size_t score) {
+            return division::spreadBelowHundredth(b, score)
+                       ? std::string("<0.01")
+                       : hundredthsText(static_cast<double>(b.spreadHundredths[score]) / 100);
+        };
         painter.text(kMargin, y, kPageWidth - 2 * kMargin,
-                     "均衡度：总分极差 " + hundredths(b.spreadHundredths[0]) + "　指标分数一极差 " +
-                         hundredths(b.spreadHundredths[1]) + "　指标分数二极差 " + hundredths(b.spreadHundredths[2]) +
+                     "均衡度：总分极差 " + spread(0) + "　指标分数一极差 " + spread(1) + "　指标分数二极差 " + spread(2) +
                          "　人数差 " + std::to_string(b.headCountDifference) + "　男生人数差 " +
-                         std::to_string(b.boysDifference) + "　分数段人数差 " + std::to_string(b.bandDifference),
+                         std::to_string(b.boysDifference) + "　分数段人数差 " + std::to_string(b.bandDifference) +
+                         "　全体分数段人数差 " + std::to_string(b.wholeBandDifference),
                      10, false, Align::Left);
         y += kBalanceHeight;
     }

@@ -37,14 +37,18 @@ workbook::OutSheet statisticsSheet(const ClassLists& lists) {
     if (lists.balance) {
         const division::BalanceFigures& b = *lists.balance;
         sheet.rows.emplace_back();
-        sheet.rows.push_back(
-            textRow({"总分极差", "指标分数一极差", "指标分数二极差", "人数差", "男生人数差", "分数段人数差"}));
-        sheet.rows.push_back({OutCell::ofNumber(static_cast<double>(b.spreadHundredths[0]) / 100),
-                              OutCell::ofNumber(static_cast<double>(b.spreadHundredths[1]) / 100),
-                              OutCell::ofNumber(static_cast<double>(b.spreadHundredths[2]) / 100),
-                              OutCell::ofNumber(static_cast<double>(b.headCountDifference)),
+        sheet.rows.push_back(textRow({"总分极差", "指标分数一极差", "指标分数二极差", "人数差", "男生人数差",
+                                      "分数段人数差", "全体分数段人数差"}));
+        // A spread that rounds to 0 but is not 0 is written as the balance line says it, "<0.01".
+        const auto spread = [&](std::size_t score) {
+            return division::spreadBelowHundredth(b, score)
+                       ? OutCell::ofText("<0.01")
+                       : OutCell::ofNumber(static_cast<double>(b.spreadHundredths[score]) / 100);
+        };
+        sheet.rows.push_back({spread(0), spread(1), spread(2), OutCell::ofNumber(static_cast<double>(b.headCountDifference)),
                               OutCell::ofNumber(static_cast<double>(b.boysDifference)),
-                              OutCell::ofNumber(static_cast<double>(b.bandDifference))});
+                              OutCell::ofNumber(static_cast<double>(b.bandDifference)),
+                              OutCell::ofNumber(static_cast<double>(b.wholeBandDifference))});
     }
     // The summary's other lines (rules not met, hints, the draw number), one a row below an empty one.
     if (!lists.notes.empty()) {

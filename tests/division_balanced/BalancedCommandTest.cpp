@@ -71,7 +71,8 @@ TEST(BalancedDivisionCommand, dividesLikeTheDivisionCommandAndEndsTheSummaryWith
     EXPECT_EQ(summary[0],
               "1班    指标分数一平均成绩为58.75分    指标分数二平均成绩为41.25分     总平均成绩为100分    "
               "男生人数2  女生人数2       共4人");
-    EXPECT_EQ(summary[2], "均衡度：总分极差0  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差1");
+    EXPECT_EQ(summary[2], "均衡度：总分极差0  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差1  "
+              "全体分数段人数差1");
 }
 
 TEST(BalancedDivisionCommand, addsALineForEachRuleItCouldNotMeetAfterTheBalanceLine) {
@@ -221,9 +222,8 @@ void writeDivision(TestSession& session, const std::vector<std::tuple<int, const
     }
 }
 
-TEST(BalanceFigures, spreadsAreFlooredExactlyNotThroughTheRoundingOfTheAverages) {
-    // Averages 128.04 and 128.02: their difference in doubles is 0.0199999999999818, which floors to
-    // 0.01; the spread is 0.02.
+TEST(BalanceFigures, spreadsAreRoundedExactlyNotThroughTheRoundingOfTheAverages) {
+    // Averages 128.04 and 128.02: their difference in doubles is 0.0199999999999818; the spread is 0.02.
     TestSession session;
     std::vector<std::tuple<int, const char*, int>> records;
     for (int c = 1; c <= 2; ++c) {
@@ -239,8 +239,44 @@ TEST(BalanceFigures, spreadsAreFlooredExactlyNotThroughTheRoundingOfTheAverages)
     EXPECT_EQ(figures.headCountDifference, 0);
     EXPECT_EQ(figures.boysDifference, 0);
     EXPECT_EQ(utf8(balanceLine(figures)),
-              "均衡度：总分极差0.02  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差0\r\n");
+              "均衡度：总分极差0.02  指标分数一极差0  指标分数二极差0  人数差0  男生人数差0  分数段人数差0  "
+              "全体分数段人数差0\r\n");
 }
+
+// The spread of class 1's average (sum/count) against class 2's (all 100): rounded half up to
+// hundredths, and "<0.01" for a spread above zero that rounds to nothing, never a plain 0.
+struct SpreadCase {
+    int count;
+    int sum;
+    const char* shown;
+};
+
+class SpreadRounding : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(SpreadRounding, showsTheSpreadRoundedAndNeverZeroWhenItIsNot) {
+    const SpreadCase& c = GetParam();
+    TestSession session;
+    std::vector<std::tuple<int, const char*, int>> records;
+    for (int i = 0; i < c.count; ++i) {
+        records.emplace_back(1, "男", 100 + (i < c.sum ? 1 : 0));
+        records.emplace_back(2, "男", 100);
+    }
+    writeDivision(session, records);
+    const BalanceFigures figures = balanceFigures(session.store, 2);
+    session.store.close();
+    EXPECT_EQ(spreadText(figures, 0), c.shown);
+    EXPECT_TRUE(utf8(balanceLine(figures)).starts_with("均衡度：总分极差" + std::string(c.shown) + "  "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spreads, SpreadRounding,
+                         ::testing::Values(SpreadCase{250, 0, "0"},         // equal classes
+                                           SpreadCase{250, 1, "<0.01"},     // 0.004
+                                           SpreadCase{400, 2, "0.01"},      // 0.005, half up
+                                           SpreadCase{1000, 14, "0.01"},    // 0.014
+                                           SpreadCase{1000, 15, "0.02"},    // 0.015
+                                           SpreadCase{200, 199, "1"}),      // 0.995
+                         [](const auto& row) { return "count" + std::to_string(row.param.count) + "sum" +
+                                                      std::to_string(row.param.sum); });
 
 TEST(BalanceFigures, countsClassesAsTheSummaryDoesEmptyOnesAndOutsidersIncluded) {
     // Class 3 is empty (averages 0, head-count 0); class 0 and 5 are in no class; "其他" counts in the
@@ -258,7 +294,8 @@ TEST(BalanceFigures, countsClassesAsTheSummaryDoesEmptyOnesAndOutsidersIncluded)
     // 3 none of each band): no band has more than one student in a class.
     EXPECT_EQ(figures.bandDifference, 1);
     EXPECT_EQ(utf8(balanceLine(figures)),
-              "均衡度：总分极差90  指标分数一极差0  指标分数二极差0  人数差2  男生人数差2  分数段人数差1\r\n");
+              "均衡度：总分极差90  指标分数一极差0  指标分数二极差0  人数差2  男生人数差2  分数段人数差1  "
+              "全体分数段人数差1\r\n");
 }
 
 TEST(StagedStudents, readsGendersAsTheStagingDoesAndScoresAsTheDivisionTableKeepsThem) {

@@ -76,6 +76,10 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
         return figures;
     }
     figures.bandDifference = bandCountDifference(banded, classCount);
+    for (BandedStudent& student : banded) {
+        student.gender = Gender::Boy;  // one ranking of the whole roster
+    }
+    figures.wholeBandDifference = bandCountDifference(banded, classCount);
     const bool someEmpty = static_cast<std::int64_t>(classes.size()) < classCount;
     // An empty class averages 0: sum 0 over 1.
     const auto average = [&](const Sums* s, std::size_t k) {
@@ -100,10 +104,11 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
         if (someEmpty) {
             consider(average(nullptr, k));
         }
-        // floor(100 · (high − low)), exactly: the averages' own rounding never takes a hundredth off.
+        // 100 · (high − low) rounded half up, exactly: the averages' own rounding never moves a hundredth.
         const Wide numerator = 100 * (high.first * low.second - low.first * high.second);
         const Wide denominator = high.second * low.second;
-        figures.spreadHundredths[k] = static_cast<std::int64_t>(numerator / denominator);
+        figures.spreadHundredths[k] = static_cast<std::int64_t>((2 * numerator + denominator) / (2 * denominator));
+        figures.spreadAboveZero[k] = numerator > 0;
     }
     std::int64_t headHigh = 0, headLow = someEmpty ? 0 : std::numeric_limits<std::int64_t>::max();
     std::int64_t boysHigh = 0, boysLow = headLow;
@@ -118,13 +123,21 @@ BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount
     return figures;
 }
 
+std::string spreadText(const BalanceFigures& figures, std::size_t score) {
+    if (spreadBelowHundredth(figures, score)) {
+        return "<0.01";
+    }
+    return hundredths(figures.spreadHundredths[score]);
+}
+
 std::string balanceLine(const BalanceFigures& figures) {
     using text::gbk;
-    return gbk("均衡度：总分极差") + hundredths(figures.spreadHundredths[0]) + gbk("  指标分数一极差") +
-           hundredths(figures.spreadHundredths[1]) + gbk("  指标分数二极差") + hundredths(figures.spreadHundredths[2]) +
-           gbk("  人数差") + text::fromInteger(figures.headCountDifference) + gbk("  男生人数差") +
+    return gbk("均衡度：总分极差") + spreadText(figures, 0) + gbk("  指标分数一极差") + spreadText(figures, 1) +
+           gbk("  指标分数二极差") + spreadText(figures, 2) + gbk("  人数差") +
+           text::fromInteger(figures.headCountDifference) + gbk("  男生人数差") +
            text::fromInteger(figures.boysDifference) + gbk("  分数段人数差") +
-           text::fromInteger(figures.bandDifference) + "\r\n";
+           text::fromInteger(figures.bandDifference) + gbk("  全体分数段人数差") +
+           text::fromInteger(figures.wholeBandDifference) + "\r\n";
 }
 
 core::Outcome runBalancedDivisionCommand(core::CommandContext& context) { return runBalancedDivision(context, {}); }

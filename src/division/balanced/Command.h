@@ -22,19 +22,32 @@ std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging);
 
 // How even a division is, as the division table holds it and the summary lines count it.
 struct BalanceFigures {
-    // Largest minus smallest class average over classes 1…N (an empty class averages 0), floored to
-    // hundredths and held in hundredths: 总分, 指标分数一, 指标分数二.
+    // Largest minus smallest class average over classes 1…N (an empty class averages 0), rounded half
+    // up to hundredths (exactly, not through the averages' own rounding) and held in hundredths: 总分,
+    // 指标分数一, 指标分数二.
     std::array<std::int64_t, 3> spreadHundredths{};
+    // Whether each spread is above zero: one that rounds to 0 but is not 0 shows as "<0.01".
+    std::array<bool, 3> spreadAboveZero{};
     std::int64_t headCountDifference = 0;  // of the summary's head-counts (boys + girls)
     std::int64_t boysDifference = 0;       // boys as genderOfText tells them
     std::int64_t bandDifference = 0;       // bandCountDifference over the table's students
+    std::int64_t wholeBandDifference = 0;  // the same for the whole roster's tenths by 总分, genders together
 };
+
+// Whether a spread is above zero but rounds to 0.00.
+inline bool spreadBelowHundredth(const BalanceFigures& figures, std::size_t score) {
+    return figures.spreadHundredths[score] == 0 && figures.spreadAboveZero[score];
+}
+
+// A spread of the balance figures as the balance line shows it: "0.02", "90", "0", or "<0.01" for a
+// spread above zero that rounds to 0 (GBK, ASCII only).
+std::string spreadText(const BalanceFigures& figures, std::size_t score);
 
 // Reads the current table (the division table) from its first record; leaves it at its first record.
 BalanceFigures balanceFigures(tables::TableStore& store, std::int32_t classCount);
 
-// "均衡度：总分极差0.02  指标分数一极差0.04  指标分数二极差0.04  人数差1  男生人数差1  分数段人数差2" and
-// CR LF (GBK).
+// "均衡度：总分极差0.02  指标分数一极差0.04  指标分数二极差0.04  人数差1  男生人数差1  分数段人数差2
+// 全体分数段人数差2" and CR LF (GBK).
 std::string balanceLine(const BalanceFigures& figures);
 
 // The whole command: prompt, class-count box, status texts, balanced assignment, reload, summary,
