@@ -55,6 +55,58 @@ bool takeMove(ParsedArguments& parsed, const std::string& value) {
     return true;
 }
 
+// Titles separated by commas (ASCII or full-width), each trimmed of blanks, converted to GBK; an empty
+// value is an empty list.
+template <std::optional<std::vector<std::string>> DivideOptions::*member>
+bool takeTitles(ParsedArguments& parsed, const std::string& value) {
+    std::string separated = value;
+    for (std::size_t at; (at = separated.find("，")) != std::string::npos;) {
+        separated.replace(at, std::string_view("，").size(), ",");
+    }
+    std::vector<std::string> titles;
+    for (std::size_t start = 0; !separated.empty();) {
+        const std::size_t end = std::min(separated.find(',', start), separated.size());
+        const std::size_t first = separated.find_first_not_of(' ', start);
+        if (first >= end) {
+            return false;  // an empty title between commas
+        }
+        const std::size_t last = separated.find_last_not_of(' ', end - 1);
+        const auto title = text::utf8ToGb18030(separated.substr(first, last - first + 1));
+        if (!title) {
+            return false;
+        }
+        titles.push_back(*title);
+        if (end == separated.size()) {
+            break;
+        }
+        start = end + 1;
+    }
+    parsed.divide.*member = std::move(titles);
+    return true;
+}
+
+// CLASS=N: two whole numbers from 1.
+bool takeClassSize(ParsedArguments& parsed, const std::string& value) {
+    const std::size_t equals = value.find('=');
+    const auto wholeFromOne = [](const std::string& digits) -> std::optional<std::int32_t> {
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        const std::int32_t number = std::stoi(digits);
+        return number >= 1 ? std::optional(number) : std::nullopt;
+    };
+    if (equals == std::string::npos) {
+        return false;
+    }
+    const auto classNumber = wholeFromOne(value.substr(0, equals));
+    const auto students = wholeFromOne(value.substr(equals + 1));
+    if (!classNumber || !students) {
+        return false;
+    }
+    parsed.divide.classSizes.push_back({*classNumber, *students});
+    return true;
+}
+
 // As typed at a prompt of the window; `member` is std::string or std::optional<std::string>.
 template <auto member>
 bool takePromptAnswer(ParsedArguments& parsed, const std::string& value) {
@@ -152,6 +204,23 @@ constexpr std::array kOptions = {
            .accepts = "NUMBER=CLASS (a 学号 and a whole number)",
            .take = takeMove,
            .repeatable = true},
+    Option{.name = "--balance",
+           .valueName = "SUBJECTS",
+           .commands = kDivideCommand,
+           .accepts = "column titles separated by commas",
+           .take = takeTitles<&DivideOptions::balanceSubjects>,
+           .startsLine = true},
+    Option{.name = "--spread",
+           .valueName = "CATEGORIES",
+           .commands = kDivideCommand,
+           .accepts = "column titles separated by commas",
+           .take = takeTitles<&DivideOptions::spreadCategories>},
+    Option{.name = "--size",
+           .valueName = "CLASS=N",
+           .commands = kDivideCommand,
+           .accepts = "CLASS=N (a class and its number of students, both from 1)",
+           .take = takeClassSize,
+           .repeatable = true},
     Option{.name = "--sheet",
            .valueName = "NAME",
            .commands = kReadCommand,
@@ -186,8 +255,15 @@ struct CommandSpec {
 
 std::string checkDivide(const ParsedArguments& parsed) {
     const DivideOptions& options = parsed.divide;
-    if (options.drawNumber && options.method != Method::Balanced) {
-        return "option --draw needs --method balanced";
+    if (options.method != Method::Balanced) {
+        for (const auto& [given, name] : {std::pair{options.drawNumber.has_value(), "--draw"},
+                                          std::pair{options.balanceSubjects.has_value(), "--balance"},
+                                          std::pair{options.spreadCategories.has_value(), "--spread"},
+                                          std::pair{!options.classSizes.empty(), "--size"}}) {
+            if (given) {
+                return "option " + std::string(name) + " needs --method balanced";
+            }
+        }
     }
     if (options.exportClassFile && !options.viewClass) {
         // The class list is filled only by --view; without it the export would be an empty workbook.

@@ -46,6 +46,17 @@ struct DivideOptions {
     std::vector<Move> moves;
     // --draw N (balanced only): the draw number, printed at the end of the summary.
     std::optional<std::uint64_t> drawNumber;
+    // --balance 语文,数学 and --spread 住校,原小学 (balanced only): the roster's extra columns whose class
+    // averages, and whose values' counts per class, the division evens (titles GBK, in the order given);
+    // absent: every extra subject, every extra category. An empty list chooses none.
+    std::optional<std::vector<std::string>> balanceSubjects;
+    std::optional<std::vector<std::string>> spreadCategories;
+    // --size CLASS=N (balanced only), in the order given: class CLASS holds N students.
+    struct ClassSize {
+        std::int32_t classNumber = 0;
+        std::int32_t students = 0;
+    };
+    std::vector<ClassSize> classSizes;
 };
 
 struct ReadOptions {

@@ -163,5 +163,24 @@ TEST(CommandLine, helpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.err + version.err, "");
 }
 
+// The balance items are titles as typed (commas, full-width ones too, blanks around them dropped), GBK;
+// an empty value chooses none; not given, nothing is chosen here (the division takes every column).
+TEST(ParseBalanceItems, splitsTitlesAndKeepsSizesInOrder) {
+    const ParsedArguments parsed = parseArguments({"divide", "--method", "balanced", "--balance", " 语文 ,数学，英语",
+                                                   "--spread", "", "--size", "3=40", "--size", "1=38"});
+    ASSERT_EQ(parsed.error, "");
+    const DivideOptions& o = parsed.divide;
+    ASSERT_TRUE(o.balanceSubjects.has_value());
+    EXPECT_EQ(*o.balanceSubjects, (std::vector<std::string>{text::gbk("语文"), text::gbk("数学"), text::gbk("英语")}));
+    ASSERT_TRUE(o.spreadCategories.has_value());
+    EXPECT_TRUE(o.spreadCategories->empty());
+    ASSERT_EQ(o.classSizes.size(), 2u);
+    EXPECT_EQ(o.classSizes[0].classNumber, 3);
+    EXPECT_EQ(o.classSizes[0].students, 40);
+    EXPECT_EQ(o.classSizes[1].classNumber, 1);
+    EXPECT_EQ(o.classSizes[1].students, 38);
+    EXPECT_FALSE(parseArguments({"divide", "--method", "balanced"}).divide.balanceSubjects.has_value());
+}
+
 }  // namespace
 }  // namespace quorvel::batch

@@ -62,6 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"divide", "--move", "=4"},
                     "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '=4'"},
         RefusalCase{"exportWithoutValue", {"divide", "--export"}, "option --export needs a value"},
+        RefusalCase{"balanceWithThePlainMethod", {"divide", "--balance", "语文"}, "option --balance needs --method balanced"},
+        RefusalCase{"spreadWithThePlainMethod", {"divide", "--spread", ""}, "option --spread needs --method balanced"},
+        RefusalCase{"sizeWithThePlainMethod", {"divide", "--size", "3=40"}, "option --size needs --method balanced"},
+        RefusalCase{"anEmptyTitleBetweenCommas",
+                    {"divide", "--method", "balanced", "--balance", "语文,,数学"},
+                    "option --balance takes column titles separated by commas, not '语文,,数学'"},
+        RefusalCase{"sizeOfClassZero",
+                    {"divide", "--method", "balanced", "--size", "0=40"},
+                    "option --size takes CLASS=N (a class and its number of students, both from 1), not '0=40'"},
+        RefusalCase{"sizeOfNoStudents",
+                    {"divide", "--method", "balanced", "--size", "3=0"},
+                    "option --size takes CLASS=N (a class and its number of students, both from 1), not '3=0'"},
         RefusalCase{"unknownOption", {"divide", "--class", "4"}, "unknown option '--class'"},
         RefusalCase{"anotherCommandsOption", {"divide", "--sheets"}, "unknown option '--sheets'"},
         RefusalCase{"twoRosters", {"divide", "a.xls", "b.xls"}, "more than one roster given"},
@@ -95,6 +107,7 @@ TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
               "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... "
               "[--total-from-scores]\n"
               "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
+              "                          [--balance SUBJECTS] [--spread CATEGORIES] [--size CLASS=N]...\n"
               "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
               "       quorvel-cli rules [--overrides FILE]\n"
               "       quorvel-cli --help | --version\n");
