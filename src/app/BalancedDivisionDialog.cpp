@@ -1,5 +1,7 @@
 #include "app/BalancedDivisionDialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -97,6 +99,7 @@ BalancedDivisionDialog::BalancedDivisionDialog(ui::BalancedDialogModel& model, Q
     tabs->addTab(lockPage(pages), u("指定班级"));
     tabs->addTab(groupPage("同班", pages.together), u("同班"));
     tabs->addTab(groupPage("分开", pages.apart), u("分开"));
+    tabs->addTab(balancePage(), u("均衡项目"));
     layout->addWidget(tabs, 1);
 
     auto* file = new QLabel(u("规则文件：") + qt::fromGbk(model.filePath()), this);
@@ -221,6 +224,55 @@ QWidget* BalancedDivisionDialog::groupPage(const char* name, const std::vector<u
     return page;
 }
 
+QWidget* BalancedDivisionDialog::balancePage() {
+    auto* page = new QWidget(this);
+    page->setObjectName(u("均衡项目页"));
+    auto* layout = new QVBoxLayout(page);
+    auto* note = new QLabel(u("总分、性别和两项指标分数总是均衡的；下面是名册中的其他列。"), page);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    m_items = table(page, "均衡项目", {u("项目"), u("类型")}, -1);
+    m_items->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (const ui::BalanceItem& item : m_model.balanceItems()) {
+        const int row = m_items->rowCount();
+        m_items->insertRow(row);
+        auto* title = new QTableWidgetItem(qt::fromGbk(item.title));
+        title->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        title->setCheckState(item.chosen ? Qt::Checked : Qt::Unchecked);
+        title->setData(Qt::UserRole, item.subject);
+        m_items->setItem(row, 0, title);
+        setCell(m_items, row, 1, item.subject ? u("学科（各班平均分）") : u("类别（各班人数）"), false);
+    }
+    if (m_items->rowCount() == 0) {
+        auto* none = new QLabel(u("名册中没有其他列。"), page);
+        none->setObjectName(u("没有均衡项目"));
+        layout->addWidget(none);
+    }
+    layout->addWidget(m_items, 1);
+    layout->addWidget(new QLabel(u("班级人数（留空的班级平分其余学生）"), page));
+    m_classSizes = table(page, "班级人数", {u("班级"), u("人数")}, -1);
+    layout->addWidget(m_classSizes, 1);
+    fitClassSizeRows();
+    connect(m_classCount, &QLineEdit::textChanged, this, [this] { fitClassSizeRows(); });
+    return page;
+}
+
+// A row per class of the count typed (at most a page of them); sizes typed stay with their class.
+void BalancedDivisionDialog::fitClassSizeRows() {
+    constexpr int kMostRows = 200;
+    const int typed = m_classCount->text().toInt();
+    const int classes = std::min(typed <= 1 ? 2 : typed, kMostRows);
+    while (m_classSizes->rowCount() > classes) {
+        m_classSizes->removeRow(m_classSizes->rowCount() - 1);
+    }
+    while (m_classSizes->rowCount() < classes) {
+        const int row = m_classSizes->rowCount();
+        m_classSizes->insertRow(row);
+        setCell(m_classSizes, row, 0, QString::number(row + 1) + u("班"), false);
+        setCell(m_classSizes, row, 1, QString(), true);
+    }
+}
+
 void BalancedDivisionDialog::refreshNames(QTableWidget* table, int row) {
     const int nameColumn = table->property("nameColumn").toInt();
     const std::string numbers = qt::toGbk(cellText(table, row, 0));
@@ -257,10 +309,23 @@ ui::RulesPages BalancedDivisionDialog::collect() const {
     return pages;
 }
 
+ui::BalancePage BalancedDivisionDialog::collectBalance() const {
+    ui::BalancePage page;
+    for (int row = 0; row < m_items->rowCount(); ++row) {
+        const QTableWidgetItem* item = m_items->item(row, 0);
+        page.items.push_back(
+            {qt::toGbk(item->text()), item->data(Qt::UserRole).toBool(), item->checkState() == Qt::Checked});
+    }
+    for (int row = 0; row < m_classSizes->rowCount(); ++row) {
+        page.classSizes.push_back(qt::toGbk(cellText(m_classSizes, row, 1)));
+    }
+    return page;
+}
+
 void BalancedDivisionDialog::accept() {
     ui::BalancedChoice choice;
-    const std::string problem =
-        m_model.accept(qt::toGbk(m_classCount->text()), qt::toGbk(m_drawNumber->text()), collect(), choice);
+    const std::string problem = m_model.accept(qt::toGbk(m_classCount->text()), qt::toGbk(m_drawNumber->text()),
+                                               collect(), choice, collectBalance());
     if (!problem.empty()) {
         m_problem->setText(qt::fromGbk(problem));
         m_problem->show();

@@ -1,6 +1,7 @@
 #pragma once
-// The balanced division's dialog "均衡分班": the class count, the draw number and the rules in three
-// pages over a ui::BalancedDialogModel, which checks and saves them. The dialog only shows and collects
+// The balanced division's dialog "均衡分班": the class count, the draw number, the rules in three
+// pages and a fourth, 均衡项目, with the roster's extra columns to even and the classes' sizes, over a
+// ui::BalancedDialogModel, which checks and saves them. The dialog only shows and collects
 // texts; 确定 closes it only when the model has saved.
 
 #include <QDialog>
@@ -32,8 +33,11 @@ public slots:
 private:
     QWidget* lockPage(const ui::RulesPages& pages);
     QWidget* groupPage(const char* name, const std::vector<ui::GroupRow>& rows);
+    QWidget* balancePage();
+    void fitClassSizeRows();
     void refreshNames(QTableWidget* table, int row);
     ui::RulesPages collect() const;
+    ui::BalancePage collectBalance() const;
 
     ui::BalancedDialogModel& m_model;
     QLineEdit* m_classCount = nullptr;
@@ -41,6 +45,8 @@ private:
     QTableWidget* m_locks = nullptr;
     QTableWidget* m_together = nullptr;
     QTableWidget* m_apart = nullptr;
+    QTableWidget* m_items = nullptr;       // 均衡项目: the extra columns, with their ticks
+    QTableWidget* m_classSizes = nullptr;  // 班级人数: a row per class
     QLabel* m_problem = nullptr;
     std::optional<ui::BalancedChoice> m_choice;
 };

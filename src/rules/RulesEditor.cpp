@@ -65,12 +65,51 @@ std::string groupSection(const std::vector<ui::GroupRow>& rows, std::string_view
 
 }  // namespace
 
-RulesEditor::RulesEditor(std::filesystem::path file, const ui::ReportList& staging, std::int32_t lastClassCount)
-    : m_file(std::move(file)), m_lastClassCount(lastClassCount) {
+namespace {
+
+// The sizes typed for classes 1…classCount: blank for a class that shares the rest (0), else a whole
+// number from 1. Empty `sizes` when none is set; otherwise the problem, naming the row.
+std::string classSizesOf(const std::vector<std::string>& typed, std::int32_t classCount, std::int64_t students,
+                         std::vector<std::int32_t>& sizes) {
+    sizes.assign(static_cast<std::size_t>(classCount), 0);
+    std::int64_t set = 0, free = classCount;
+    for (std::size_t i = 0; i < typed.size() && i < sizes.size(); ++i) {
+        const std::string size = trimmed(typed[i]);
+        if (size.empty()) {
+            continue;
+        }
+        if (size.size() > 9 || size.find_first_not_of("0123456789") != std::string::npos || text::toInteger(size) < 1) {
+            return gbk("班级人数") + rowText(i) + gbk("行：人数必须是正整数，或者留空");
+        }
+        sizes[i] = text::toInteger(size);
+        set += sizes[i];
+        --free;
+    }
+    if (free == classCount) {
+        sizes.clear();
+        return {};
+    }
+    if (set > students || (free == 0 && set != students)) {
+        return gbk("班级人数：各班人数之和为") + text::fromInteger(set) + gbk("，学生共") + text::fromInteger(students) +
+               gbk("名，") + gbk(free == 0 ? "两者必须相等" : "不能超过学生人数");
+    }
+    return {};
+}
+
+}  // namespace
+
+RulesEditor::RulesEditor(std::filesystem::path file, const ui::ReportList& staging, std::int32_t lastClassCount,
+                         std::vector<ui::BalanceItem> items)
+    : m_file(std::move(file)),
+      m_lastClassCount(lastClassCount),
+      m_students(staging.rowCount()),
+      m_items(std::move(items)) {
     for (int row = 0; row < staging.rowCount(); ++row) {
         m_names.try_emplace(std::string(staging.cellText(row, 0)), staging.cellText(row, 1));
     }
 }
+
+std::vector<ui::BalanceItem> RulesEditor::balanceItems() const { return m_items; }
 
 std::string RulesEditor::filePath() const { return core::gbkFromPath(m_file); }
 
@@ -119,7 +158,7 @@ std::string RulesEditor::drawNumber() {
 }
 
 std::string RulesEditor::accept(std::string_view classCountText, std::string_view drawText, const ui::RulesPages& pages,
-                                ui::BalancedChoice& choice) {
+                                ui::BalancedChoice& choice, const ui::BalancePage& balance) {
     if (classCountText.find_first_not_of("0123456789-") != std::string_view::npos) {
         return gbk("班级数量只能是整数");
     }
@@ -175,11 +214,17 @@ std::string RulesEditor::accept(std::string_view classCountText, std::string_vie
     if (std::string why = groupSection(pages.apart, gbk("分开"), apart); !why.empty()) {
         return why;
     }
+    std::vector<std::int32_t> sizes;
+    if (std::string why = classSizesOf(balance.classSizes, classCount, m_students, sizes); !why.empty()) {
+        return why;
+    }
     if (std::string why = saveRules(m_file, locks, together, apart); !why.empty()) {
         return why;
     }
     choice.classCount = std::string(classCountText);
     choice.drawNumber = draw;
+    choice.items = balance.items.empty() ? m_items : balance.items;
+    choice.classSizes = std::move(sizes);
     return {};
 }
 

@@ -34,10 +34,26 @@ struct RulesPages {
     std::vector<GroupRow> apart;
 };
 
+// An extra column of the roster that the balanced division can even (page 均衡项目): a subject, whose
+// class averages it evens, or a category, each of whose values it spreads evenly over the classes.
+struct BalanceItem {
+    std::string title;  // the column's title
+    bool subject = true;
+    bool chosen = true;
+};
+
+// The page 均衡项目 as the user leaves it.
+struct BalancePage {
+    std::vector<BalanceItem> items;       // with their ticks
+    std::vector<std::string> classSizes;  // 人数 of classes 1, 2, … as typed; blank: shares the rest
+};
+
 struct BalancedChoice {
     // As typed at the class-count prompt; nullopt keeps the requested class count (the input box's cancel).
     std::optional<std::string> classCount;
     std::optional<std::uint64_t> drawNumber;
+    std::vector<BalanceItem> items;         // every extra column with its tick
+    std::vector<std::int32_t> classSizes;  // classes 1…N, 0 for one that shares the rest; empty: none set
 };
 
 class BalancedDialogModel {
@@ -57,10 +73,12 @@ public:
         std::string_view numbers) const = 0;
     // A fresh draw number from the system's random source, as its text.
     virtual std::string drawNumber() = 0;
+    // The roster's extra columns, every one chosen (the page 均衡项目); none for a six-column roster.
+    virtual std::vector<BalanceItem> balanceItems() const { return {}; }
     // 确定: checks everything and saves the pages. Empty on success, with `choice` filled; otherwise
     // the first problem, one line naming the page and the row, and nothing is saved.
     virtual std::string accept(std::string_view classCount, std::string_view drawNumber, const RulesPages& pages,
-                               BalancedChoice& choice) = 0;
+                               BalancedChoice& choice, const BalancePage& balance = {}) = 0;
 };
 
 // The class-count prompt of both divisions: "请输入要分的班级数量（整数）".

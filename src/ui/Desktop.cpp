@@ -10,7 +10,9 @@ std::string classCountPrompt() { return text::gbk("请输入要分的班级数�
 
 std::optional<BalancedChoice> Desktop::balancedDivisionDialog(BalancedDialogModel&) {
     const std::string prompt = classCountPrompt();
-    return BalancedChoice{inputBox(prompt, prompt, "2", true), std::nullopt};
+    BalancedChoice choice;
+    choice.classCount = inputBox(prompt, prompt, "2", true);
+    return choice;
 }
 
 std::optional<FileChoice> Desktop::chooseFile(const FileDialogRequest& request) {

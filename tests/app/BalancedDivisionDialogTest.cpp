@@ -19,6 +19,7 @@
 #include "app/BalancedDivisionDialog.h"
 #include "app/MainWindow.h"
 #include "platform/ini/Profile.h"
+#include "rules/RulesEditor.h"
 #include "support/TestSession.h"
 
 namespace quorvel::app {
@@ -236,6 +237,49 @@ TEST(BalancedDivisionDialog, commandsClickedWhileTheDivisionRunsAreRefused) {
     EXPECT_EQ(state.classList.cellText(0, 0), "B");
     EXPECT_EQ(state.divisionList.rowCount(), 4);
     EXPECT_EQ(testing::utf8(state.statusLine.text()), "分班完毕！");
+}
+
+// The page 均衡项目 over a model with two extra columns: both ticked at first; one unticked and a size
+// typed for class 2 reach the choice; the size rows follow the class count typed above.
+TEST(BalancedDivisionDialog, thePageOfBalanceItemsHandsOnTheTicksAndTheClassSizes) {
+    TempDir dir;
+    ui::ReportList staging(ui::stagingColumns());
+    for (int i = 0; i < 6; ++i) {
+        staging.insertRow(i);
+        staging.setCellText(i, 0, std::to_string(i));
+    }
+    rules::RulesEditor model(dir.path() / "h.ini", staging, 3,
+                             {{text::gbk("语文"), true, true}, {text::gbk("住校"), false, true}});
+    BalancedDivisionDialog dialog(model);
+    dialog.show();
+    auto* items = child<QTableWidget>(dialog, "均衡项目");
+    auto* sizes = child<QTableWidget>(dialog, "班级人数");
+    ASSERT_EQ(items->rowCount(), 2);
+    EXPECT_EQ(items->item(0, 0)->text(), u("语文"));
+    EXPECT_EQ(items->item(0, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(items->item(1, 0)->checkState(), Qt::Checked);
+    EXPECT_EQ(sizes->rowCount(), 3) << "a row per class of the count the dialog opens with";
+    child<QLineEdit>(dialog, "班级数量")->setText("4");
+    EXPECT_EQ(sizes->rowCount(), 4);
+    EXPECT_EQ(sizes->item(3, 0)->text(), u("4班"));
+
+    items->item(1, 0)->setCheckState(Qt::Unchecked);
+    sizes->item(1, 1)->setText("2");
+    dialog.accept();
+    ASSERT_TRUE(dialog.choice().has_value()) << child<QLabel>(dialog, "问题")->text().toStdString();
+    const ui::BalancedChoice& choice = *dialog.choice();
+    ASSERT_EQ(choice.items.size(), 2u);
+    EXPECT_TRUE(choice.items[0].chosen);
+    EXPECT_FALSE(choice.items[1].chosen);
+    EXPECT_EQ(choice.classSizes, (std::vector<std::int32_t>{0, 2, 0, 0}));
+
+    const QString target = qEnvironmentVariable("QUORVEL_SCREENSHOT");
+    if (!target.isEmpty()) {
+        child<QTabWidget>(dialog, "规则")->setCurrentIndex(3);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(QString(target).replace(".png", "-items.png")));
+    }
 }
 
 // For a look at the dialog: QUORVEL_SCREENSHOT=file.png saves it as it opens, with a lock and a group.

@@ -251,5 +251,67 @@ TEST(ReadRules, listsTheLocksTheDivisionReachesAndTheGroups) {
     EXPECT_EQ(rules.groups.apart[0].numbers, (std::vector<std::string>{"003", "004"}));
 }
 
+// 班级人数 on the page 均衡项目, for 6 students in 3 classes: blank shares the rest; a size is a whole
+// number from 1; the sizes set hold at most the students, and exactly them when every class has one.
+struct SizesCase {
+    const char* name;
+    std::vector<std::string> typed;
+    const char* problem;                 // "" when accepted
+    std::vector<std::int32_t> sizes;     // the choice, when accepted
+};
+
+class ClassSizes : public ::testing::TestWithParam<SizesCase> {};
+
+TEST_P(ClassSizes, areCheckedBeforeAnythingIsSaved) {
+    const SizesCase& c = GetParam();
+    EditorSession session;
+    RulesEditor editor = session.editor();
+    ui::BalancedChoice choice;
+    ui::BalancePage balance;
+    for (const std::string& size : c.typed) {
+        balance.classSizes.push_back(gbk(size));
+    }
+    EXPECT_EQ(utf8(editor.accept("3", "", {}, choice, balance)), c.problem);
+    if (std::string(c.problem).empty()) {
+        EXPECT_EQ(choice.classSizes, c.sizes);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(session.context.rulesFile)) << "nothing saved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClassSizes,
+    ::testing::Values(SizesCase{"noneSet", {"", " ", ""}, "", {}},
+                      SizesCase{"oneSetTheOthersShare", {"", "2", ""}, "", {0, 2, 0}},
+                      SizesCase{"allSetToTheStudents", {"1", "2", "3"}, "", {1, 2, 3}},
+                      SizesCase{"rowsBeyondTheClassCountAreNotRead", {"", "", "", "x"}, "", {}},
+                      SizesCase{"zero", {"0", "", ""}, "班级人数第1行：人数必须是正整数，或者留空", {}},
+                      SizesCase{"notANumber", {"", "4人", ""}, "班级人数第2行：人数必须是正整数，或者留空", {}},
+                      SizesCase{"moreThanTheStudents", {"4", "3", ""}, "班级人数：各班人数之和为7，学生共6名，不能超过学生人数", {}},
+                      SizesCase{"allSetButNotTheStudents", {"1", "2", "2"}, "班级人数：各班人数之和为5，学生共6名，两者必须相等", {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The page 均衡项目 lists the roster's extra columns, all chosen; the choice carries them with the ticks
+// the user left (every one, when the dialog shows no page).
+TEST(RulesEditor, theChoiceCarriesTheExtraColumnsWithTheirTicks) {
+    EditorSession session;
+    const std::vector<ui::BalanceItem> items = {{gbk("语文"), true, true}, {gbk("住校"), false, true}};
+    RulesEditor editor(session.context.rulesFile, session.window.stagingList, 0, items);
+    ASSERT_EQ(editor.balanceItems().size(), 2u);
+    ui::BalancedChoice untouched;
+    ASSERT_EQ(editor.accept("2", "", {}, untouched), "");
+    ASSERT_EQ(untouched.items.size(), 2u);
+    EXPECT_TRUE(untouched.items[0].chosen && untouched.items[1].chosen);
+
+    ui::BalancePage page{items, {}};
+    page.items[1].chosen = false;
+    ui::BalancedChoice ticked;
+    ASSERT_EQ(editor.accept("2", "", {}, ticked, page), "");
+    ASSERT_EQ(ticked.items.size(), 2u);
+    EXPECT_EQ(ticked.items[1].title, gbk("住校"));
+    EXPECT_FALSE(ticked.items[1].subject);
+    EXPECT_FALSE(ticked.items[1].chosen);
+}
+
 }  // namespace
 }  // namespace quorvel::rules
