@@ -215,6 +215,11 @@ bool writeExtraTable(const DataPaths& paths, const ExtraTable& table, std::strin
 
 bool removeExtraTable(const DataPaths& paths, std::string& error) {
     std::error_code code;
+    // A folder of that name is not ours to remove, even an empty one.
+    if (std::filesystem::symlink_status(paths.extras(), code).type() == std::filesystem::file_type::directory) {
+        error = displayPath(paths.extras()) + ": cannot remove the file: is a folder";
+        return false;
+    }
     std::filesystem::remove(paths.extras(), code);
     if (code) {
         error = displayPath(paths.extras()) + ": cannot remove the file: " + code.message();
