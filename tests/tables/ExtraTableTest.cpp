@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "tables/ExtraTable.h"
 #include "TempDir.h"
+#include "tables/ExtraTable.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::tables {
@@ -50,7 +50,7 @@ TEST(ExtraTable, theHeaderLiesAtItsDocumentedOffsets) {
     const std::string bytes = serializeExtraTable(sample());
     EXPECT_EQ(bytes.substr(0, 4), "WEXT");
     EXPECT_EQ(bytes.substr(4, 12), std::string("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));  // version, columns, rows
-    EXPECT_EQ(bytes.substr(16, 8), std::string("\x01\0\0\0\x04\0\0\0", 8));  // subject, title of 4 bytes
+    EXPECT_EQ(bytes.substr(16, 8), std::string("\x01\0\0\0\x04\0\0\0", 8));             // subject, title of 4 bytes
     EXPECT_EQ(bytes.substr(24, 4), text::gbk("体育"));
 }
 
