@@ -99,18 +99,19 @@ std::string columnKindsLine(const workbook::Sheet& sheet) {
         return {};
     }
     std::string line = "列类型";
-    bool extra = false;
+    bool field = false, extra = false;
     for (int column = 0; column <= sheet.lastUsedColumn(); ++column) {
         const std::string title = import::cellText(sheet.cell(0, column));
         line += '\t';
         if (import::rosterFieldIndex(title)) {
+            field = true;
             line += "字段";
         } else if (!title.empty()) {
             extra = true;
             line += text::gb18030ToUtf8Lossy(import::kindName(import::detectKind(sheet, column)));
         }
     }
-    return extra ? line + '\n' : std::string();
+    return field && extra ? line + '\n' : std::string();
 }
 
 std::string sheetAsLines(const workbook::Sheet& sheet) {
