@@ -59,32 +59,9 @@ fs::path writeRoster(const fs::path& path, const std::vector<OutCell>& extraTitl
 
 fs::path writeSixFields(const fs::path& path) { return writeRoster(path, {}, {}); }
 
-// The import window as the person uses it: the workbook chosen, every column checked, then `adjust`
-// (a switch of kind, a check taken off) before the start button.
-class AdjustingWindow : public core::ImportWindowHost {
-public:
-    AdjustingWindow(fs::path roster, std::function<void(ImportWindow&)> adjust = {})
-        : m_roster(std::move(roster)), m_adjust(std::move(adjust)) {}
-    core::Outcome runModal(core::CommandContext& context) override {
-        ImportWindow window(context);
-        window.created();
-        window.workbookPathBox.setText(core::gbkFromPath(m_roster));
-        window.readColumnTitles();
-        window.selectAll();
-        if (m_adjust) {
-            m_adjust(window);
-        }
-        window.runImport();
-        return window.commandOutcome();
-    }
-
-private:
-    fs::path m_roster;
-    std::function<void(ImportWindow&)> m_adjust;
-};
-
-core::Outcome import(TestSession& session, const fs::path& roster, std::function<void(ImportWindow&)> adjust = {}) {
-    AdjustingWindow window(roster, std::move(adjust));
+core::Outcome importRoster(TestSession& session, const fs::path& roster,
+                           std::function<void(ImportWindow&)> adjust = {}) {
+    testing::ChoosingWindow window(roster, std::move(adjust));
     session.context.importWindow = &window;
     return core::runCommand(session.context, &runImportCommand);
 }
@@ -154,7 +131,7 @@ TEST(ExtraColumns, theImportWritesThemInTheStagedOrderWithEach学号) {
     const fs::path roster =
         writeRoster(session.dir.path() / "roster.xlsx", {txt("体育"), txt("住校")},
                     {{num(85), txt("是")}, {num(92.5), kBlank}, {kBlank, txt("否")}, {txt("78"), txt("是")}});
-    ASSERT_TRUE(import(session, roster).isDone());
+    ASSERT_TRUE(importRoster(session, roster).isDone());
 
     const tables::ExtraTable extras = extrasOf(session);
     ASSERT_EQ(extras.columns.size(), 2u);
@@ -174,7 +151,7 @@ TEST(ExtraColumns, theThreeTablesAndTheDivisionAreTheSameWithOrWithoutThem) {
     const auto tablesAfterImportAndDivision = [](const std::vector<OutCell>& titles,
                                                  const std::vector<std::vector<OutCell>>& rows) {
         TestSession session;
-        EXPECT_TRUE(import(session, writeRoster(session.dir.path() / "roster.xlsx", titles, rows)).isDone());
+        EXPECT_TRUE(importRoster(session, writeRoster(session.dir.path() / "roster.xlsx", titles, rows)).isDone());
         session.desktop.inputAnswers = {"2"};
         EXPECT_TRUE(division::runDivisionCommand(session.context).isDone());
         return std::vector<std::string>{fileBytes(session.context.paths.roster()),
@@ -199,7 +176,7 @@ TEST(ExtraColumns, anUncheckedColumnIsNotKeptAndASwitchedKindIsKeptAsSwitched) {
                                          {txt("缺考"), kBlank, num(2)},
                                          {kBlank, txt("否"), num(1)},
                                          {num(78), txt("是"), num(3)}});
-    ASSERT_TRUE(import(session, roster, [](ImportWindow& window) {
+    ASSERT_TRUE(importRoster(session, roster, [](ImportWindow& window) {
                     EXPECT_EQ(window.columnList[6].kind, Kind::Category) << "缺考 is no number";
                     EXPECT_EQ(window.columnList[8].kind, Kind::Subject);
                     window.setColumnKind(6, Kind::Subject);
@@ -223,7 +200,7 @@ TEST(ExtraColumns, theRosterCheckNamesTheStudentsAndTheColumnOfASubjectsText) {
     const fs::path roster =
         writeRoster(session.dir.path() / "roster.xlsx", {txt("体育"), txt("美术")},
                     {{num(85), txt("缺考")}, {txt("免考"), num(80)}, {kBlank, num(70)}, {num(78), txt("请假")}});
-    ASSERT_TRUE(import(session, roster, [](ImportWindow& window) {
+    ASSERT_TRUE(importRoster(session, roster, [](ImportWindow& window) {
                     window.setColumnKind(6, Kind::Subject);
                     window.setColumnKind(7, Kind::Subject);
                 }).isDone());
@@ -252,18 +229,18 @@ TEST(ExtraColumns, theRosterCheckNamesTheStudentsAndTheColumnOfASubjectsText) {
 
 TEST(ExtraColumns, aLaterImportWithoutThemRemovesTheExtraTable) {
     TestSession session;
-    ASSERT_TRUE(import(session, writeRoster(session.dir.path() / "extras.xlsx", {txt("体育")},
-                                            {{num(85)}, {num(90)}, {num(80)}, {num(70)}}))
+    ASSERT_TRUE(importRoster(session, writeRoster(session.dir.path() / "extras.xlsx", {txt("体育")},
+                                                  {{num(85)}, {num(90)}, {num(80)}, {num(70)}}))
                     .isDone());
     ASSERT_TRUE(fs::exists(session.context.paths.extras()));
-    ASSERT_TRUE(import(session, writeSixFields(session.dir.path() / "plain.xlsx")).isDone());
+    ASSERT_TRUE(importRoster(session, writeSixFields(session.dir.path() / "plain.xlsx")).isDone());
     EXPECT_FALSE(fs::exists(session.context.paths.extras()));
 
     // Unchecking every extra column is a roster without them too.
-    ASSERT_TRUE(import(session, writeRoster(session.dir.path() / "extras.xlsx", {txt("体育")},
-                                            {{num(85)}, {num(90)}, {num(80)}, {num(70)}}))
+    ASSERT_TRUE(importRoster(session, writeRoster(session.dir.path() / "extras.xlsx", {txt("体育")},
+                                                  {{num(85)}, {num(90)}, {num(80)}, {num(70)}}))
                     .isDone());
-    ASSERT_TRUE(import(session, session.dir.path() / "extras.xlsx", [](ImportWindow& window) {
+    ASSERT_TRUE(importRoster(session, session.dir.path() / "extras.xlsx", [](ImportWindow& window) {
                     window.columnList[6].checked = false;
                 }).isDone());
     EXPECT_FALSE(fs::exists(session.context.paths.extras()));
@@ -272,7 +249,7 @@ TEST(ExtraColumns, aLaterImportWithoutThemRemovesTheExtraTable) {
 TEST(ExtraColumns, anExtraTableThatCannotBeRemovedFailsTheImportNamingIt) {
     TestSession session;
     fs::create_directories(session.context.paths.extras());
-    const core::Outcome outcome = import(session, writeSixFields(session.dir.path() / "plain.xlsx"));
+    const core::Outcome outcome = importRoster(session, writeSixFields(session.dir.path() / "plain.xlsx"));
     ASSERT_TRUE(outcome.isFailed());
     EXPECT_EQ(outcome.failure().file.filename(), "fujia.edb");
     EXPECT_NE(utf8(session.desktop.messages.back().text).find("fujia.edb"), std::string::npos);
@@ -291,21 +268,21 @@ TEST(ExtraColumns, aFullDiskAtTheExtraTableKeepsTheEarlierStagingAndExtraTable) 
     {
         TestSession reference;
         needed += fs::file_size(reference.context.paths.roster());  // emptied
-        ASSERT_TRUE(import(reference, laterRoster(reference.dir.path())).isDone());
+        ASSERT_TRUE(importRoster(reference, laterRoster(reference.dir.path())).isDone());
         needed += fs::file_size(reference.context.paths.roster()) + fs::file_size(reference.context.paths.extras());
     }
     for (const bool oneByteShort : {true, false}) {
         SCOPED_TRACE(oneByteShort ? "one byte short" : "just enough for the extra table");
         TestSession session;
-        ASSERT_TRUE(import(session, writeRoster(session.dir.path() / "earlier.xlsx", {txt("体育")},
-                                                {{num(85)}, {num(90)}, {num(80)}, {num(70)}}))
+        ASSERT_TRUE(importRoster(session, writeRoster(session.dir.path() / "earlier.xlsx", {txt("体育")},
+                                                      {{num(85)}, {num(90)}, {num(80)}, {num(70)}}))
                         .isDone());
         const std::string staged = fileBytes(session.context.paths.staged());
         const std::string extras = fileBytes(session.context.paths.extras());
         session.desktop.messages.clear();
         session.store.setDiskSpace(needed - (oneByteShort ? 1 : 0));
 
-        const core::Outcome outcome = import(session, laterRoster(session.dir.path()));
+        const core::Outcome outcome = importRoster(session, laterRoster(session.dir.path()));
         if (!oneByteShort) {
             // The staged roster table does not fit after it: the extra table was written, the staging not.
             ASSERT_TRUE(outcome.isFailed());
