@@ -73,8 +73,7 @@ core::Outcome ImportWindow::commandOutcome() const {
                                       text::gbk(doing),
                                       text::gbk("没有导入任何记录，各列表保持不变。"),
                                       m_rosterError,
-                                      {},
-                                      {}});
+                                      {}, {}});
     };
     switch (m_outcome) {
         case Outcome::Imported:

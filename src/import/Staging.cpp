@@ -57,6 +57,7 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
         };
         const std::array<const tables::FieldDef*, 6> fields = {table.field(1), table.field(2), table.field(3),
                                                                table.field(4), table.field(5), table.field(6)};
+        const bool keepsPositions = !context.window.importedExtras.empty();
         for (std::size_t i = 0; i < table.recordCount(); ++i) {
             const char* record = table.record(i);
             if (!isOfGender(record)) {
@@ -66,7 +67,9 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
             for (int column = 0; column < 6; ++column) {
                 staging.setCellText(row, column, tables::fieldTextIn(record, fields[static_cast<std::size_t>(column)]));
             }
-            staging.setCellText(row, kRosterPositionColumn, text::fromInteger(static_cast<std::int64_t>(i)));
+            if (keepsPositions) {
+                staging.setCellText(row, kRosterPositionColumn, text::fromInteger(static_cast<std::int64_t>(i)));
+            }
         }
         store.close();
     }
@@ -92,8 +95,7 @@ core::Outcome writeStaging(core::CommandContext& context, const ui::ReportList& 
              text::gbk(doing),
              text::gbk("学生已导入名册，但没有写入分班名册，各列表仍是上一次的结果。"),
              store.lastError().empty() ? core::utf8FromPath(table) + ": failed" : store.lastError(),
-             {},
-             {}});
+             {}, {}});
     };
     if (!store.openEmptied(table)) {
         return failed("打开分班名册表");

@@ -22,9 +22,9 @@
 #include "core/Paths.h"
 #include "import/ImportWindow.h"
 #include "platform/qt/QtText.h"
-#include "support/TestSession.h"
 #include "text/Gb18030.h"
 #include "workbook/write/WorkbookWriter.h"
+#include "support/TestSession.h"
 
 namespace quorvel::app {
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "cli/Batch.h"
-#include "support/TestSession.h"
 #include "workbook/write/WorkbookWriter.h"
+#include "support/TestSession.h"
 
 namespace quorvel::batch {
 namespace {
