@@ -61,8 +61,8 @@ private:
     std::size_t m_at = 0;
 };
 
-std::string at(const Reader& reader, const char* what) {
-    return std::string(what) + " at offset " + std::to_string(reader.offset());
+std::string at(const Reader& reader, const std::string& what) {
+    return what + " at offset " + std::to_string(reader.offset());
 }
 
 }  // namespace
@@ -162,16 +162,15 @@ std::optional<ExtraTable> parseExtraTable(std::string_view bytes, std::string& e
         auto number = reader.text();
         std::vector<std::string> cells;
         cells.reserve(*columnCount);
-        for (std::uint32_t column = 0; number && column < *columnCount; ++column) {
+        while (number && cells.size() < *columnCount) {
             auto cell = reader.text();
             if (!cell) {
-                number.reset();
                 break;
             }
             cells.push_back(std::move(*cell));
         }
-        if (!number) {
-            error = at(reader, ("row " + std::to_string(row + 1) + " past the end").c_str());
+        if (!number || cells.size() < *columnCount) {
+            error = at(reader, "row " + std::to_string(row + 1) + " past the end");
             return std::nullopt;
         }
         table.numbers.push_back(std::move(*number));
