@@ -100,6 +100,15 @@ void ImportDialog::build() {
             m_model.columnList[static_cast<std::size_t>(row)].checked = item->checkState() == Qt::Checked;
         }
     });
+    // A column beyond the six fields shows its kind after its title; a double click switches it.
+    connect(m_columns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_columns->row(item);
+        if (m_model.isExtraColumn(row)) {
+            const auto kind = m_model.columnList[static_cast<std::size_t>(row)].kind;
+            m_model.setColumnKind(
+                row, kind == import::ExtraKind::Subject ? import::ExtraKind::Category : import::ExtraKind::Subject);
+        }
+    });
     place(new QGroupBox(QString(), columnGroup), "分组框4", 196, 14, 72, 146);
     auto* all = place(new QPushButton(u("全选"), columnGroup), "全选", 205, 39, 55, 21);
     connect(all, &QPushButton::clicked, this, [this] { m_model.selectAll(); });
@@ -121,8 +130,13 @@ void ImportDialog::refresh() {
     m_progress->setVisible(m_model.progressVisible);
     m_progress->setValue(m_model.progressPosition);
     m_columns->clear();
-    for (const auto& item : m_model.columnList) {
+    for (std::size_t index = 0; index < m_model.columnList.size(); ++index) {
+        const auto& item = m_model.columnList[index];
         auto* row = new QListWidgetItem(qt::fromGbk(item.text), m_columns);
+        if (m_model.isExtraColumn(static_cast<int>(index))) {
+            row->setText(qt::fromGbk(item.text) + u("（") + qt::fromGbk(import::kindName(item.kind)) + u("）"));
+            row->setToolTip(u("双击切换学科/类别"));
+        }
         row->setData(Qt::UserRole, item.data);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);

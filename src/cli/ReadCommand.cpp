@@ -8,6 +8,8 @@
 #include "cli/Output.h"
 #include "core/Paths.h"
 #include "import/CellText.h"
+#include "import/ColumnMapping.h"
+#include "import/ExtraColumns.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::batch {
@@ -92,6 +94,26 @@ void writeSheetLines(const workbook::Sheet& sheet, std::ostream& out) {
     out << piece;
 }
 
+std::string columnKindsLine(const workbook::Sheet& sheet) {
+    if (sheet.isBlank()) {
+        return {};
+    }
+    std::string line = "列类型";
+    bool field = false, extra = false;
+    for (int column = 0; column <= sheet.lastUsedColumn(); ++column) {
+        const std::string title = import::cellText(sheet.cell(0, column));
+        line += '\t';
+        if (import::rosterFieldIndex(title)) {
+            field = true;
+            line += "字段";
+        } else if (!title.empty()) {
+            extra = true;
+            line += text::gb18030ToUtf8Lossy(import::kindName(import::detectKind(sheet, column)));
+        }
+    }
+    return field && extra ? line + '\n' : std::string();
+}
+
 std::string sheetAsLines(const workbook::Sheet& sheet) {
     std::ostringstream out;
     writeSheetLines(sheet, out);
@@ -137,6 +159,9 @@ int runRead(const ReadOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     writeSheetLines(*sheet, out);
+    if (const std::string kinds = columnKindsLine(*sheet); !kinds.empty()) {
+        out << '\n' << kinds;
+    }
     out.flush();
     return kSuccess;
 }

@@ -10,6 +10,13 @@
 // text in thousands of cells, and the lines are written as they are made, so the output never has
 // to be held whole.
 //
+// When row 1 titles a roster, naming one of the six fields (学号 姓名 性别 指标分数一 指标分数二 总分)
+// or more, and also a column that is none of them, the rows are followed by an empty line and one
+// line of the columns' kinds: "列类型", then a tab and one entry per column from A: 字段 for one of
+// the six fields, 学科 or 类别 for the others as the import would keep them before the person
+// switches any, and nothing for a column without a title. A sheet of the six fields alone shows its
+// rows and nothing more.
+//
 // Without --sheet the sheet is the one the import reads (Sheet1, any case), or the first one when
 // there is none. A NAME matches a sheet by its exact name, else without regard to ASCII case, as
 // the spreadsheet application does.
@@ -35,6 +42,10 @@ inline constexpr std::size_t kLongestShownText = 32768;
 // The sheet's used rows as tab-separated lines, each ending in LF, written to `out` as they are made;
 // nothing for a blank sheet.
 void writeSheetLines(const workbook::Sheet& sheet, std::ostream& out);
+
+// The line of the columns' kinds described above, with its LF; empty for a sheet whose row 1 names
+// none of the six fields, or only them.
+std::string columnKindsLine(const workbook::Sheet& sheet);
 
 // The same lines as one text.
 std::string sheetAsLines(const workbook::Sheet& sheet);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AdjustmentHistory.h"
+#include "tables/ExtraTable.h"
 #include "ui/ReportList.h"
 #include "ui/TextControl.h"
 
@@ -41,6 +42,9 @@ struct MainWindowState {
     // The records the import window wrote to the roster table, for the import command to announce
     // once the staging is written too; empty when there is no success to tell.
     std::optional<int> importedRecords;
+    // The checked columns beyond the six that the import window read, one row per roster record in
+    // roster order (no 学号 yet): the staging writes them in the staged order. Empty without such columns.
+    tables::ExtraTable importedExtras;
 
     // The changes made by hand to the division on show.
     AdjustmentHistory adjustments;

@@ -188,11 +188,63 @@ std::vector<std::string> columnTitlesOf(const workbook::ReadResult& result) {
 void ImportWindow::readColumnTitles() {
     columnList.clear();
     columnMapping = {};
-    const std::vector<std::string> titles = columnTitlesOf(readWorkbook(core::pathFromGbk(workbookPathBox.text())));
+    const workbook::ReadResult& result = readWorkbook(core::pathFromGbk(workbookPathBox.text()));
+    const std::vector<std::string> titles = columnTitlesOf(result);
+    const workbook::Sheet* first =
+        result.ok() && !result.workbook.sheets.empty() ? &result.workbook.sheets.front() : nullptr;
     for (std::size_t column = 0; column < titles.size(); ++column) {
-        columnList.push_back({titles[column], static_cast<std::int32_t>(column + 1), false});
+        CheckItem item{titles[column], static_cast<std::int32_t>(column + 1), false};
+        // Kinds come from the sheet the titles come from; a field's column has none to find.
+        if (first != nullptr && !titles[column].empty() && !rosterFieldIndex(titles[column])) {
+            item.kind = detectKind(*first, static_cast<int>(column));
+        }
+        columnList.push_back(std::move(item));
     }
     notify();
+}
+
+bool ImportWindow::isExtraColumn(int index) const {
+    if (index < 0 || index >= static_cast<int>(columnList.size())) {
+        return false;
+    }
+    const CheckItem& item = columnList[static_cast<std::size_t>(index)];
+    const auto& sources = columnMapping.sources;
+    const bool mapped = std::any_of(sources.begin(), sources.end(), [index](const FieldSource& source) {
+        return source.kind == FieldSource::Kind::Column && source.column == index;
+    });
+    return !item.text.empty() && !rosterFieldIndex(item.text) && !mapped;
+}
+
+void ImportWindow::setColumnKind(int index, ExtraKind kind) {
+    if (index < 0 || index >= static_cast<int>(columnList.size())) {
+        return;
+    }
+    columnList[static_cast<std::size_t>(index)].kind = kind;
+    notify();
+}
+
+tables::ExtraTable ImportWindow::readExtraColumns(const workbook::Sheet& sheet) const {
+    tables::ExtraTable extras;
+    std::vector<int> kept;
+    for (int k = 0; k < static_cast<int>(columnList.size()); ++k) {
+        if (columnList[static_cast<std::size_t>(k)].checked && isExtraColumn(k)) {
+            kept.push_back(k);
+            extras.columns.push_back(
+                {columnList[static_cast<std::size_t>(k)].text, columnList[static_cast<std::size_t>(k)].kind});
+        }
+    }
+    if (kept.empty()) {
+        return extras;
+    }
+    extras.cells.reserve(static_cast<std::size_t>(std::max(sheet.rowCount() - 1, 0)));
+    for (int row = 1; row < sheet.rowCount(); ++row) {
+        std::vector<std::string>& cells = extras.cells.emplace_back();
+        cells.reserve(kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            cells.push_back(extraCellText(sheet.cell(row, kept[i]), extras.columns[i].kind));
+        }
+    }
+    return extras;
 }
 
 void ImportWindow::selectAll() {
@@ -234,6 +286,7 @@ void ImportWindow::runImport() {
     notify();
 
     m_importedRows = 0;
+    m_context.window.importedExtras = {};
     bool imported = false;
     m_shownMessage.clear();
     const std::string connection = connectionText(workbookPathBox.text());
@@ -286,12 +339,14 @@ void ImportWindow::runImport() {
             ++m_importedRows;
         }
         m_context.window.missingRosterColumns = missingFields(columnTitles(), columnMapping);
+        m_context.window.importedExtras = readExtraColumns(*sheet);
         // The roster must be on the disk before its success is told.
         if (!store.flush()) {
             imported = false;
             m_outcome = Outcome::RosterNotWritten;
             m_rosterError = store.lastError();
             store.close();  // its changes cannot be kept; the staging must not see half of them
+            m_context.window.importedExtras = {};
             if (!store.lastError().empty()) {
                 m_rosterError = store.lastError();  // the same reason, saying the changes are lost
             }

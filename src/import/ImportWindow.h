@@ -13,8 +13,9 @@
 
 #include "core/CommandContext.h"
 #include "import/ColumnMapping.h"
-#include "workbook/read/WorkbookReader.h"
+#include "import/ExtraColumns.h"
 #include "ui/TextControl.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::import {
 
@@ -45,6 +46,9 @@ struct CheckItem {
     std::string text;  // GBK
     std::int32_t data = 0;
     bool checked = false;
+    // What the column is kept as when it is an extra column (ImportWindow::isExtraColumn): found
+    // from its cells when the titles are read, switched by the person.
+    ExtraKind kind = ExtraKind::Category;
 };
 
 class ImportWindow {
@@ -83,7 +87,8 @@ public:
     void deselectAll();
     void invert();
     void exit();
-    // The start button: copies the checked columns of the sheet Sheet1 into the roster table.
+    // The start button: copies the checked columns of the sheet Sheet1 into the roster table, and
+    // hands its checked extra columns, with their kinds, to the staging (MainWindowState::importedExtras).
     void runImport();
     // Reads the column titles of the workbook in the workbook path box (row 1 of the first sheet,
     // from column A, as many as the used range is wide) into the column list, unchecked; the mapping
@@ -91,6 +96,11 @@ public:
     void readColumnTitles();
     // The column list's texts, by position.
     std::vector<std::string> columnTitles() const;
+    // Whether the run keeps column `index` in the extra table when it is checked: it has a title, that
+    // title names none of the six fields, and the mapping reads no field from it.
+    bool isExtraColumn(int index) const;
+    // Switches what column `index` is kept as; nothing for a position outside the list.
+    void setColumnKind(int index, ExtraKind kind);
 
     // RosterNotWritten: the rows were read but the roster table could not be written back; its changes
     // are dropped and the success message is not shown.
@@ -119,6 +129,8 @@ private:
     void setProgress(int position);
     // After a workbook choice: asks for the columns of the fields the titles do not name.
     void askForUnmatchedColumns();
+    // The extra columns of the sheet, their cells a row per roster record, for the staging.
+    tables::ExtraTable readExtraColumns(const workbook::Sheet& sheet) const;
 
     core::CommandContext& m_context;
     int m_importedRows = 0;

@@ -1,5 +1,6 @@
 #include "import/RosterCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/ExtraTable.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 #include "text/LineEscape.h"
@@ -219,12 +221,49 @@ struct KindWords {
     const char* heading;  // follows "以下" and the count
 };
 
-constexpr std::array<KindWords, 4> kKinds = {{
+constexpr std::array<KindWords, 5> kKinds = {{
     {FindingKind::LeftOut, "性别无法识别", "名学生性别无法识别，不会分到任何班级："},
     {FindingKind::ScoreNotANumber, "分数不是数字", "名学生的分数不是数字，按0分计算："},
+    {FindingKind::SubjectNotANumber, "学科成绩不是数字", "名学生的学科成绩不是数字，按缺少成绩计算："},
     {FindingKind::DuplicateNumber, "学号重复", "个学号重复，按学号手动分班时无法区分："},
     {FindingKind::EmptyNumber, "学号为空", "名学生没有学号，无法按学号手动分班："},
 }};
+
+// The subject cells of the extra table that hold a text, one finding per staged student, in roster
+// order. Nothing when the roster has no extra table or it does not match the staged roster table row
+// for row: then it is not the one this staging wrote, and the division will not use it either.
+std::vector<RosterFinding> subjectTexts(const tables::DataPaths& paths, TableRows& stagedRows,
+                                        const std::vector<int>& rosterPositionOf) {
+    std::string error;
+    const auto extras = tables::readExtraTable(paths, error);
+    std::vector<RosterFinding> findings;
+    if (!extras || extras->cells.size() != stagedRows.size()) {
+        return findings;
+    }
+    for (std::size_t row = 0; row < extras->cells.size(); ++row) {
+        if (extras->numbers[row] != stagedRows.cell(row, kNumber)) {
+            return {};
+        }
+        std::vector<FindingCell> texts;
+        for (std::size_t column = 0; column < extras->columns.size(); ++column) {
+            const std::string& cell = extras->cells[row][column];
+            if (extras->columns[column].kind == tables::ExtraColumn::Kind::Subject && !cell.empty() &&
+                tables::subjectHundredths(cell) == tables::kMissingHundredths) {
+                texts.push_back({extras->columns[column].title, cell});
+            }
+        }
+        if (!texts.empty()) {
+            findings.push_back({FindingKind::SubjectNotANumber,
+                                rosterPositionOf[row] + 1,
+                                std::string(stagedRows.cell(row, kNumber)),
+                                {std::string(stagedRows.cell(row, kName))},
+                                std::move(texts)});
+        }
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const RosterFinding& a, const RosterFinding& b) { return a.record < b.record; });
+    return findings;
+}
 
 }  // namespace
 
@@ -261,11 +300,12 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         return result;
     }
     TableRows stagedRows(*stagedTable);
-    // Each staged record once, its value 1 until a roster record claims it.
+    // Each staged record once, its value its position + 1 until a roster record claims it, then negated.
     FlatIndex<Identity, IdentityHash> staged(stagedRows.size());
     for (std::size_t i = 0; i < stagedRows.size(); ++i) {
-        staged.add(identityOf(stagedRows, i)) = 1;
+        staged.add(identityOf(stagedRows, i)) = static_cast<int>(i) + 1;
     }
+    std::vector<int> rosterPositionOf(stagedRows.size(), -1);  // by staged position
     result.checked = true;
 
     // A roster record is staged when the staged roster table holds a record with the same 学号, 姓名
@@ -284,7 +324,8 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
             scoreColumnUsed[score] = scoreColumnUsed[score] || !row[kFirstScore + score].empty();
         }
         if (int* unclaimed = staged.find(identityOf(row), [](int left) { return left > 0; })) {
-            *unclaimed = 0;
+            rosterPositionOf[static_cast<std::size_t>(*unclaimed - 1)] = static_cast<int>(i);
+            *unclaimed = -*unclaimed;
             stagedRecords.push_back(static_cast<int>(i));
         } else {
             leftOut.push_back({FindingKind::LeftOut,
@@ -347,13 +388,14 @@ RosterFindings checkRoster(tables::TableStore& store, const tables::DataPaths& p
         }
     }
 
+    std::vector<RosterFinding> subjects = subjectTexts(paths, stagedRows, rosterPositionOf);
     store.close();                                     // the staged roster table, current
     store.close(tables::displayPath(paths.roster()));  // the roster table, open below it
 
     for (const std::string& field : missingColumns) {
         result.findings.push_back({FindingKind::MissingColumn, 0, {}, {}, {{field, {}}}});
     }
-    for (auto* group : {&leftOut, &scores, &duplicates, &emptyNumbers}) {
+    for (auto* group : {&leftOut, &scores, &subjects, &duplicates, &emptyNumbers}) {
         for (auto& finding : *group) {
             result.findings.push_back(std::move(finding));
         }

@@ -11,6 +11,9 @@
 //   without being a number: a text that does not begin with one ("九十", "缺考"), or an empty cell
 //   in a column that the roster fills for some other student (a column empty for every student is
 //   taken as not used, and says nothing);
+// - SubjectNotANumber: staged students with a text in a subject column of the extra table (a column
+//   the import keeps beyond the six, tables/ExtraTable.h), which counts as missing, each such cell
+//   named by the column's title; blank cells say nothing;
 // - DuplicateNumber: a 学号 shared by two or more staged students, one finding per 学号, so an
 //   lock of it takes whichever comes first;
 // - EmptyNumber: staged students whose 学号 is empty or only blanks, whom no lock can name.
@@ -34,7 +37,7 @@
 
 namespace quorvel::import {
 
-enum class FindingKind { MissingColumn, LeftOut, ScoreNotANumber, DuplicateNumber, EmptyNumber };
+enum class FindingKind { MissingColumn, LeftOut, ScoreNotANumber, SubjectNotANumber, DuplicateNumber, EmptyNumber };
 
 // A cell that a finding is about: the field's name and the text as the roster table holds it.
 struct FindingCell {
@@ -49,8 +52,9 @@ struct RosterFinding {
     int record = 0;                  // roster record position from 1; the first of them for a shared 学号
     std::string number;              // 学号
     std::vector<std::string> names;  // 姓名: one, or each student sharing the 学号, in roster order
-    std::vector<FindingCell> cells;  // LeftOut: 性别; ScoreNotANumber: each such score; MissingColumn: the
-                                     // field, with the empty text; others none
+    std::vector<FindingCell> cells;  // LeftOut: 性别; ScoreNotANumber: each such score; SubjectNotANumber:
+                                     // each such subject, by its title; MissingColumn: the field, with the
+                                     // empty text; others none
 };
 
 struct RosterFindings {

@@ -22,6 +22,11 @@ bool openForStep(tables::TableStore& store, const std::filesystem::path& path) {
     return store.open(path) || store.isCurrent(path);
 }
 
+// The staging list's 班级 column stays empty until a division, and the staged roster table is written
+// without it. Until then it carries each student's position in the roster table, so that the sort
+// takes it along and the extra table can follow the staged order.
+constexpr int kRosterPositionColumn = 6;
+
 }  // namespace
 
 bool passesGenderTest(const std::string& genderText, const std::string& gender) {
@@ -52,6 +57,7 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
         };
         const std::array<const tables::FieldDef*, 6> fields = {table.field(1), table.field(2), table.field(3),
                                                                table.field(4), table.field(5), table.field(6)};
+        const bool keepsPositions = !context.window.importedExtras.empty();
         for (std::size_t i = 0; i < table.recordCount(); ++i) {
             const char* record = table.record(i);
             if (!isOfGender(record)) {
@@ -60,6 +66,9 @@ void collectGroup(core::CommandContext& context, const std::string& gender) {
             const int row = staging.insertRow(staging.rowCount());
             for (int column = 0; column < 6; ++column) {
                 staging.setCellText(row, column, tables::fieldTextIn(record, fields[static_cast<std::size_t>(column)]));
+            }
+            if (keepsPositions) {
+                staging.setCellText(row, kRosterPositionColumn, text::fromInteger(static_cast<std::int64_t>(i)));
             }
         }
         store.close();
@@ -118,6 +127,50 @@ core::Outcome writeStaging(core::CommandContext& context, const ui::ReportList& 
     return core::Outcome::done();
 }
 
+core::Outcome extrasFailed(core::CommandContext& context, const char* doing, const char* leftAs, std::string reason) {
+    return core::Outcome::failed(
+        {context.paths.extras(), text::gbk(doing), text::gbk(leftAs), std::move(reason), {}, {}});
+}
+
+// The import's extra columns in the staged order (the boys, then the girls of the staging list), each
+// row with its 学号, written whole or not at all. Nothing is written for a roster without extra columns.
+core::Outcome writeExtras(core::CommandContext& context, const ui::ReportList& boys) {
+    const tables::ExtraTable& imported = context.window.importedExtras;
+    if (imported.empty()) {
+        return core::Outcome::done();
+    }
+    tables::ExtraTable staged;
+    staged.columns = imported.columns;
+    const auto& girls = context.window.stagingList;
+    staged.numbers.reserve(static_cast<std::size_t>(boys.rowCount() + girls.rowCount()));
+    staged.cells.reserve(staged.numbers.capacity());
+    for (const ui::ReportList* group : {&boys, &girls}) {
+        for (int row = 0; row < group->rowCount(); ++row) {
+            const auto position =
+                static_cast<std::size_t>(text::toInteger(group->cellText(row, kRosterPositionColumn)));
+            staged.numbers.emplace_back(group->cellText(row, 0));
+            staged.cells.push_back(position < imported.cells.size()
+                                       ? imported.cells[position]
+                                       : std::vector<std::string>(imported.columns.size()));
+        }
+    }
+    std::string error;
+    if (!tables::writeExtraTable(context.paths, staged, error, context.store.diskSpace())) {
+        return extrasFailed(context, "写入附加列表",
+                            "学生已导入名册，但没有写入附加列表和分班名册，各列表仍是上一次的结果。", error);
+    }
+    return core::Outcome::done();
+}
+
+// A roster without extra columns leaves no extra table of an earlier roster behind.
+core::Outcome removeEarlierExtras(core::CommandContext& context) {
+    std::string error;
+    if (!context.window.importedExtras.empty() || tables::removeExtraTable(context.paths, error)) {
+        return core::Outcome::done();
+    }
+    return extrasFailed(context, "删除上一次的附加列表", "名册已导入并写入分班名册。", error);
+}
+
 }  // namespace
 
 core::Outcome reloadStagingList(core::CommandContext& context) {
@@ -142,6 +195,7 @@ core::Outcome runImportCommand(core::CommandContext& context) {
         return core::Outcome::failed({roster, text::gbk("清空学生名册表"), nothingImported, store.lastError(), {}, {}});
     }
     window.importedRecords.reset();
+    window.importedExtras = {};
     core::Outcome imported = context.importWindow ? context.importWindow->runModal(context) : core::Outcome::done();
     const std::optional<int> importedRecords = std::exchange(window.importedRecords, std::nullopt);
     if (imported.isFailed()) {
@@ -153,7 +207,11 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     ui::ReportList boys(ui::stagingColumns());
     boys.swapRows(window.stagingList);
     collectGroup(context, text::gbk("女"));
-    const core::Outcome staged = writeStaging(context, boys);
+    // The extra table first: when it cannot be written, the earlier staging stays whole with its own.
+    core::Outcome staged = writeExtras(context, boys);
+    if (staged.isDone()) {
+        staged = writeStaging(context, boys);
+    }
     // The staging list shows what the staged roster table holds, written or not.
     const core::Outcome reloaded = reloadStagingList(context);
     if (!staged.isDone()) {
@@ -166,6 +224,9 @@ core::Outcome runImportCommand(core::CommandContext& context) {
         failure.leftAs = text::gbk("名册已导入，但分班名册没有读进列表，各列表已清空。");
         failure.status = text::gbk("名册已导入，但分班名册没有读进列表。");
         return core::Outcome::failed(std::move(failure));
+    }
+    if (const core::Outcome removed = removeEarlierExtras(context); !removed.isDone()) {
+        return removed;
     }
     if (importedRecords) {
         showImportSuccess(context.desktop, *importedRecords);

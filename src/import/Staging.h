@@ -23,6 +23,12 @@ core::Outcome reloadStagingList(core::CommandContext& context);
 // girls in one write-back of the staged roster table), and tells the user (one message titled "提示")
 // of students the staging left out and of other doubtful cells.
 //
+// The roster's extra columns go to the extra table (tables/ExtraTable.h) in the staged order, written
+// just before the staged roster table: when it cannot be written, the import fails naming it and the
+// earlier staging stays, extra table and all. When the staged roster table then fails, the extra table
+// is already the new one; its 学号 per row tell its reader that it does not belong to the staging it
+// finds. A roster without extra columns removes the extra table once its staging is written.
+//
 // The import window's outcome is the command's when the staging was written: refused when it closed
 // without importing (the staging then shows the emptied roster, as before). Failed when the roster
 // table cannot be emptied (nothing else happens), when the import window failed (no staging), or when

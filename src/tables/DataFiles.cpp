@@ -18,6 +18,7 @@ constexpr std::string_view kTableFileSuffix = ".edb";
 std::filesystem::path DataPaths::division() const { return directory / "fenban.edb"; }
 std::filesystem::path DataPaths::roster() const { return directory / "xinxi.edb"; }
 std::filesystem::path DataPaths::staged() const { return directory / "banji.edb"; }
+std::filesystem::path DataPaths::extras() const { return directory / "fujia.edb"; }
 std::filesystem::path DataPaths::templateWorkbook() const {
     return directory / std::filesystem::path(u8"学生名册模板.xls");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The program's four data files in its own directory: the three tables and the roster template
-// workbook, and their creation at start-up when missing.
+// workbook, and their creation at start-up when missing; and where the extra table lies.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +20,9 @@ struct DataPaths {
     std::filesystem::path roster() const;            // xinxi.edb
     std::filesystem::path staged() const;            // banji.edb
     std::filesystem::path templateWorkbook() const;  // 学生名册模板.xls
+    // fujia.edb: the roster's extra columns (ExtraTable.h), there only while the roster has some;
+    // never created at start-up.
+    std::filesystem::path extras() const;
 };
 
 struct DataFilesReport {

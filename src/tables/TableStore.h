@@ -122,6 +122,9 @@ public:
     // Test seam: from now on, table files may take this many bytes in all before the disk counts as
     // full (see SafeFile.h); nullopt, the default, is a real disk.
     void setDiskSpace(std::optional<DiskSpace> bytes) { m_diskSpace = bytes; }
+    // That budget, for a file written beside the tables that shares the disk (the extra table);
+    // nullptr on a real disk.
+    DiskSpace* diskSpace() { return m_diskSpace ? &*m_diskSpace : nullptr; }
 
 private:
     struct OpenTable;

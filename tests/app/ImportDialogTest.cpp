@@ -22,6 +22,7 @@
 #include "core/Paths.h"
 #include "import/ImportWindow.h"
 #include "platform/qt/QtText.h"
+#include "text/Gb18030.h"
 #include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
 
@@ -359,6 +360,31 @@ TEST(ImportDialog, theTemplateNeverOpensTheColumnDialogAndCancellingMapsNothing)
         dialog->reject();
     }));
     EXPECT_TRUE(open.model.columnMapping.empty());
+}
+
+TEST(ImportDialog, aColumnBeyondTheSixFieldsShowsItsKindAndADoubleClickSwitchesIt) {
+    OpenDialog open;
+    open.create();
+    const auto roster = writeRoster(open.session.dir.path() / "extras.xlsx",
+                                    {"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分", "体育"});
+    open.session.desktop.fileAnswers = {roster};
+    open.control<QPushButton>("选择1")->click();
+
+    auto* columns = open.control<QListWidget>("选择列表框1");
+    ASSERT_EQ(columns->count(), 7);
+    EXPECT_EQ(columns->item(0)->text(), u("学号")) << "a field's column shows its title alone";
+    EXPECT_EQ(columns->item(6)->text(), u("体育（学科）"));
+    EXPECT_EQ(open.model.columnList[6].text, text::gbk("体育")) << "the title itself is unchanged";
+
+    emit columns->itemDoubleClicked(columns->item(6));
+    EXPECT_EQ(open.model.columnList[6].kind, import::ExtraKind::Category);
+    EXPECT_EQ(columns->item(6)->text(), u("体育（类别）"));
+    EXPECT_EQ(columns->item(6)->checkState(), Qt::Checked) << "the check stays";
+    emit columns->itemDoubleClicked(columns->item(6));
+    EXPECT_EQ(open.model.columnList[6].kind, import::ExtraKind::Subject);
+
+    emit columns->itemDoubleClicked(columns->item(3));
+    EXPECT_EQ(columns->item(3)->text(), u("指标分数一")) << "a field's column has no kind to switch";
 }
 
 TEST(ImportDialog, theBackgroundIsA1250By780PictureOf24Bits) {

@@ -63,14 +63,16 @@ fs::path saveSheets(const fs::path& path, std::vector<workbook::OutSheet> sheets
 workbook::OutSheet namedSheet(const std::string& name) { return {name, {{OutCell::ofText(name)}}}; }
 
 // The roster of writers/roster.py and writers/roster.pl as read prints it: the first sheet is 说明,
-// so this is the sheet named SHEET1.
+// so this is the sheet named SHEET1. Its column 备注 is none of the six fields: the kinds line follows.
 const char* const kExpected =
     "学号\t姓名\t性别\t指标分数一\t指标分数二\t总分\t备注\t\n"
     "001\t张三\t男\t90\t85.5\t175.5\ta\\tb\t\n"
     "002\t李四\t女\t-3\t0.001\t123456789012\tline1\\nline2\t\n"
     "3\t王五\t男\t\t2024年9月1日\t2024年9月1日8时30分15秒\tC:\\\\dir\\\\\t\n"
     "\t\t\t\t\t\t\t\n"
-    "005\t 钱七 \tM\t真\t假\t2024年9月1日8时30分\t2024年9月1日9时\t尾\n";
+    "005\t 钱七 \tM\t真\t假\t2024年9月1日8时30分\t2024年9月1日9时\t尾\n"
+    "\n"
+    "列类型\t字段\t字段\t字段\t字段\t字段\t字段\t类别\t\n";
 
 struct Writer {
     const char* name;
@@ -185,6 +187,33 @@ TEST(ReadCommand, startsAtA1WhereverTheDataStartAndEscapesEveryLineBreak) {
     EXPECT_EQ(read.status, 0);
     EXPECT_EQ(read.out, "\t\t\t\n\t\t\t\n\t\ta\\\\b\\tc\\r\\nd\t0.29\n\t\t-0.5\t\n");
     EXPECT_EQ(escapeForLine("\\\t\r\n"), "\\\\\\t\\r\\n");
+}
+
+// The kinds line: after a roster's rows when row 1 names a column beyond the six fields, each column's
+// kind under its position; never for the six fields alone, nor for a sheet that names none of them.
+TEST(ReadCommand, aRosterWithColumnsBeyondTheSixFieldsEndsWithTheirKinds) {
+    TempDir dir;
+    const auto t = [](const char* text) { return OutCell::ofText(text); };
+    const auto n = [](double value) { return OutCell::ofNumber(value); };
+    workbook::OutSheet roster{"Sheet1",
+                              {{t("学号"), t("体育"), {}, t("住校"), t("总分"), t("空列")},
+                               {t("001"), n(85), n(1), t("是"), n(170), {}},
+                               {t("002"), t(" 92.5 "), {}, {}, n(160), {}},
+                               {t("003"), {}, {}, t("否"), n(150), t(" ")}}};
+    const CliRun read = cli({"read", saveSheets(dir.path() / "extras.xlsx", {roster}).string()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const auto shown = lines(read.out);
+    ASSERT_EQ(shown.size(), 4u + 2u) << read.out;
+    EXPECT_EQ(shown[4], "");
+    EXPECT_EQ(shown[5], "列类型\t字段\t学科\t\t类别\t字段\t类别");
+
+    workbook::OutSheet sixFields{"Sheet1",
+                                 {{t("学号"), t("姓名"), t("性别"), t("指标分数一"), t("指标分数二"), t("总分")},
+                                  {t("001"), t("甲"), t("男"), n(90), n(80), n(170)}}};
+    EXPECT_EQ(cli({"read", saveSheets(dir.path() / "six.xlsx", {sixFields}).string()}).out,
+              "学号\t姓名\t性别\t指标分数一\t指标分数二\t总分\n001\t甲\t男\t90\t80\t170\n");
+    workbook::OutSheet notARoster{"Sheet1", {{t("说明")}, {t("名册在第二页")}}};
+    EXPECT_EQ(cli({"read", saveSheets(dir.path() / "note.xlsx", {notARoster}).string()}).out, "说明\n名册在第二页\n");
 }
 
 struct SheetCase {

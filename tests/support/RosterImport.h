@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,22 +16,28 @@
 
 namespace quorvel::testing {
 
-// The import window as a user drives it: the roster is chosen in the file dialog and started.
+// The import window as a user drives it: the roster is chosen in the file dialog and started, after
+// `adjust` (when given) changed the checks or the kinds of the columns.
 class ChoosingWindow : public core::ImportWindowHost {
 public:
-    explicit ChoosingWindow(std::filesystem::path roster) : m_roster(std::move(roster)) {}
+    explicit ChoosingWindow(std::filesystem::path roster, std::function<void(import::ImportWindow&)> adjust = {})
+        : m_roster(std::move(roster)), m_adjust(std::move(adjust)) {}
     core::Outcome runModal(core::CommandContext& context) override {
         import::ImportWindow window(context);
         window.created();
         window.workbookPathBox.setText(core::gbkFromPath(m_roster));
         window.readColumnTitles();
         window.selectAll();
+        if (m_adjust) {
+            m_adjust(window);
+        }
         window.runImport();
         return window.commandOutcome();
     }
 
 private:
     std::filesystem::path m_roster;
+    std::function<void(import::ImportWindow&)> m_adjust;
 };
 
 inline void writeCsv(const std::filesystem::path& path, const std::vector<Student>& students) {
