@@ -243,9 +243,14 @@ bool divided(core::CommandContext& context, const DivideOptions& options, std::s
     const std::string classes = text::utf8ToGb18030(options.classes).value_or("2");
     division::BalanceOptions balance;
     balance.drawNumber = options.drawNumber;
+    division::BalanceRequest request;
+    request.items = {options.balanceSubjects, options.spreadCategories};
+    for (const DivideOptions::ClassSize& size : options.classSizes) {
+        request.classSizes.emplace_back(size.classNumber, size.students);
+    }
     std::vector<division::RuleIssue> issues;
     const core::Outcome outcome = options.method == DivideOptions::Method::Balanced
-                                      ? division::divideBalancedInto(context, classes, balance, &issues)
+                                      ? division::divideBalancedInto(context, classes, balance, &issues, request)
                                       : division::divideInto(context, classes);
     unmetRules = division::unmetRuleCount(issues);
     if (!outcome.isDone()) {

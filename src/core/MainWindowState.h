@@ -48,6 +48,11 @@ struct MainWindowState {
 
     // The changes made by hand to the division on show.
     AdjustmentHistory adjustments;
+    // The extra columns the balanced division on show evens (titles, GBK) and whether it was given class
+    // sizes: its summary lines about them are worked out again after each change by hand.
+    std::vector<std::string> balancedSubjects;
+    std::vector<std::string> spreadCategories;
+    bool classSizesSet = false;
 };
 
 // The refusal of every command that needs the division of the roster on show, after an import (GBK).

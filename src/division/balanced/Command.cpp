@@ -8,6 +8,7 @@
 #include "division/ClassSummary.h"
 #include "division/DivisionSteps.h"
 #include "division/PlainDivision.h"
+#include "tables/ExtraTable.h"
 #include "rules/RulesEditor.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -142,10 +143,66 @@ std::string balanceLine(const BalanceFigures& figures) {
 
 core::Outcome runBalancedDivisionCommand(core::CommandContext& context) { return runBalancedDivision(context, {}); }
 
+namespace {
+
+// The page 均衡项目 as a request: its ticked columns (every one when the roster has none) and its sizes.
+BalanceRequest requestOf(const ui::BalancedChoice& choice) {
+    BalanceRequest request;
+    if (!choice.items.empty()) {
+        request.items.subjects.emplace();
+        request.items.categories.emplace();
+        for (const ui::BalanceItem& item : choice.items) {
+            if (item.chosen) {
+                (item.subject ? *request.items.subjects : *request.items.categories).push_back(item.title);
+            }
+        }
+    }
+    for (std::size_t c = 0; c < choice.classSizes.size(); ++c) {
+        if (choice.classSizes[c] > 0) {
+            request.classSizes.emplace_back(static_cast<std::int32_t>(c + 1), choice.classSizes[c]);
+        }
+    }
+    return request;
+}
+
+// The extra columns of the roster, for the dialog's page 均衡项目; none when they cannot be read.
+std::vector<ui::BalanceItem> extraColumnItems(const tables::DataPaths& paths) {
+    std::string error;
+    std::vector<ui::BalanceItem> items;
+    if (const auto table = tables::readExtraTable(paths, error)) {
+        for (const tables::ExtraColumn& column : table->columns) {
+            items.push_back({column.title, column.kind == tables::ExtraColumn::Kind::Subject, true});
+        }
+    }
+    return items;
+}
+
+// The sizes per class (0: shares the rest), or the refusal of a class the division does not have.
+std::optional<std::vector<std::int32_t>> sizesPerClass(const BalanceRequest& request, std::int32_t classCount,
+                                                       std::string& problem) {
+    std::vector<std::int32_t> sizes;
+    if (request.classSizes.empty()) {
+        return sizes;
+    }
+    sizes.assign(static_cast<std::size_t>(classCount), 0);
+    for (const auto& [classNumber, students] : request.classSizes) {
+        if (classNumber < 1 || classNumber > classCount) {
+            problem = text::gbk("只分") + text::fromInteger(classCount) + text::gbk("个班，没有第") +
+                      text::fromInteger(classNumber) + text::gbk("班，没有分班。");
+            return std::nullopt;
+        }
+        sizes[static_cast<std::size_t>(classNumber) - 1] = students;
+    }
+    return sizes;
+}
+
+}  // namespace
+
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options) {
     auto& window = context.window;
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
-    rules::RulesEditor editor(context.rulesFile, window.stagingList, window.classCount);
+    rules::RulesEditor editor(context.rulesFile, window.stagingList, window.classCount,
+                              extraColumnItems(context.paths));
     const auto choice = context.desktop.balancedDivisionDialog(editor);
     if (!choice) {
         return core::Outcome::refused({});
@@ -153,7 +210,7 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
     if (choice->drawNumber) {
         options.drawNumber = choice->drawNumber;
     }
-    return divideBalancedInto(context, choice->classCount, std::move(options));
+    return divideBalancedInto(context, choice->classCount, std::move(options), nullptr, requestOf(*choice));
 }
 
 std::size_t unmetRuleCount(const std::vector<RuleIssue>& issues) {
@@ -164,12 +221,36 @@ std::size_t unmetRuleCount(const std::vector<RuleIssue>& issues) {
 }
 
 core::Outcome divideBalancedInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount,
-                                 BalanceOptions options, std::vector<RuleIssue>* issues) {
+                                 BalanceOptions options, std::vector<RuleIssue>* issues,
+                                 const BalanceRequest& request) {
     auto& window = context.window;
+    const std::string statusBefore = window.statusLine.text();
     if (auto taken = takeClassCount(context, typedClassCount); !taken.isDone()) {
         return taken;
     }
     const std::int32_t classCount = classCountFromBox(window.classCountBox.text());
+    std::vector<BalancedStudent> students = stagedStudents(window.stagingList);
+    const auto locks = rules::rulesFileLocks(context.rulesFile);
+    const rules::GroupRules groups = rules::readGroupRules(context.rulesFile);
+    // What cannot be divided as asked is said before anything is written.
+    std::string problem, itemsNote;
+    const std::optional<ChosenItems> items =
+        chooseItems(context.paths, window.stagingList, request.items, problem, itemsNote);
+    std::optional<std::vector<std::int32_t>> sizes;
+    if (items) {
+        addItems(students, *items);
+        sizes = sizesPerClass(request, classCount, problem);
+    }
+    if (sizes && !sizes->empty()) {
+        if (auto why = classSizesProblem(students, classCount, *locks, groups, *sizes)) {
+            problem = *why;
+        }
+    }
+    if (!problem.empty()) {
+        window.statusLine.setText(statusBefore);
+        return core::refuse(context, problem);
+    }
+    options.classSizes = *sizes;
     window.statusLine.setText(text::gbk("正在均衡分班，请稍后......"));
     context.desktop.showWaitCursor();
     // A long division keeps the window answering; the program refuses any other command meanwhile.
@@ -179,9 +260,7 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
         }
         context.desktop.pumpEvents();
     };
-    const auto locks = rules::rulesFileLocks(context.rulesFile);
-    const BalancedResult result = balanceClasses(stagedStudents(window.stagingList), classCount, *locks,
-                                                 rules::readGroupRules(context.rulesFile), options);
+    const BalancedResult result = balanceClasses(students, classCount, *locks, groups, options);
     if (auto written =
             writeDivisionTable(context, [&](int row) { return result.classes[static_cast<std::size_t>(row)]; });
         !written.isDone()) {
@@ -189,11 +268,14 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
     }
     window.classCount = classCount;
     window.rosterImportedSinceDivision = false;
+    window.balancedSubjects = items->subjectTitles;
+    window.spreadCategories = items->categoryTitles;
+    window.classSizesSet = !options.classSizes.empty();
     if (issues != nullptr) {
         *issues = result.issues;
     }
     // What follows the balance line describes this division as it was made; the adjustments keep it.
-    std::string trailingLines;
+    std::string trailingLines = itemsNote;
     for (const RuleIssue& issue : result.issues) {
         trailingLines += describe(issue) + "\r\n";
     }
@@ -205,7 +287,8 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
     // The balance line counts boys and girls as the staging tells them, and the score bands, so it reads
     // the division table (current while the lines are written) rather than the summary's sums.
     return showDivision(context, [&](const std::vector<ClassSums>&) {
-        window.summaryBox.append(balanceLine(balanceFigures(context.store, classCount)));
+        window.summaryBox.append(
+            balanceAndItemLines(context.store, classCount, window.stagingList, *items, window.classSizesSet));
         window.summaryBox.append(trailingLines);
     });
 }

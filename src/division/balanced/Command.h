@@ -10,6 +10,7 @@
 
 #include "core/CommandContext.h"
 #include "division/ClassSummary.h"
+#include "division/balanced/ChosenItems.h"
 #include "division/balanced/Division.h"
 #include "ui/ReportList.h"
 
@@ -56,10 +57,20 @@ core::Outcome runBalancedDivisionCommand(core::CommandContext& context);
 // The same with a draw number (the summary then ends with "摇号号码：N") or a progress call; a draw
 // number chosen in the dialog takes the place of the one given.
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options);
+// What a balanced division is asked besides the class count and the draw number: the extra columns to
+// even, and set sizes (class, students) for some classes.
+struct BalanceRequest {
+    ItemRequest items;
+    std::vector<std::pair<std::int32_t, std::int32_t>> classSizes;
+};
+
 // The same past the dialog, for the class count as typed there (GBK; nullopt keeps the last one).
-// `issues`, when given, receives what the division could not meet (done only).
+// `issues`, when given, receives what the division could not meet (done only). A request that names a
+// column the roster does not have, a class outside the count or sizes that cannot hold the roster is
+// refused with a message and nothing divided.
 core::Outcome divideBalancedInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount,
-                                 BalanceOptions options, std::vector<RuleIssue>* issues = nullptr);
+                                 BalanceOptions options, std::vector<RuleIssue>* issues = nullptr,
+                                 const BalanceRequest& request = {});
 
 // How many of the issues are rules not met (未满足, 未找到, 未读取), not hints (提示).
 std::size_t unmetRuleCount(const std::vector<RuleIssue>& issues);

@@ -1,0 +1,52 @@
+#pragma once
+// The roster's extra columns in a balanced division (均衡项目): which ones it evens (the dialog's page,
+// or --balance and --spread), the students' cells as the division takes them, and the summary's words
+// about them: each item's spread on the balance line and a line per class with the items' figures.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "division/balanced/Division.h"
+#include "tables/DataFiles.h"
+#include "tables/TableStore.h"
+#include "ui/ReportList.h"
+
+namespace quorvel::division {
+
+// Titles (GBK) of the extra columns to even; nullopt takes every subject, or every category.
+struct ItemRequest {
+    std::optional<std::vector<std::string>> subjects;
+    std::optional<std::vector<std::string>> categories;
+};
+
+// The chosen extra columns, resolved against the extra table of the staged roster.
+struct ChosenItems {
+    std::vector<std::string> subjectTitles;
+    std::vector<std::string> categoryTitles;
+    std::vector<std::vector<std::string>> categoryValues;  // per category, its values in first-seen order
+    std::vector<std::vector<std::int32_t>> subjects;       // [student][subject], hundredths or kMissingSubject
+    std::vector<std::vector<std::int32_t>> categories;     // [student][category], an index of its values
+
+    bool empty() const { return subjectTitles.empty() && categoryTitles.empty(); }
+};
+
+// Reads the data folder's extra table for the staged students and takes the requested columns.
+// nullopt with `problem` (a GBK sentence) when a title names no extra column of that kind, or the table
+// cannot be read. No items when the roster has no extra column; none either, with `note` (a GBK line
+// for the summary), when the table is not of the staged roster.
+std::optional<ChosenItems> chooseItems(const tables::DataPaths& paths, const ui::ReportList& staging,
+                                       const ItemRequest& request, std::string& problem, std::string& note);
+
+// Gives each student (in staging order) the chosen subjects and categories.
+void addItems(std::vector<BalancedStudent>& students, const ChosenItems& items);
+
+// The summary's lines after the class lines for a balanced division: the balance line, with each
+// chosen item's spread when there are items, then a line per class with the items' figures (a
+// category of more than 8 values shows only its spread). `store` has the division table current; it is
+// left at its first record.
+std::string balanceAndItemLines(tables::TableStore& store, std::int32_t classCount, const ui::ReportList& staging,
+                                const ChosenItems& items, bool sizesSet);
+
+}  // namespace quorvel::division
