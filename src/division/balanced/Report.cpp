@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -21,13 +22,15 @@ RuleIssue issueOf(RuleIssueKind kind) {
 class Report {
 public:
     Report(const std::vector<BalancedStudent>& students, std::int32_t classCount, const Constraints& rules,
-           const GroupRules& groups, const std::vector<ClassNumber>& classes, bool searchCut)
+           const GroupRules& groups, const std::vector<ClassNumber>& classes, bool searchCut,
+           const std::vector<std::int64_t>& sizeTargets)
         : m_students(students),
           m_classCount(classCount),
           m_rules(rules),
           m_groups(groups),
           m_classes(classes),
-          m_searchCut(searchCut) {}
+          m_searchCut(searchCut),
+          m_sizeTargets(sizeTargets) {}
 
     std::vector<RuleIssue> issues() {
         m_issues = m_rules.unknownNumbers;
@@ -36,7 +39,11 @@ public:
         togetherGroupsInConflict();
         togetherGroupsSplit();
         apartGroupsShared();
-        countsUneven();
+        if (m_sizeTargets.empty()) {
+            countsUneven();
+        } else {
+            countsUnevenInProportion();
+        }
         namesakesShared();
         if (m_rules.crowdedNamesakes > 0) {
             RuleIssue issue = issueOf(RuleIssueKind::NamesakesTooMany);
@@ -188,6 +195,51 @@ private:
         }
     }
 
+    // With set sizes: a class off its size by more than one, or a gender's counts whose shares of the
+    // classes (count − size × the gender's part of the roster) differ by more than one student.
+    void countsUnevenInProportion() {
+        const std::size_t classes = m_sizeTargets.size();
+        std::vector<std::array<std::int64_t, 4>> counts(classes, {0, 0, 0, 0});
+        std::int64_t placed = 0;
+        std::array<std::int64_t, 4> totals{0, 0, 0, 0};
+        for (StudentIndex student = 0; student < m_students.size(); ++student) {
+            if (inClass(student)) {
+                auto& count = counts[static_cast<std::size_t>(m_classes[student] - 1)];
+                const std::size_t gender = 1 + genderIndex(m_students[student].gender);
+                ++count[0];
+                ++count[gender];
+                ++totals[gender];
+                ++placed;
+            }
+        }
+        std::int64_t sizeOff = 0;
+        for (std::size_t classIndex = 0; classIndex < classes; ++classIndex) {
+            sizeOff = std::max(sizeOff, std::abs(counts[classIndex][0] - m_sizeTargets[classIndex]));
+        }
+        if (sizeOff > 0) {
+            RuleIssue issue = issueOf(RuleIssueKind::SizesUneven);
+            issue.amount = sizeOff;
+            m_issues.push_back(std::move(issue));
+        }
+        const RuleIssueKind kinds[3] = {RuleIssueKind::BoysUneven, RuleIssueKind::GirlsUneven,
+                                        RuleIssueKind::OthersUneven};
+        for (std::size_t gender = 1; gender < 4 && placed > 0; ++gender) {
+            std::int64_t high = std::numeric_limits<std::int64_t>::min();
+            std::int64_t low = std::numeric_limits<std::int64_t>::max();
+            for (const auto& count : counts) {
+                const std::int64_t share = count[gender] * placed - count[0] * totals[gender];
+                high = std::max(high, share);
+                low = std::min(low, share);
+            }
+            const std::int64_t difference = (high - low + placed - 1) / placed;
+            if (difference > 1) {
+                RuleIssue issue = issueOf(kinds[gender - 1]);
+                issue.amount = difference;
+                m_issues.push_back(std::move(issue));
+            }
+        }
+    }
+
     void namesakesShared() {
         std::int64_t shared = 0;
         std::vector<std::string> examples;
@@ -214,6 +266,7 @@ private:
     const GroupRules& m_groups;
     const std::vector<ClassNumber>& m_classes;
     const bool m_searchCut;
+    const std::vector<std::int64_t>& m_sizeTargets;
     std::vector<RuleIssue> m_issues;
 };
 
@@ -221,8 +274,9 @@ private:
 
 std::vector<RuleIssue> unmetRules(const std::vector<BalancedStudent>& students, std::int32_t classCount,
                                   const Constraints& rules, const GroupRules& groups,
-                                  const std::vector<ClassNumber>& classes, bool searchCut) {
-    return Report(students, classCount, rules, groups, classes, searchCut).issues();
+                                  const std::vector<ClassNumber>& classes, bool searchCut,
+                                  const std::vector<std::int64_t>& sizeTargets) {
+    return Report(students, classCount, rules, groups, classes, searchCut, sizeTargets).issues();
 }
 
 }  // namespace quorvel::division::balanced

@@ -9,12 +9,13 @@
 namespace quorvel::division::balanced {
 namespace {
 
-// Whether a student of the kind may go from the larger class (by one) to the smaller: it must leave
-// the counts of its gender as even as they were (the larger has one more), and of its band no less
-// even (the larger has more).
+// Whether a student of the kind may go from the larger class (by one) to the smaller: neither has a
+// set size, and it must leave the counts of its gender as even as they were (the larger has one more),
+// and of its band no less even (the larger has more).
 bool transferKeepsCounts(const ClassState& larger, const ClassState& smaller, std::size_t kind) {
     const std::size_t gender = genderOfKind(kind);
-    return larger.genders[gender] == smaller.genders[gender] + 1 && larger.kinds[kind] > smaller.kinds[kind];
+    return !larger.sizeSet && !smaller.sizeSet && larger.genders[gender] == smaller.genders[gender] + 1 &&
+           larger.kinds[kind] > smaller.kinds[kind];
 }
 
 // Whether students of two kinds of one gender may trade places between the classes: the same kind
