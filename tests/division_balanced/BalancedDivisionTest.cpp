@@ -226,7 +226,8 @@ TEST(BalancedDivision, fixedRostersSettleInAboutTheStepsAndAtTheSpreadsTheyTakeT
         std::int64_t steps;             // what the search takes today
         std::array<double, 3> spreads;  // 总分, 指标分数一, 指标分数二
     } rosters[] = {
-        {"template200in4", 1, 200, 4, 60, 14810, {0.02, 0.02, 0}},
+        // The whole roster's tenths mended (they were 3 apart) at a hundredth or two of 指标分数.
+        {"template200in4", 1, 200, 4, 60, 14810, {0.02, 0.04, 0.04}},
         {"odd203in4", 2, 203, 4, 60, 22038, {1.0 / 51, 1.0 / 51, 3.0 / 850}},
         {"boysOnly90in3", 4, 90, 3, 100, 4956, {1.0 / 30, 0, 1.0 / 30}},
         {"girlsMostly120in7", 5, 120, 7, 10, 17172, {1.0 / 17, 2.0 / 17, 2.0 / 17}},
@@ -504,33 +505,8 @@ struct Mix {
 };
 
 Mix mixOf(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes, int count) {
-    std::map<std::pair<int, int>, std::vector<std::int64_t>> bandCounts;  // (gender, tenth) → per class
-    for (const Gender gender : {Gender::Boy, Gender::Girl, Gender::Other}) {
-        std::vector<std::int32_t> totals;
-        for (const auto& student : students) {
-            if (student.gender == gender) {
-                totals.push_back(student.scores[0]);
-            }
-        }
-        std::sort(totals.rbegin(), totals.rend());
-        for (std::size_t i = 0; i < students.size(); ++i) {
-            if (students[i].gender != gender || classes[i] < 1 || classes[i] > count) {
-                continue;
-            }
-            const auto higher =
-                std::lower_bound(totals.begin(), totals.end(), students[i].scores[0], std::greater<>()) -
-                totals.begin();
-            const int tenth = static_cast<int>(higher * 10 / static_cast<std::ptrdiff_t>(totals.size()));
-            auto& perClass = bandCounts[{static_cast<int>(gender), tenth}];
-            perClass.resize(static_cast<std::size_t>(count), 0);
-            ++perClass[static_cast<std::size_t>(classes[i]) - 1];
-        }
-    }
     Mix mix;
-    for (const auto& [band, perClass] : bandCounts) {
-        mix.bandDifference = std::max(mix.bandDifference, *std::max_element(perClass.begin(), perClass.end()) -
-                                                              *std::min_element(perClass.begin(), perClass.end()));
-    }
+    mix.bandDifference = tenthCountDifference(students, classes, count, true);
     std::vector<double> sum(static_cast<std::size_t>(count), 0), squares(sum), size(sum);
     for (std::size_t i = 0; i < students.size(); ++i) {
         if (classes[i] >= 1 && classes[i] <= count) {

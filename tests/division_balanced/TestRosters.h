@@ -85,6 +85,43 @@ inline std::vector<BalancedStudent> roster(int count, std::uint32_t seed, int bo
     return out;
 }
 
+// Over every tenth of the roster ranked by 总分 (of each gender when byGender; equal totals in the
+// tenth of the first of them): the largest difference of its count between two of classes 1…count.
+inline std::int64_t tenthCountDifference(const std::vector<BalancedStudent>& students,
+                                         const std::vector<std::int32_t>& classes, int count, bool byGender) {
+    std::map<std::pair<int, int>, std::vector<std::int64_t>> bandCounts;  // (gender, tenth) → per class
+    for (const Gender gender : {Gender::Boy, Gender::Girl, Gender::Other}) {
+        std::vector<std::int32_t> totals;
+        for (const auto& student : students) {
+            if (!byGender || student.gender == gender) {
+                totals.push_back(student.scores[0]);
+            }
+        }
+        std::sort(totals.rbegin(), totals.rend());
+        for (std::size_t i = 0; i < students.size(); ++i) {
+            if ((byGender && students[i].gender != gender) || classes[i] < 1 || classes[i] > count) {
+                continue;
+            }
+            const auto higher =
+                std::lower_bound(totals.begin(), totals.end(), students[i].scores[0], std::greater<>()) -
+                totals.begin();
+            const int tenth = static_cast<int>(higher * 10 / static_cast<std::ptrdiff_t>(totals.size()));
+            auto& perClass = bandCounts[{static_cast<int>(gender), tenth}];
+            perClass.resize(static_cast<std::size_t>(count), 0);
+            ++perClass[static_cast<std::size_t>(classes[i]) - 1];
+        }
+        if (!byGender) {
+            break;
+        }
+    }
+    std::int64_t difference = 0;
+    for (const auto& [band, perClass] : bandCounts) {
+        difference = std::max(difference, *std::max_element(perClass.begin(), perClass.end()) -
+                                              *std::min_element(perClass.begin(), perClass.end()));
+    }
+    return difference;
+}
+
 // How many rules of each kind randomRules draws.
 struct RuleCounts {
     int locks = 0;          // keys a… naming random students, classes 1…N (the 22nd names class 0)
