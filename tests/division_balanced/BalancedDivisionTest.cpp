@@ -226,8 +226,7 @@ TEST(BalancedDivision, fixedRostersSettleInAboutTheStepsAndAtTheSpreadsTheyTakeT
         std::int64_t steps;             // what the search takes today
         std::array<double, 3> spreads;  // 总分, 指标分数一, 指标分数二
     } rosters[] = {
-        // The whole roster's tenths mended (they were 3 apart) at a hundredth or two of 指标分数.
-        {"template200in4", 1, 200, 4, 60, 14810, {0.02, 0.04, 0.04}},
+        {"template200in4", 1, 200, 4, 60, 14810, {0.02, 0.02, 0}},
         {"odd203in4", 2, 203, 4, 60, 22038, {1.0 / 51, 1.0 / 51, 3.0 / 850}},
         {"boysOnly90in3", 4, 90, 3, 100, 4956, {1.0 / 30, 0, 1.0 / 30}},
         {"girlsMostly120in7", 5, 120, 7, 10, 17172, {1.0 / 17, 2.0 / 17, 2.0 / 17}},

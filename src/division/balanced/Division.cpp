@@ -42,10 +42,8 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
     const auto workedClasses = sizesSet ? static_cast<std::size_t>(classCount)
                                         : std::min<std::size_t>(static_cast<std::size_t>(classCount), students.size());
     std::vector<ClassNumber> placement = firstPlacement(students, rules, classCount, workedClasses, options.drawNumber);
-    std::vector<std::int64_t> targets;
     if (sizesSet) {
-        targets = sizeTargets(options.classSizes, workedClasses, studentsToPlace(rules, classCount));
-        fitToSizes(students, rules, targets, placement);
+        fitToSizes(students, rules, options.classSizes, placement);
     }
     WorkingDivision division(students, rules, std::move(placement), scoreBands(genders, totals), workedClasses);
     if (sizesSet) {
@@ -62,7 +60,8 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
     if (eveningNeeded(students, result.classes, workedClasses, sizesSet)) {
         evenTheRest(students, rules, workedClasses, result.classes, options.progress);
     }
-    result.issues = unmetRules(students, classCount, rules, groups, result.classes, search.cut(), targets);
+    result.issues = unmetRules(students, classCount, rules, groups, result.classes, search.cut(),
+                               sizesSet ? options.classSizes : std::vector<std::int32_t>{});
     return result;
 }
 

@@ -19,11 +19,14 @@ namespace {
 // to this many, a window that moves on from round to round in larger ones.
 constexpr std::size_t kSample = 96;
 
+// How many first swaps a pair of swaps is sought from (see swapBestPair).
+constexpr std::size_t kDoubleFirsts = 32;
+
 // The measures: 总分, 指标分数一, 指标分数二, the spread of 总分 (as the search measures it, State.cpp),
 // then the subjects. How much the squared imbalance weighs each: 总分 first.
 constexpr std::size_t kSpreadMeasure = kScores;
 constexpr std::size_t kFirstSubject = kScores + 1;
-constexpr Wide kTotalWeight = 16;
+constexpr Wide kTotalWeight = 256;
 constexpr Wide kScoreWeight = 1;
 constexpr Wide kSubjectWeight = 4;
 
@@ -101,6 +104,20 @@ public:
             bool improved = false;
             for (ClassIndex first = 0; first < m_classes && m_work < m_budget; ++first) {
                 improved = swapBest(first, (first + offset) % m_classes, round) || improved;
+            }
+            idle = improved ? 0 : idle + 1;
+        }
+        idle = 0;
+        for (std::size_t round = 0; idle < m_classes - 1 && m_work < m_budget; ++round) {
+            const std::size_t offset = 1 + round % (m_classes - 1);
+            bool improved = false;
+            for (ClassIndex first = 0; first < m_classes && m_work < m_budget; ++first) {
+                const ClassIndex second = (first + offset) % m_classes;
+                if (swapBestPair(first, second, round)) {
+                    improved = true;
+                    while (m_work < m_budget && swapBest(first, second, round)) {
+                    }
+                }
             }
             idle = improved ? 0 : idle + 1;
         }
@@ -346,16 +363,15 @@ private:
     }
 
     // The best swap between the two classes, made if it lowers (excess, imbalance).
-    bool swapBest(ClassIndex first, ClassIndex second, std::size_t round) {
+    // Hands `visit` every swap of students of one gender between the two classes (windows of them in
+    // large classes) with its key.
+    template <typename Visit>
+    void forEachSwap(ClassIndex first, ClassIndex second, std::size_t round, Visit&& visit) {
         std::vector<Wide>& gaps = m_gaps;
         gaps.assign(m_measures, 0);
         for (std::size_t measure = 0; measure < m_measures; ++measure) {
             gaps[measure] = deviation(first, measure) - deviation(second, measure);
         }
-        SwapKey best;
-        StudentIndex bestLeaving = 0;
-        StudentIndex bestArriving = 0;
-        bool found = false;
         for (std::size_t gender = 0; gender < kGenders; ++gender) {
             const auto& leavers = m_eligible[first * kGenders + gender];
             const auto& arrivals = m_eligible[second * kGenders + gender];
@@ -365,22 +381,74 @@ private:
                 const StudentIndex leaving = leavers[(leaveStart + i) % leavers.size()];
                 for (std::size_t j = 0; j < arriveCount; ++j) {
                     const StudentIndex arriving = arrivals[(arriveStart + j) % arrivals.size()];
-                    const SwapKey key = keyOf(leaving, arriving, first, second, gaps);
-                    if (lessKey(key, best) && !bringsPartnersTogether(leaving, arriving)) {
-                        best = key;
-                        bestLeaving = leaving;
-                        bestArriving = arriving;
-                        found = true;
-                    }
+                    visit(leaving, arriving, keyOf(leaving, arriving, first, second, gaps));
                 }
                 m_work += static_cast<std::int64_t>(arriveCount);
                 tick();
             }
         }
-        if (!found) {
+    }
+
+    struct Candidate {
+        SwapKey key;
+        StudentIndex leaving = 0;
+        StudentIndex arriving = 0;
+    };
+
+    // The best swap between the two classes that lowers (excess, imbalance) below `bound`, if any.
+    std::optional<Candidate> bestSwap(ClassIndex first, ClassIndex second, std::size_t round,
+                                      const SwapKey& bound = {}) {
+        std::optional<Candidate> best;
+        forEachSwap(first, second, round, [&](StudentIndex leaving, StudentIndex arriving, const SwapKey& key) {
+            if (lessKey(key, best ? best->key : bound) && !bringsPartnersTogether(leaving, arriving)) {
+                best = Candidate{key, leaving, arriving};
+            }
+        });
+        return best;
+    }
+
+    // The best swap between the two classes, made if it lowers (excess, imbalance).
+    bool swapBest(ClassIndex first, ClassIndex second, std::size_t round) {
+        const auto best = bestSwap(first, second, round);
+        if (best) {
+            swap(best->leaving, best->arriving);
+        }
+        return best.has_value();
+    }
+
+    // Two swaps between the two classes that together lower the imbalance where no single one does:
+    // each of the kDoubleFirsts swaps that cost the least (and move no count out of its window) is made
+    // for a moment and the best second swap after it sought.
+    bool swapBestPair(ClassIndex first, ClassIndex second, std::size_t round) {
+        std::vector<Candidate> firsts;
+        forEachSwap(first, second, round, [&](StudentIndex leaving, StudentIndex arriving, const SwapKey& key) {
+            if (key.excess == 0) {
+                firsts.push_back({key, leaving, arriving});
+            }
+        });
+        const auto cheaper = [](const Candidate& x, const Candidate& y) { return x.key.imbalance < y.key.imbalance; };
+        const std::size_t kept = std::min(firsts.size(), kDoubleFirsts);
+        std::partial_sort(firsts.begin(), firsts.begin() + static_cast<std::ptrdiff_t>(kept), firsts.end(), cheaper);
+        firsts.resize(kept);
+        std::optional<std::pair<Candidate, Candidate>> best;
+        Wide bestChange = 0;
+        for (const Candidate& one : firsts) {
+            if (bringsPartnersTogether(one.leaving, one.arriving)) {
+                continue;
+            }
+            swap(one.leaving, one.arriving);
+            const auto other = bestSwap(first, second, round, SwapKey{1, 0});
+            swap(one.arriving, one.leaving);
+            if (other && other->key.excess <= 0 && one.key.imbalance + other->key.imbalance < bestChange) {
+                bestChange = one.key.imbalance + other->key.imbalance;
+                best = {one, *other};
+            }
+        }
+        if (!best) {
             return false;
         }
-        swap(bestLeaving, bestArriving);
+        swap(best->first.leaving, best->first.arriving);
+        swap(best->second.leaving, best->second.arriving);
         return true;
     }
 
@@ -389,7 +457,7 @@ private:
     static Wide scoreOf(const std::vector<Rational>& spreads) {
         Wide score = 0;
         for (std::size_t measure = 0; measure < spreads.size(); ++measure) {
-            const Wide weight = measure == kTotalScore ? 4 : (measure < kFirstSubject ? 1 : 2);
+            const Wide weight = measure == kTotalScore ? 64 : (measure < kFirstSubject ? 1 : 2);
             score += weight * floorDiv(spreads[measure].numerator * 1000, spreads[measure].denominator);
         }
         return score;

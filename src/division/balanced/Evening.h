@@ -12,8 +12,8 @@ namespace quorvel::division::balanced {
 
 // How many swaps the stage may judge: kEveningWorkPerStudent for each student placed, and
 // kEveningBaseWork besides (counted, never timed, so the classes do not depend on the machine).
-inline constexpr std::int64_t kEveningWorkPerStudent = 400;
-inline constexpr std::int64_t kEveningBaseWork = 4'000'000;
+inline constexpr std::int64_t kEveningWorkPerStudent = 300;
+inline constexpr std::int64_t kEveningBaseWork = 30'000'000;
 // The swaps the final polish of the spreads may judge besides.
 inline constexpr std::int64_t kEveningPolishWork = 10'000'000;
 

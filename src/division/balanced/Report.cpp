@@ -23,14 +23,14 @@ class Report {
 public:
     Report(const std::vector<BalancedStudent>& students, std::int32_t classCount, const Constraints& rules,
            const GroupRules& groups, const std::vector<ClassNumber>& classes, bool searchCut,
-           const std::vector<std::int64_t>& sizeTargets)
+           const std::vector<std::int32_t>& classSizes)
         : m_students(students),
           m_classCount(classCount),
           m_rules(rules),
           m_groups(groups),
           m_classes(classes),
           m_searchCut(searchCut),
-          m_sizeTargets(sizeTargets) {}
+          m_classSizes(classSizes) {}
 
     std::vector<RuleIssue> issues() {
         m_issues = m_rules.unknownNumbers;
@@ -39,7 +39,7 @@ public:
         togetherGroupsInConflict();
         togetherGroupsSplit();
         apartGroupsShared();
-        if (m_sizeTargets.empty()) {
+        if (m_classSizes.empty()) {
             countsUneven();
         } else {
             countsUnevenInProportion();
@@ -195,10 +195,11 @@ private:
         }
     }
 
-    // With set sizes: a class off its size by more than one, or a gender's counts whose shares of the
-    // classes (count − size × the gender's part of the roster) differ by more than one student.
+    // With set sizes: a set class off its size, free classes more than one apart, or a gender whose
+    // counts less their shares of the classes (size × the gender's part of the roster) differ by two
+    // students or more.
     void countsUnevenInProportion() {
-        const std::size_t classes = m_sizeTargets.size();
+        const std::size_t classes = m_classSizes.size();
         std::vector<std::array<std::int64_t, 4>> counts(classes, {0, 0, 0, 0});
         std::int64_t placed = 0;
         std::array<std::int64_t, 4> totals{0, 0, 0, 0};
@@ -212,9 +213,21 @@ private:
                 ++placed;
             }
         }
+        // A set class off its size, or free classes more than one apart.
         std::int64_t sizeOff = 0;
+        std::int64_t freeHigh = 0;
+        std::int64_t freeLow = std::numeric_limits<std::int64_t>::max();
         for (std::size_t classIndex = 0; classIndex < classes; ++classIndex) {
-            sizeOff = std::max(sizeOff, std::abs(counts[classIndex][0] - m_sizeTargets[classIndex]));
+            const std::int64_t size = counts[classIndex][0];
+            if (m_classSizes[classIndex] > 0) {
+                sizeOff = std::max(sizeOff, std::abs(size - m_classSizes[classIndex]));
+            } else {
+                freeHigh = std::max(freeHigh, size);
+                freeLow = std::min(freeLow, size);
+            }
+        }
+        if (freeHigh - freeLow > 1) {
+            sizeOff = std::max(sizeOff, freeHigh - freeLow);
         }
         if (sizeOff > 0) {
             RuleIssue issue = issueOf(RuleIssueKind::SizesUneven);
@@ -231,7 +244,7 @@ private:
                 high = std::max(high, share);
                 low = std::min(low, share);
             }
-            const std::int64_t difference = (high - low + placed - 1) / placed;
+            const std::int64_t difference = (high - low) / placed;
             if (difference > 1) {
                 RuleIssue issue = issueOf(kinds[gender - 1]);
                 issue.amount = difference;
@@ -266,7 +279,7 @@ private:
     const GroupRules& m_groups;
     const std::vector<ClassNumber>& m_classes;
     const bool m_searchCut;
-    const std::vector<std::int64_t>& m_sizeTargets;
+    const std::vector<std::int32_t>& m_classSizes;
     std::vector<RuleIssue> m_issues;
 };
 
@@ -275,8 +288,8 @@ private:
 std::vector<RuleIssue> unmetRules(const std::vector<BalancedStudent>& students, std::int32_t classCount,
                                   const Constraints& rules, const GroupRules& groups,
                                   const std::vector<ClassNumber>& classes, bool searchCut,
-                                  const std::vector<std::int64_t>& sizeTargets) {
-    return Report(students, classCount, rules, groups, classes, searchCut, sizeTargets).issues();
+                                  const std::vector<std::int32_t>& classSizes) {
+    return Report(students, classCount, rules, groups, classes, searchCut, classSizes).issues();
 }
 
 }  // namespace quorvel::division::balanced

@@ -73,30 +73,33 @@ bool sizesUsable(const std::vector<BalancedStudent>& students, std::int32_t clas
     return !problemOf(students, classCount, rules, classSizes).has_value();
 }
 
-std::vector<std::int64_t> sizeTargets(const std::vector<std::int32_t>& classSizes, std::size_t classCount,
-                                      std::int64_t placed) {
+std::vector<std::int64_t> sizeTargets(const std::vector<std::int32_t>& classSizes,
+                                      const std::vector<std::int64_t>& sizesNow, std::int64_t placed) {
+    const std::size_t classCount = sizesNow.size();
     std::vector<std::int64_t> targets(classCount, 0);
     std::int64_t rest = placed;
-    std::int64_t free = 0;
+    std::vector<std::size_t> free;
     for (std::size_t classIndex = 0; classIndex < classCount; ++classIndex) {
         rest -= classSizes[classIndex];
-        free += classSizes[classIndex] == 0 ? 1 : 0;
-    }
-    std::int64_t extra = free > 0 ? rest % free : 0;
-    for (std::size_t classIndex = 0; classIndex < classCount; ++classIndex) {
-        if (classSizes[classIndex] > 0) {
-            targets[classIndex] = classSizes[classIndex];
-            continue;
+        targets[classIndex] = classSizes[classIndex];
+        if (classSizes[classIndex] == 0) {
+            free.push_back(classIndex);
         }
-        targets[classIndex] = rest / free + (extra > 0 ? 1 : 0);
-        extra -= extra > 0 ? 1 : 0;
+    }
+    if (free.empty()) {
+        return targets;
+    }
+    std::stable_sort(free.begin(), free.end(), [&](std::size_t a, std::size_t b) { return sizesNow[a] > sizesNow[b]; });
+    const auto freeCount = static_cast<std::int64_t>(free.size());
+    for (std::size_t at = 0; at < free.size(); ++at) {
+        targets[free[at]] = rest / freeCount + (static_cast<std::int64_t>(at) < rest % freeCount ? 1 : 0);
     }
     return targets;
 }
 
 void fitToSizes(const std::vector<BalancedStudent>& students, const Constraints& rules,
-                const std::vector<std::int64_t>& targets, std::vector<ClassNumber>& classOf) {
-    const std::size_t classes = targets.size();
+                const std::vector<std::int32_t>& classSizes, std::vector<ClassNumber>& classOf) {
+    const std::size_t classes = classSizes.size();
     std::vector<Gender> genders;
     std::vector<std::int64_t> totals;
     for (const BalancedStudent& student : students) {
@@ -134,6 +137,7 @@ void fitToSizes(const std::vector<BalancedStudent>& students, const Constraints&
             movable[classIndex][kind(student)].push_back(student);
         }
     }
+    const std::vector<std::int64_t> targets = sizeTargets(classSizes, sizes, placed);
     const auto genderCount = [&](std::size_t classIndex, std::size_t gender) {
         std::int64_t count = 0;
         for (std::size_t band = 0; band < static_cast<std::size_t>(kBands); ++band) {
@@ -148,45 +152,50 @@ void fitToSizes(const std::vector<BalancedStudent>& students, const Constraints&
     std::vector<char> stuck(classes, 0);
     for (;;) {
         std::optional<std::size_t> from;
-        std::optional<std::size_t> to;
         for (std::size_t classIndex = 0; classIndex < classes; ++classIndex) {
             const std::int64_t over = sizes[classIndex] - targets[classIndex];
             if (over > 0 && !stuck[classIndex] && (!from || over > sizes[*from] - targets[*from])) {
                 from = classIndex;
             }
-            if (over < 0 && (!to || over < sizes[*to] - targets[*to])) {
-                to = classIndex;
-            }
         }
-        if (!from || !to) {
+        if (!from) {
             return;
         }
-        std::optional<std::size_t> chosen;
+        // The class below its size and the kind of student that even the genders best (scaled far
+        // above any band difference), then the bands.
+        std::optional<std::pair<std::size_t, std::size_t>> chosen;  // (class, kind)
         std::int64_t chosenGap = 0;
-        for (std::size_t candidate = 0; candidate < kKinds; ++candidate) {
-            if (movable[*from][candidate].empty()) {
+        for (std::size_t to = 0; to < classes; ++to) {
+            if (sizes[to] >= targets[to]) {
                 continue;
             }
-            const std::size_t gender = candidate / static_cast<std::size_t>(kBands);
-            // The gender first (scaled far above any band difference), then the band.
-            const std::int64_t gap = (surplus(*from, gender) - surplus(*to, gender)) * 4 * placed +
-                                     (kinds[*from][candidate] * targets[*to] - kinds[*to][candidate] * targets[*from]);
-            if (!chosen || gap > chosenGap) {
-                chosen = candidate;
-                chosenGap = gap;
+            for (std::size_t candidate = 0; candidate < kKinds; ++candidate) {
+                if (movable[*from][candidate].empty()) {
+                    continue;
+                }
+                const std::size_t gender = candidate / static_cast<std::size_t>(kBands);
+                const std::int64_t gap =
+                    (surplus(*from, gender) - surplus(to, gender)) * 4 * placed +
+                    (kinds[*from][candidate] * targets[to] - kinds[to][candidate] * targets[*from]);
+                if (!chosen || gap > chosenGap) {
+                    chosen = std::pair{to, candidate};
+                    chosenGap = gap;
+                }
             }
         }
         if (!chosen) {
             stuck[*from] = 1;
             continue;
         }
-        const StudentIndex student = movable[*from][*chosen].back();
-        movable[*from][*chosen].pop_back();
-        movable[*to][*chosen].push_back(student);
+        const auto to = std::optional<std::size_t>{chosen->first};
+        const std::size_t kindMoved = chosen->second;
+        const StudentIndex student = movable[*from][kindMoved].back();
+        movable[*from][kindMoved].pop_back();
+        movable[*to][kindMoved].push_back(student);
         --sizes[*from];
         ++sizes[*to];
-        --kinds[*from][*chosen];
-        ++kinds[*to][*chosen];
+        --kinds[*from][kindMoved];
+        ++kinds[*to][kindMoved];
         classOf[student] = classNumberOf(*to);
     }
 }
