@@ -85,6 +85,43 @@ inline std::vector<BalancedStudent> roster(int count, std::uint32_t seed, int bo
     return out;
 }
 
+// A subject score near a normal of mean 75 and deviation 12 (a sum of twelve uniforms), in hundredths.
+inline std::int32_t subjectScore(Random& random) {
+    std::int64_t sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        sum += random.between(0, 10000);
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(7500 + (sum - 60000) * 12 / 100, 0, 10000));
+}
+
+struct Shape {
+    int subjects = 0;
+    int missingPercent = 0;             // cells of the first subject that hold no number
+    std::vector<int> categoryPercents;  // per category: a two-valued one with this share of value 1,
+    std::vector<int> categoryValues;    // or, where percent is 0, this many values dealt at random
+};
+
+// The test roster with subjects and categories added from the seed.
+inline std::vector<BalancedStudent> rosterOf(int count, std::uint32_t seed, const Shape& shape) {
+    auto students = roster(count, seed);
+    Random random(seed * 31u + 7u);
+    for (auto& student : students) {
+        for (int subject = 0; subject < shape.subjects; ++subject) {
+            const bool missing = subject == 0 && random.between(0, 99) < shape.missingPercent;
+            student.subjects.push_back(missing ? kMissingSubject : subjectScore(random));
+        }
+        for (std::size_t category = 0; category < shape.categoryPercents.size(); ++category) {
+            const int percent = shape.categoryPercents[category];
+            student.categories.push_back(percent > 0 ? (random.between(0, 99) < percent ? 1 : 0)
+                                                     : random.between(0, shape.categoryValues[category] - 1));
+        }
+    }
+    return students;
+}
+
+// Five subjects, 住校 (about 30%), 班干部 (about 10%) and 原小学 (12 values).
+inline const Shape kSchoolShape{5, 0, {30, 10, 0}, {2, 2, 12}};
+
 // Over every tenth of the roster ranked by 总分 (of each gender when byGender; equal totals in the
 // tenth of the first of them): the largest difference of its count between two of classes 1…count.
 inline std::int64_t tenthCountDifference(const std::vector<BalancedStudent>& students,

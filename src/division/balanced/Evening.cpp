@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "division/balanced/Bands.h"
+#include "division/balanced/Progress.h"
 #include "division/balanced/Search.h"
 #include "division/balanced/State.h"
 
@@ -79,12 +80,7 @@ class Evening {
 public:
     Evening(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
             std::vector<ClassNumber>& classOf, const std::function<void()>& progress)
-        : m_students(students),
-          m_rules(rules),
-          m_classOf(classOf),
-          m_classes(workedClasses),
-          m_progress(progress),
-          m_lastProgress(std::chrono::steady_clock::now()) {
+        : m_students(students), m_rules(rules), m_classOf(classOf), m_classes(workedClasses), m_ticker(progress) {
         m_measures = kFirstSubject + (students.empty() ? 0 : students[0].subjects.size());
         m_slots = 2 + (students.empty() ? 0 : students[0].categories.size());
         countPlaced();
@@ -213,13 +209,7 @@ private:
     // rounded down or up.
     void collectGroups() {
         const std::vector<std::int32_t> whole = bandsOfOneGender(m_students);
-        std::vector<Gender> genders;
-        std::vector<std::int64_t> totals;
-        for (const BalancedStudent& student : m_students) {
-            genders.push_back(student.gender);
-            totals.push_back(student.scores[kTotalScore]);
-        }
-        const std::vector<std::int32_t> bands = scoreBands(genders, totals);
+        const std::vector<std::int32_t> bands = scoreBandsOf(m_students);
         std::vector<std::size_t> firstOfCategory;
         m_groups = kFirstCategoryGroup;
         for (std::size_t category = 0; category + 2 < m_slots; ++category) {
@@ -267,12 +257,7 @@ private:
     // Students no lock and no keep-together group binds (whether a swap brings keep-apart partners or
     // namesakes together is judged per swap).
     void collectEligible(const Constraints& rules) {
-        std::vector<char> inUnit(m_students.size(), 0);
-        for (const auto& members : rules.units) {
-            for (const StudentIndex member : members) {
-                inUnit[member] = 1;
-            }
-        }
+        const std::vector<char> inUnit = unitMembers(rules);
         m_eligible.assign(m_classes * kGenders, {});
         m_position.assign(m_students.size(), 0);
         for (StudentIndex student = 0; student < m_students.size(); ++student) {
@@ -574,26 +559,13 @@ private:
                     if (other == end) {
                         continue;
                     }
-                    for (std::size_t gender = 0; gender < kGenders; ++gender) {
-                        const auto& leavers = m_eligible[end * kGenders + gender];
-                        const auto& arrivals = m_eligible[other * kGenders + gender];
-                        const auto [leaveStart, leaveCount] = window(leavers, step);
-                        const auto [arriveStart, arriveCount] = window(arrivals, step);
-                        for (std::size_t i = 0; i < leaveCount; ++i) {
-                            const StudentIndex leaving = leavers[(leaveStart + i) % leavers.size()];
-                            for (std::size_t j = 0; j < arriveCount; ++j) {
-                                const StudentIndex arriving = arrivals[(arriveStart + j) % arrivals.size()];
-                                if (swapExcessChange(leaving, arriving, end, other) <= 0 &&
-                                    spreadsBeat(end, other, leaving, arriving, best, spreads) &&
-                                    !bringsPartnersTogether(leaving, arriving)) {
-                                    best = scoreOf(spreads);
-                                    chosen = {leaving, arriving};
-                                }
-                            }
-                            m_work += static_cast<std::int64_t>(arriveCount);
-                            tick();
+                    forEachSwap(end, other, step, [&](StudentIndex leaving, StudentIndex arriving, const SwapKey& key) {
+                        if (key.excess <= 0 && spreadsBeat(end, other, leaving, arriving, best, spreads) &&
+                            !bringsPartnersTogether(leaving, arriving)) {
+                            best = scoreOf(spreads);
+                            chosen = {leaving, arriving};
                         }
-                    }
+                    });
                 }
             }
             if (!chosen) {
@@ -628,16 +600,7 @@ private:
         std::swap(m_position[leaving], m_position[arriving]);
     }
 
-    void tick() {
-        if (!m_progress) {
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_lastProgress >= std::chrono::milliseconds(40)) {
-            m_progress();
-            m_lastProgress = now;
-        }
-    }
+    void tick() { m_ticker.tick(); }
 
     const std::vector<BalancedStudent>& m_students;
     const Constraints& m_rules;
@@ -665,8 +628,7 @@ private:
     std::vector<std::array<ClassIndex, 3>> m_bottom;
     std::int64_t m_work = 0;
     std::int64_t m_budget = 0;
-    const std::function<void()>& m_progress;
-    std::chrono::steady_clock::time_point m_lastProgress;
+    ProgressTicker m_ticker;
 };
 
 // The largest difference between classes 1…classes of one tenth's count.

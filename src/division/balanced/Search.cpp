@@ -51,19 +51,9 @@ Search::Search(WorkingDivision& division, const Constraints& rules, const std::f
     : m_division(division),
       m_rules(rules),
       m_workBudget(kWorkPerStudent * division.placed() + kBaseWork),
-      m_progress(progress),
-      m_lastProgress(std::chrono::steady_clock::now()) {}
+      m_ticker(progress) {}
 
-void Search::tick() {
-    if (!m_progress) {
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastProgress >= std::chrono::milliseconds(40)) {
-        m_progress();
-        m_lastProgress = now;
-    }
-}
+void Search::tick() { m_ticker.tick(); }
 
 // Swaps of items of one composition, from firstComposition on; false when the final stage's budget
 // ran out on the way. Swaps of neutral items are judged inline when not polishing.

@@ -100,24 +100,13 @@ std::vector<std::int64_t> sizeTargets(const std::vector<std::int32_t>& classSize
 void fitToSizes(const std::vector<BalancedStudent>& students, const Constraints& rules,
                 const std::vector<std::int32_t>& classSizes, std::vector<ClassNumber>& classOf) {
     const std::size_t classes = classSizes.size();
-    std::vector<Gender> genders;
-    std::vector<std::int64_t> totals;
-    for (const BalancedStudent& student : students) {
-        genders.push_back(student.gender);
-        totals.push_back(student.scores[kTotalScore]);
-    }
-    const std::vector<std::int32_t> bands = scoreBands(genders, totals);
+    const std::vector<std::int32_t> bands = scoreBandsOf(students);
     const auto kind = [&](StudentIndex student) {
         return genderIndex(students[student].gender) * static_cast<std::size_t>(kBands) +
                static_cast<std::size_t>(bands[student]);
     };
     constexpr std::size_t kKinds = kGenders * static_cast<std::size_t>(kBands);
-    std::vector<char> inUnit(students.size(), 0);
-    for (const auto& members : rules.units) {
-        for (const StudentIndex member : members) {
-            inUnit[member] = 1;
-        }
-    }
+    const std::vector<char> inUnit = unitMembers(rules);
     std::vector<std::int64_t> sizes(classes, 0);
     std::vector<std::array<std::int64_t, kKinds>> kinds(classes, std::array<std::int64_t, kKinds>{});
     std::vector<std::array<std::vector<StudentIndex>, kKinds>> movable(classes);
