@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TestRosters.h"
 #include "division/PlainDivision.h"
 #include "division/balanced/Division.h"
 #include "support/TestSession.h"
@@ -25,77 +26,6 @@ namespace {
 
 using testing::utf8;
 using text::gbk;
-
-class MapLocks : public rules::LockSource {
-public:
-    std::map<std::string, std::string, std::less<>> keys;
-    int refreshes = 0;
-    void refresh() override { ++refreshes; }
-    std::string read(std::string_view key) override {
-        const auto it = keys.find(key);
-        return it == keys.end() ? std::string() : it->second;
-    }
-    void lock(char letter, const std::string& number, int cls) {
-        keys[std::string(1, letter)] = number;
-        keys[std::string(1, letter) + "1"] = std::to_string(cls);
-    }
-};
-
-// xorshift32: the same sequence everywhere.
-class Random {
-public:
-    explicit Random(std::uint32_t seed) : m_state(seed ? seed : 1) {}
-    std::uint32_t next() {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    int between(int low, int high) {
-        return low + static_cast<int>(next() % static_cast<std::uint32_t>(high - low + 1));
-    }
-
-private:
-    std::uint32_t m_state;
-};
-
-BalancedStudent student(const std::string& number, const char* gender, int first, int second,
-                        const std::string& name = {}) {
-    BalancedStudent s;
-    s.number = number;
-    s.name = name.empty() ? gbk("学生") + number : gbk(name);
-    s.gender = std::string(gender) == "男" ? Gender::Boy : std::string(gender) == "女" ? Gender::Girl : Gender::Other;
-    s.scores = {first + second, first, second};
-    return s;
-}
-
-// Rosters like the template's, in staged order (boys first, each gender by total from the highest).
-// Names from small pools, so namesakes and same-reading names (张/章, 王/汪) occur.
-std::vector<BalancedStudent> roster(int count, std::uint32_t seed, int boysPercent = 60) {
-    static const char* kSurnames[] = {"张", "章", "王", "汪", "李", "刘", "陈", "杨"};
-    static const char* kGiven[] = {"伟", "玮", "芳", "静", "敏", "强", "磊", "军", "洋", "勇", "杰", "娟"};
-    Random random(seed);
-    std::vector<BalancedStudent> out;
-    for (int i = 0; i < count; ++i) {
-        const int first = random.between(10, 90);
-        const int second = random.between(std::max(34, 96 - first), std::min(98, 180 - first));
-        std::string name = kSurnames[random.between(0, 7)];
-        name += kGiven[random.between(0, 11)];
-        if (random.between(0, 2) > 0) {
-            name += kGiven[random.between(0, 11)];
-        }
-        const int roll = random.between(0, 99);
-        out.push_back(student("S" + std::to_string(i + 1), roll < boysPercent ? "男" : (roll < 98 ? "女" : "其他"),
-                              first, second, name));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const BalancedStudent& a, const BalancedStudent& b) {
-        if (a.gender != b.gender) {
-            return a.gender < b.gender;
-        }
-        return a.scores[0] > b.scores[0];
-    });
-    return out;
-}
 
 const RuleIssue* findIssue(const BalancedResult& result, RuleIssueKind kind, const std::string& group = {}) {
     for (const auto& issue : result.issues) {
@@ -201,26 +131,9 @@ class BalancedProperties : public ::testing::TestWithParam<RosterCase> {};
 TEST_P(BalancedProperties, everyHardRuleHoldsOrIsReportedAndTheSameInputGivesTheSameClasses) {
     const RosterCase& c = GetParam();
     const auto students = roster(c.students, c.seed, c.boysPercent);
-    Random random(c.seed * 7919u + 1u);
     MapLocks locks;
-    for (int k = 0; k < c.locks; ++k) {
-        const int cls = k == 21 ? 0 : random.between(1, c.classes);  // the last key names no class
-        locks.lock(static_cast<char>('a' + k),
-                   students[static_cast<std::size_t>(random.between(0, c.students - 1))].number, cls);
-    }
-    GroupRules groups;
-    for (int g = 0; g < c.togetherPairs; ++g) {
-        groups.together.push_back({"t" + std::to_string(g),
-                                   {students[static_cast<std::size_t>(random.between(0, c.students - 1))].number,
-                                    students[static_cast<std::size_t>(random.between(0, c.students - 1))].number}});
-    }
-    for (int g = 0; g < c.apartGroups; ++g) {
-        StudentGroup group{"k" + std::to_string(g), {}};
-        for (int m = 0; m < 3; ++m) {
-            group.numbers.push_back(students[static_cast<std::size_t>(random.between(0, c.students - 1))].number);
-        }
-        groups.apart.push_back(group);
-    }
+    const GroupRules groups =
+        randomRules(students, c.seed, c.classes, {c.locks, c.togetherPairs, c.apartGroups}, locks);
 
     const BalancedResult result = balanceClasses(students, c.classes, locks, groups);
     ASSERT_EQ(result.classes.size(), students.size());
@@ -591,33 +504,8 @@ struct Mix {
 };
 
 Mix mixOf(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes, int count) {
-    std::map<std::pair<int, int>, std::vector<std::int64_t>> bandCounts;  // (gender, tenth) → per class
-    for (const Gender gender : {Gender::Boy, Gender::Girl, Gender::Other}) {
-        std::vector<std::int32_t> totals;
-        for (const auto& student : students) {
-            if (student.gender == gender) {
-                totals.push_back(student.scores[0]);
-            }
-        }
-        std::sort(totals.rbegin(), totals.rend());
-        for (std::size_t i = 0; i < students.size(); ++i) {
-            if (students[i].gender != gender || classes[i] < 1 || classes[i] > count) {
-                continue;
-            }
-            const auto higher =
-                std::lower_bound(totals.begin(), totals.end(), students[i].scores[0], std::greater<>()) -
-                totals.begin();
-            const int tenth = static_cast<int>(higher * 10 / static_cast<std::ptrdiff_t>(totals.size()));
-            auto& perClass = bandCounts[{static_cast<int>(gender), tenth}];
-            perClass.resize(static_cast<std::size_t>(count), 0);
-            ++perClass[static_cast<std::size_t>(classes[i]) - 1];
-        }
-    }
     Mix mix;
-    for (const auto& [band, perClass] : bandCounts) {
-        mix.bandDifference = std::max(mix.bandDifference, *std::max_element(perClass.begin(), perClass.end()) -
-                                                              *std::min_element(perClass.begin(), perClass.end()));
-    }
+    mix.bandDifference = tenthCountDifference(students, classes, count, true);
     std::vector<double> sum(static_cast<std::size_t>(count), 0), squares(sum), size(sum);
     for (std::size_t i = 0; i < students.size(); ++i) {
         if (classes[i] >= 1 && classes[i] <= count) {

@@ -41,6 +41,16 @@ std::vector<std::int32_t> scoreBands(const std::vector<Gender>& genders, const s
     return bands;
 }
 
+std::vector<std::int32_t> scoreBandsOf(const std::vector<BalancedStudent>& students) {
+    std::vector<Gender> genders;
+    std::vector<std::int64_t> totals;
+    for (const BalancedStudent& student : students) {
+        genders.push_back(student.gender);
+        totals.push_back(student.scores[kTotalScore]);
+    }
+    return scoreBands(genders, totals);
+}
+
 }  // namespace balanced
 
 Gender genderOfText(std::string_view genderText) {

@@ -13,4 +13,7 @@ namespace quorvel::division::balanced {
 // them (so no order among equal totals can change a band).
 std::vector<std::int32_t> scoreBands(const std::vector<Gender>& genders, const std::vector<std::int64_t>& totals);
 
+// scoreBands of the students by their gender and 总分.
+std::vector<std::int32_t> scoreBandsOf(const std::vector<BalancedStudent>& students);
+
 }  // namespace quorvel::division::balanced

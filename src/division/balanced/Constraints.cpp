@@ -1,35 +1,28 @@
 #include "division/balanced/Constraints.h"
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 #include <string>
 #include <unordered_map>
 
+#include "division/balanced/Progress.h"
 #include "platform/pinyin/Pinyin.h"
 
 namespace quorvel::division::balanced {
 namespace {
 
 // Calls progress every 40 ms or so of a loop's steps; the clock is read every 1024 steps only.
-class ProgressTicker {
+class SteppedTicker {
 public:
-    explicit ProgressTicker(const std::function<void()>& progress)
-        : m_progress(progress), m_last(std::chrono::steady_clock::now()) {}
+    explicit SteppedTicker(const std::function<void()>& progress) : m_ticker(progress) {}
     void tick() {
-        if (!m_progress || ++m_steps % 1024 != 0) {
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_last >= std::chrono::milliseconds(40)) {
-            m_progress();
-            m_last = now;
+        if (++m_steps % 1024 == 0) {
+            m_ticker.tick();
         }
     }
 
 private:
-    const std::function<void()>& m_progress;
-    std::chrono::steady_clock::time_point m_last;
+    ProgressTicker m_ticker;
     std::uint64_t m_steps = 0;
 };
 
@@ -53,7 +46,7 @@ private:
 };
 
 std::vector<std::optional<ClassNumber>> readLocks(const std::vector<BalancedStudent>& students, std::int32_t classCount,
-                                                  LockSource& locks, ProgressTicker& ticker) {
+                                                  LockSource& locks, SteppedTicker& ticker) {
     LockSpy spy(locks);
     std::vector<std::optional<ClassNumber>> lockedClass(students.size(), std::nullopt);
     for (StudentIndex student = 0; student < students.size(); ++student) {
@@ -278,7 +271,7 @@ std::size_t largestWorkedBucket(const std::vector<std::pair<std::string, Student
 
 // Pairs of students whose names read the same: bucketed by every reading of the whole name, then
 // confirmed with pinyin::readsSame.
-void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& rules, ProgressTicker& ticker) {
+void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& rules, SteppedTicker& ticker) {
     rules.namesakesOf.assign(students.size(), {});
     std::vector<std::pair<std::string, StudentIndex>> keys;
     for (StudentIndex student = 0; student < students.size(); ++student) {
@@ -332,7 +325,7 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
 
 Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount, LockSource& locks,
                              const GroupRules& groups, const std::function<void()>& progress) {
-    ProgressTicker ticker(progress);
+    SteppedTicker ticker(progress);
     Constraints rules;
     rules.lockedClass = readLocks(students, classCount, locks, ticker);
     resolveGroups(students, groups, rules);

@@ -46,6 +46,17 @@ struct Constraints {
     std::string crowdedExample;
 };
 
+// Per student: 1 for a member of a keep-together unit (Constraints::units), else 0.
+inline std::vector<char> unitMembers(const Constraints& rules) {
+    std::vector<char> inUnit(rules.immobile.size(), 0);
+    for (const auto& members : rules.units) {
+        for (const StudentIndex member : members) {
+            inUnit[member] = 1;
+        }
+    }
+    return inUnit;
+}
+
 // Buckets of same-reading names larger than this are not worked on pair by pair (the summary says
 // so): so many students cannot be kept apart in any useful sense, and their pairs would grow with the
 // square of the bucket.

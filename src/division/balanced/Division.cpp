@@ -4,9 +4,11 @@
 
 #include "division/balanced/Bands.h"
 #include "division/balanced/Constraints.h"
+#include "division/balanced/Evening.h"
 #include "division/balanced/Placement.h"
 #include "division/balanced/Report.h"
 #include "division/balanced/Search.h"
+#include "division/balanced/Sizes.h"
 #include "division/balanced/State.h"
 
 namespace quorvel::division {
@@ -26,6 +28,9 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
     classCount = std::max<std::int32_t>(classCount, 1);
     const Constraints rules = buildConstraints(students, classCount, locks, groups, options.progress);
     progress();
+    const bool sizesSet =
+        std::any_of(options.classSizes.begin(), options.classSizes.end(), [](std::int32_t size) { return size > 0; }) &&
+        sizesUsable(students, classCount, rules, options.classSizes);
     std::vector<Gender> genders;
     std::vector<std::int64_t> totals;
     for (const BalancedStudent& student : students) {
@@ -33,10 +38,17 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
         totals.push_back(student.scores[kTotalScore]);
     }
     // Classes beyond the number of students would stay empty: the search works on as many as can be filled.
-    const auto workedClasses = std::min<std::size_t>(static_cast<std::size_t>(classCount), students.size());
-    WorkingDivision division(students, rules,
-                             firstPlacement(students, rules, classCount, workedClasses, options.drawNumber),
-                             scoreBands(genders, totals), workedClasses);
+    // With set sizes every class is worked on, an empty one included.
+    const auto workedClasses = sizesSet ? static_cast<std::size_t>(classCount)
+                                        : std::min<std::size_t>(static_cast<std::size_t>(classCount), students.size());
+    std::vector<ClassNumber> placement = firstPlacement(students, rules, classCount, workedClasses, options.drawNumber);
+    if (sizesSet) {
+        fitToSizes(students, rules, options.classSizes, placement);
+    }
+    WorkingDivision division(students, rules, std::move(placement), scoreBands(genders, totals), workedClasses);
+    if (sizesSet) {
+        division.setSizes(options.classSizes);
+    }
     progress();
     Search search(division, rules, options.progress);
     search.run();
@@ -45,7 +57,11 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
     for (StudentIndex student = 0; student < students.size(); ++student) {
         result.classes[student] = rules.immobile[student] ? rules.fixedClass[student] : search.classes()[student];
     }
-    result.issues = unmetRules(students, classCount, rules, groups, result.classes, search.cut());
+    if (eveningNeeded(students, result.classes, workedClasses, sizesSet)) {
+        evenTheRest(students, rules, workedClasses, result.classes, options.progress);
+    }
+    result.issues = unmetRules(students, classCount, rules, groups, result.classes, search.cut(),
+                               sizesSet ? options.classSizes : std::vector<std::int32_t>{});
     return result;
 }
 

@@ -12,6 +12,10 @@
 //    other 性别, as far as rules 1 and 2 allow;
 // 4. members of a keep-apart group are in different classes; where that cannot be, as few pairs of
 //    them as possible share a class.
+// Classes may be given set sizes (BalanceOptions::classSizes); the other classes share the rest, within
+// one of each other. Where sizes differ, every count below is compared in proportion to the class's
+// size, and every average as an average.
+//
 // Goal: the largest spread (max − min over the classes) of the class averages, 总分 first, then
 // 指标分数一, then 指标分数二, while the mix stays even: each gender's students are ranked by 总分 and
 // cut into tenths (score bands); students trade places only within their band, and a band's count per
@@ -21,6 +25,13 @@
 // than the balance search's own; the balance is then reached around them. A reading shared by more
 // than 256 students (fewer where the roster's namesake pairs would pass 20 per student) is not worked
 // on pair by pair (so many cannot be kept apart in any useful sense): the summary says so in one line.
+//
+// Extra subjects and spread categories, where the students have them, are evened after that, by swaps
+// of students of one gender whom no rule binds (no lock, no group, no namesake): first every value of
+// every category to counts within one of each other (in proportion to set sizes), the whole roster's
+// tenths by 总分 to within two and each gender's tenths to within two; then the class averages of
+// 总分 (weighted first), 指标分数一, 指标分数二 and every subject as a whole. The tenths are mended
+// this way on a roster without subjects or categories too, when the search leaves them further apart.
 //
 // Boys and girls are told apart as the staging tells them (genderOfText).
 //
@@ -32,6 +43,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +70,14 @@ struct BalancedStudent {
     Gender gender = Gender::Other;
     // 总分, 指标分数一, 指标分数二 as the division table keeps them (truncated to whole numbers).
     std::array<std::int32_t, 3> scores{};
+    // One score per extra subject (语文, 数学 …) in hundredths of a point, kMissingSubject for a cell
+    // that holds no number: such a cell is left out of that subject's class average.
+    std::vector<std::int32_t> subjects;
+    // One value (0, 1, 2 …) per spread category (住校, 班干部, 原小学 …); a blank cell is a value too.
+    std::vector<std::int32_t> categories;
 };
+
+inline constexpr std::int32_t kMissingSubject = std::numeric_limits<std::int32_t>::min();
 
 // The gender of a 性别 text as the staging sorts students: one that the staging takes for a boy (its
 // pronunciation comparison with "男", import::passesGenderTest) is a boy, else one it takes for a girl
@@ -87,6 +106,9 @@ struct BalanceOptions {
     // Called now and then while the division runs (at least every 50 ms or so of its work), for a
     // window to keep answering. It must not change the students or the rules.
     std::function<void()> progress;
+    // Empty, or one entry per class: its set size, 0 for a class that shares the rest with the other
+    // free ones (within one of each other). Sizes classSizesProblem refuses are taken as none set.
+    std::vector<std::int32_t> classSizes;
 };
 
 struct BalancedResult {
@@ -94,6 +116,15 @@ struct BalancedResult {
     std::vector<RuleIssue> issues;      // in the order of RuleIssueKind, then of the file
     std::int64_t searchSteps = 0;       // what the search cost, counted as its budget counts it
 };
+
+// Why the set sizes cannot hold the roster, as a GBK sentence for the user (no division is made), or
+// nothing when they can: the wrong number of entries, a negative size, set sizes that add up to more
+// than the students to place (students locked outside 1…classCount are not placed) or, with every
+// class set, to another number, or more students locked into a class (with their keep-together
+// groups) than its set size.
+std::optional<std::string> classSizesProblem(const std::vector<BalancedStudent>& students, std::int32_t classCount,
+                                             LockSource& locks, const GroupRules& groups,
+                                             const std::vector<std::int32_t>& classSizes);
 
 // The balanced division of `students` (the staging list's rows in its order) into classCount classes
 // (at least 1). The lock source is refreshed once per student and read as classForRow reads it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -21,13 +22,15 @@ RuleIssue issueOf(RuleIssueKind kind) {
 class Report {
 public:
     Report(const std::vector<BalancedStudent>& students, std::int32_t classCount, const Constraints& rules,
-           const GroupRules& groups, const std::vector<ClassNumber>& classes, bool searchCut)
+           const GroupRules& groups, const std::vector<ClassNumber>& classes, bool searchCut,
+           const std::vector<std::int32_t>& classSizes)
         : m_students(students),
           m_classCount(classCount),
           m_rules(rules),
           m_groups(groups),
           m_classes(classes),
-          m_searchCut(searchCut) {}
+          m_searchCut(searchCut),
+          m_classSizes(classSizes) {}
 
     std::vector<RuleIssue> issues() {
         m_issues = m_rules.unknownNumbers;
@@ -36,7 +39,11 @@ public:
         togetherGroupsInConflict();
         togetherGroupsSplit();
         apartGroupsShared();
-        countsUneven();
+        if (m_classSizes.empty()) {
+            countsUneven();
+        } else {
+            countsUnevenInProportion();
+        }
         namesakesShared();
         if (m_rules.crowdedNamesakes > 0) {
             RuleIssue issue = issueOf(RuleIssueKind::NamesakesTooMany);
@@ -188,6 +195,64 @@ private:
         }
     }
 
+    // With set sizes: a set class off its size, free classes more than one apart, or a gender whose
+    // counts less their shares of the classes (size × the gender's part of the roster) differ by two
+    // students or more.
+    void countsUnevenInProportion() {
+        const std::size_t classes = m_classSizes.size();
+        std::vector<std::array<std::int64_t, 4>> counts(classes, {0, 0, 0, 0});
+        std::int64_t placed = 0;
+        std::array<std::int64_t, 4> totals{0, 0, 0, 0};
+        for (StudentIndex student = 0; student < m_students.size(); ++student) {
+            if (inClass(student)) {
+                auto& count = counts[static_cast<std::size_t>(m_classes[student] - 1)];
+                const std::size_t gender = 1 + genderIndex(m_students[student].gender);
+                ++count[0];
+                ++count[gender];
+                ++totals[gender];
+                ++placed;
+            }
+        }
+        // A set class off its size, or free classes more than one apart.
+        std::int64_t sizeOff = 0;
+        std::int64_t freeHigh = 0;
+        std::int64_t freeLow = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t classIndex = 0; classIndex < classes; ++classIndex) {
+            const std::int64_t size = counts[classIndex][0];
+            if (m_classSizes[classIndex] > 0) {
+                sizeOff = std::max(sizeOff, std::abs(size - m_classSizes[classIndex]));
+            } else {
+                freeHigh = std::max(freeHigh, size);
+                freeLow = std::min(freeLow, size);
+            }
+        }
+        if (freeHigh - freeLow > 1) {
+            sizeOff = std::max(sizeOff, freeHigh - freeLow);
+        }
+        if (sizeOff > 0) {
+            RuleIssue issue = issueOf(RuleIssueKind::SizesUneven);
+            issue.amount = sizeOff;
+            m_issues.push_back(std::move(issue));
+        }
+        const RuleIssueKind kinds[3] = {RuleIssueKind::BoysUneven, RuleIssueKind::GirlsUneven,
+                                        RuleIssueKind::OthersUneven};
+        for (std::size_t gender = 1; gender < 4 && placed > 0; ++gender) {
+            std::int64_t high = std::numeric_limits<std::int64_t>::min();
+            std::int64_t low = std::numeric_limits<std::int64_t>::max();
+            for (const auto& count : counts) {
+                const std::int64_t share = count[gender] * placed - count[0] * totals[gender];
+                high = std::max(high, share);
+                low = std::min(low, share);
+            }
+            const std::int64_t difference = (high - low) / placed;
+            if (difference > 1) {
+                RuleIssue issue = issueOf(kinds[gender - 1]);
+                issue.amount = difference;
+                m_issues.push_back(std::move(issue));
+            }
+        }
+    }
+
     void namesakesShared() {
         std::int64_t shared = 0;
         std::vector<std::string> examples;
@@ -214,6 +279,7 @@ private:
     const GroupRules& m_groups;
     const std::vector<ClassNumber>& m_classes;
     const bool m_searchCut;
+    const std::vector<std::int32_t>& m_classSizes;
     std::vector<RuleIssue> m_issues;
 };
 
@@ -221,8 +287,9 @@ private:
 
 std::vector<RuleIssue> unmetRules(const std::vector<BalancedStudent>& students, std::int32_t classCount,
                                   const Constraints& rules, const GroupRules& groups,
-                                  const std::vector<ClassNumber>& classes, bool searchCut) {
-    return Report(students, classCount, rules, groups, classes, searchCut).issues();
+                                  const std::vector<ClassNumber>& classes, bool searchCut,
+                                  const std::vector<std::int32_t>& classSizes) {
+    return Report(students, classCount, rules, groups, classes, searchCut, classSizes).issues();
 }
 
 }  // namespace quorvel::division::balanced

@@ -9,12 +9,13 @@
 namespace quorvel::division::balanced {
 namespace {
 
-// Whether a student of the kind may go from the larger class (by one) to the smaller: it must leave
-// the counts of its gender as even as they were (the larger has one more), and of its band no less
-// even (the larger has more).
+// Whether a student of the kind may go from the larger class (by one) to the smaller: neither has a
+// set size, and it must leave the counts of its gender as even as they were (the larger has one more),
+// and of its band no less even (the larger has more).
 bool transferKeepsCounts(const ClassState& larger, const ClassState& smaller, std::size_t kind) {
     const std::size_t gender = genderOfKind(kind);
-    return larger.genders[gender] == smaller.genders[gender] + 1 && larger.kinds[kind] > smaller.kinds[kind];
+    return !larger.sizeSet && !smaller.sizeSet && larger.genders[gender] == smaller.genders[gender] + 1 &&
+           larger.kinds[kind] > smaller.kinds[kind];
 }
 
 // Whether students of two kinds of one gender may trade places between the classes: the same kind
@@ -50,19 +51,9 @@ Search::Search(WorkingDivision& division, const Constraints& rules, const std::f
     : m_division(division),
       m_rules(rules),
       m_workBudget(kWorkPerStudent * division.placed() + kBaseWork),
-      m_progress(progress),
-      m_lastProgress(std::chrono::steady_clock::now()) {}
+      m_ticker(progress) {}
 
-void Search::tick() {
-    if (!m_progress) {
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastProgress >= std::chrono::milliseconds(40)) {
-        m_progress();
-        m_lastProgress = now;
-    }
-}
+void Search::tick() { m_ticker.tick(); }
 
 // Swaps of items of one composition, from firstComposition on; false when the final stage's budget
 // ran out on the way. Swaps of neutral items are judged inline when not polishing.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "division/balanced/Progress.h"
 #include "division/balanced/State.h"
 
 namespace quorvel::division::balanced {
@@ -164,9 +165,7 @@ private:
     bool m_namesakesCount = false;
     const std::vector<StudentIndex> m_noNamesakes;
 
-    // The clock only says when to call progress; no choice of the search depends on it.
-    const std::function<void()>& m_progress;
-    std::chrono::steady_clock::time_point m_lastProgress;
+    ProgressTicker m_ticker;
 };
 
 }  // namespace quorvel::division::balanced

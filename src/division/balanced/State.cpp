@@ -214,6 +214,12 @@ void WorkingDivision::add(ItemIndex itemIndex, ClassIndex classIndex) {
     }
 }
 
+void WorkingDivision::setSizes(const std::vector<std::int32_t>& classSizes) {
+    for (ClassIndex classIndex = 0; classIndex < m_classes.size() && classIndex < classSizes.size(); ++classIndex) {
+        m_classes[classIndex].sizeSet = classSizes[classIndex] > 0;
+    }
+}
+
 void WorkingDivision::apply(const Move& move) {
     // Every item leaves before any arrives.
     switch (move.kind) {

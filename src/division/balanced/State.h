@@ -80,6 +80,7 @@ struct ClassState {
     std::array<std::int64_t, kGenders> genders{};
     std::array<std::int64_t, kSingleKinds> kinds{};  // students of each gender and band
     std::vector<std::vector<ItemIndex>> items;       // by composition
+    bool sizeSet = false;                            // a set size: no student comes or goes alone
 };
 
 // One change of the division between classes `first` and `second`: a swap of items `outOfFirst` and
@@ -153,6 +154,9 @@ public:
     Wide badness(ClassIndex classIndex) const;
 
     void apply(const Move& move);
+
+    // Marks the classes whose size is set (classSizes entries above 0), so that no transfer changes it.
+    void setSizes(const std::vector<std::int32_t>& classSizes);
 
     // For judging a move without making it: students placed elsewhere for a moment, then put back.
     void setClassOf(StudentIndex student, ClassNumber classNumber) { m_classOf[student] = classNumber; }
