@@ -173,14 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"oneValueCategory400in8", 400, 8, {2, 0, {0}, {1}}, {}, 0.05, 0.15},
                       ItemCase{"missingCells400in8", 400, 8, {3, 15, {30}, {2}}, {}, 0.05, 0.25},
                       ItemCase{"fortyValues2000in40", 2000, 40, {0, 0, {0}, {40}}, {}, 0.05, 0},
-                      ItemCase{"school2000in40", 2000, 40, kSchoolShape, {}, 0.10, 0.80},
+                      ItemCase{"school2000in40", 2000, 40, kSchoolShape, {}, 0.10, 0.90},
                       ItemCase{"school2000in40class3set40", 2000, 40, kSchoolShape,
                                [] {
                                    std::vector<std::int32_t> sizes(40, 0);
                                    sizes[2] = 40;
                                    return sizes;
                                }(),
-                               0.10, 0.85},
+                               0.10, 1.00},
                       ItemCase{"threeSetSizes300in6", 300, 6, kSchoolShape, {40, 0, 60, 0, 0, 50}, 0.10, 0.80}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -12,10 +12,10 @@ namespace quorvel::division::balanced {
 
 // How many swaps the stage may judge: kEveningWorkPerStudent for each student placed, and
 // kEveningBaseWork besides (counted, never timed, so the classes do not depend on the machine).
-inline constexpr std::int64_t kEveningWorkPerStudent = 300;
+inline constexpr std::int64_t kEveningWorkPerStudent = 100;
 inline constexpr std::int64_t kEveningBaseWork = 30'000'000;
 // The swaps the final polish of the spreads may judge besides.
-inline constexpr std::int64_t kEveningPolishWork = 10'000'000;
+inline constexpr std::int64_t kEveningPolishWork = 5'000'000;
 
 // Whether the stage has work on these classes: subjects or categories to even, classes of set sizes,
 // or a tenth of the whole roster or of one gender more than 2 apart between two classes.
