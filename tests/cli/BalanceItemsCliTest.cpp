@@ -1,0 +1,164 @@
+// quorvel-cli divide --method balanced with a roster that has extra columns: the summary's item lines
+// and spreads recomputed here from the printed class of every student and the roster's own cells (not
+// from our figures; a blank 语文 cell left out), before and after a move; --balance, --spread and --size as asked, and refused
+// with one line when they name what the roster or the division does not have.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+
+#include "cli/CliSupport.h"
+
+namespace quorvel::batch {
+namespace {
+
+using namespace testing;
+
+struct Row {
+    std::string number, gender;
+    int total = 0;
+    std::string chinese;  // 语文: a number, or blank: missing, left out of the class's average
+    std::string boarder;  // 住校
+};
+
+std::vector<Row> roster() {
+    std::vector<Row> rows;
+    for (int i = 0; i < 40; ++i) {
+        const std::string chinese = i == 7 ? "" : std::to_string(55 + (i * 37) % 45) + (i % 3 ? "" : ".5");
+        rows.push_back({"S" + std::to_string(100 + i), i % 2 ? "女" : "男", 120 + (i * 53) % 80, chinese,
+                        i % 10 < 3 ? "是" : "否"});
+    }
+    return rows;
+}
+
+fs::path writeRoster(const fs::path& path, const std::vector<Row>& rows) {
+    std::string csv = "学号,姓名,性别,指标分数一,指标分数二,总分,语文,住校\r\n";
+    for (const Row& r : rows) {
+        csv += r.number + ",学生," + r.gender + ",60,60," + std::to_string(r.total) + "," + r.chinese + "," + r.boarder +
+               "\r\n";
+    }
+    writeFile(path, csv);
+    return path;
+}
+
+struct Office {
+    TempDir dir;
+    fs::path rules = dir.path() / "none.ini";
+    fs::path csv = writeRoster(dir.path() / "r.csv", roster());
+    Office() { writeFile(rules, "; nobody\n"); }
+    CliRun divide(std::vector<std::string> more) {
+        std::vector<std::string> arguments = {"divide", csv.string(), "--data-dir", (dir.path() / "d").string(),
+                                              "--overrides", rules.string(), "--method", "balanced", "--classes", "4"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return runCli(arguments, dir.path());
+    }
+};
+
+// Per class from the printed division: 语文 average over its number cells, 住校 counts.
+struct ClassItems {
+    double chineseSum = 0;
+    int chineseCells = 0;
+    std::map<std::string, int> boarders;
+};
+
+std::map<int, ClassItems> recomputed(const Blocks& out) {
+    std::map<std::string, Row> byNumber;
+    for (const Row& r : roster()) {
+        byNumber[r.number] = r;
+    }
+    std::map<int, ClassItems> classes;
+    for (std::size_t i = 1; i < out.division.size(); ++i) {
+        const auto cells = fields(out.division[i]);
+        const Row& r = byNumber.at(cells[0]);
+        ClassItems& c = classes[std::stoi(cells[6])];
+        if (!r.chinese.empty()) {
+            c.chineseSum += std::stod(r.chinese);
+            ++c.chineseCells;
+        }
+        ++c.boarders[r.boarder];
+    }
+    return classes;
+}
+
+void expectItemLinesAsRecomputed(const Blocks& out) {
+    const std::map<int, ClassItems> classes = recomputed(out);
+    static const std::regex line("(\\d+)班    语文平均成绩为([\\d.]+)分    住校：否(\\d+)人 是(\\d+)人");
+    int seen = 0;
+    double low = 1e9, high = -1e9;
+    for (const std::string& text : out.summary) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) {
+            continue;
+        }
+        ++seen;
+        const ClassItems& c = classes.at(std::stoi(m[1]));
+        const double average = c.chineseSum / c.chineseCells;
+        EXPECT_NEAR(std::stod(m[2]), average, 0.005 + 1e-9) << text;
+        EXPECT_EQ(std::stoi(m[3]), c.boarders.count("否") ? c.boarders.at("否") : 0) << text;
+        EXPECT_EQ(std::stoi(m[4]), c.boarders.count("是") ? c.boarders.at("是") : 0) << text;
+        low = std::min(low, average);
+        high = std::max(high, average);
+    }
+    EXPECT_EQ(seen, 4) << "a line per class";
+    std::smatch spread;
+    const std::string balance = out.summary.at(4);
+    ASSERT_TRUE(std::regex_search(balance, spread, std::regex("  语文极差([\\d.]+)  住校人数差(\\d+)$"))) << balance;
+    EXPECT_NEAR(std::stod(spread[1]), high - low, 0.01 + 1e-9) << balance;
+}
+
+TEST(BalanceItemsCli, theSummaryShowsEachItemAsTheClassListsGiveIt) {
+    Office office;
+    const CliRun run = office.divide({"--draw", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectItemLinesAsRecomputed(blocks(run.out));
+
+    // A move by hand: the lines are worked out again, not kept from the division.
+    const CliRun moved = office.divide({"--draw", "5", "--move", "S100=4", "--move", "S101=4"});
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    expectItemLinesAsRecomputed(blocks(moved.out));
+}
+
+TEST(BalanceItemsCli, chosenItemsOnlyAndClassSizesAsAsked) {
+    Office office;
+    const CliRun subjectOnly = office.divide({"--spread", ""});
+    ASSERT_EQ(subjectOnly.status, 0) << subjectOnly.err;
+    EXPECT_EQ(subjectOnly.out.find("住校"), std::string::npos);
+    EXPECT_NE(subjectOnly.out.find("语文极差"), std::string::npos);
+
+    const CliRun sized = office.divide({"--size", "3=4"});
+    ASSERT_EQ(sized.status, 0) << sized.err;
+    int inThree = 0;
+    for (const std::string& line : blocks(sized.out).division) {
+        inThree += fields(line).back() == "3" ? 1 : 0;
+    }
+    EXPECT_EQ(inThree, 4);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* said;
+};
+
+class BalanceItemsRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(BalanceItemsRefused, isOneLineAndNothingDivided) {
+    Office office;
+    const CliRun run = office.divide(GetParam().arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BalanceItemsRefused,
+    ::testing::Values(RefusedCase{"noSuchSubject", {"--balance", "物理"}, "名册中没有名为“物理”的学科列，没有分班。"},
+                      RefusedCase{"aCategoryIsNoSubject", {"--balance", "住校"}, "名册中没有名为“住校”的学科列"},
+                      RefusedCase{"noSuchClass", {"--size", "5=10"}, "只分4个班，没有第5班，没有分班。"},
+                      RefusedCase{"sizesBeyondTheRoster", {"--size", "1=41"}, "没有分班"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace quorvel::batch
