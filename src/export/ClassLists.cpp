@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "division/balanced/ChosenItems.h"
 #include "export/ClassView.h"
 #include "text/Gb18030.h"
 
@@ -22,6 +23,41 @@ std::vector<std::string> summaryNotes(const std::string& trailingLines) {
         start = end + 2;
     }
     return notes;
+}
+
+// A category of more values than this gets its spread only, as in the summary.
+constexpr std::size_t kMostValuesShown = 8;
+
+// The items of the balanced division on show; the division table is current.
+void addItemColumns(core::CommandContext& context, std::int32_t classCount, ClassLists& lists) {
+    const division::ChosenItems items = division::itemsOnShow(context);
+    if (items.empty()) {
+        return;
+    }
+    const division::ItemFigures figures = division::itemFiguresOfTable(
+        context.store, classCount, context.window.stagingList, items, context.window.classSizesSet);
+    const auto utf8 = [](const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); };
+    for (std::size_t s = 0; s < items.subjectTitles.size(); ++s) {
+        ClassLists::ItemColumn& column = lists.itemColumns.emplace_back();
+        column.title = utf8(items.subjectTitles[s]) + "平均分";
+        for (const auto& averages : figures.subjectAverages) {
+            column.perClass.push_back(averages[s] ? std::optional(static_cast<double>(*averages[s]) / 100) : std::nullopt);
+        }
+        lists.itemSpreads.emplace_back(utf8(items.subjectTitles[s]) + "极差",
+                                       static_cast<double>(figures.subjectSpreads[s]) / 100);
+    }
+    for (std::size_t c = 0; c < items.categoryTitles.size(); ++c) {
+        const std::vector<std::string>& values = items.categoryValues[c];
+        for (std::size_t v = 0; v < values.size() && values.size() <= kMostValuesShown; ++v) {
+            ClassLists::ItemColumn& column = lists.itemColumns.emplace_back();
+            column.title = utf8(items.categoryTitles[c]) + "：" + utf8(values[v]);
+            for (const auto& counts : figures.categoryCounts) {
+                column.perClass.push_back(static_cast<double>(counts[c][v]));
+            }
+        }
+        lists.itemSpreads.emplace_back(utf8(items.categoryTitles[c]) + "人数差",
+                                       static_cast<double>(figures.categorySpreads[c]) / 100);
+    }
 }
 
 }  // namespace
@@ -45,6 +81,7 @@ std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::
     const std::vector<division::ClassSums> sums = division::classSums(store, classCount);
     if (context.window.summaryBox.text().find(text::gbk("均衡度：")) != std::string::npos) {
         lists.balance = division::balanceFigures(store, classCount);
+        addItemColumns(context, classCount, lists);
     }
     store.close();
 

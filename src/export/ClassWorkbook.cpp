@@ -26,13 +26,21 @@ workbook::OutSheet statisticsSheet(const ClassLists& lists) {
     workbook::OutSheet sheet{"统计", {}};
     sheet.rows.push_back(
         textRow({"班级", "人数", "男生", "女生", "指标分数一平均分", "指标分数二平均分", "总分平均分"}));
-    for (const ClassListing& listing : lists.classes) {
+    for (const ClassLists::ItemColumn& column : lists.itemColumns) {
+        sheet.rows.back().push_back(OutCell::ofText(column.title));
+    }
+    for (std::size_t c = 0; c < lists.classes.size(); ++c) {
+        const ClassListing& listing = lists.classes[c];
         const division::ClassFigures& f = listing.figures;
         sheet.rows.push_back({OutCell::ofText(std::to_string(listing.number) + "班"),
                               OutCell::ofNumber(static_cast<double>(headCount(f))), OutCell::ofNumber(f.boys),
                               OutCell::ofNumber(f.girls), OutCell::ofNumber(division::floorToHundredths(f.average1)),
                               OutCell::ofNumber(division::floorToHundredths(f.average2)),
                               OutCell::ofNumber(division::floorToHundredths(f.average3))});
+        for (const ClassLists::ItemColumn& column : lists.itemColumns) {
+            const std::optional<double>& value = column.perClass[c];
+            sheet.rows.back().push_back(value ? OutCell::ofNumber(*value) : OutCell::ofText(""));
+        }
     }
     if (lists.balance) {
         const division::BalanceFigures& b = *lists.balance;
@@ -49,6 +57,10 @@ workbook::OutSheet statisticsSheet(const ClassLists& lists) {
                               OutCell::ofNumber(static_cast<double>(b.boysDifference)),
                               OutCell::ofNumber(static_cast<double>(b.bandDifference)),
                               OutCell::ofNumber(static_cast<double>(b.wholeBandDifference))});
+        for (const auto& [title, spreadValue] : lists.itemSpreads) {
+            sheet.rows[sheet.rows.size() - 2].push_back(OutCell::ofText(title));
+            sheet.rows.back().push_back(OutCell::ofNumber(spreadValue));
+        }
     }
     // The summary's other lines (rules not met, hints, the draw number), one a row below an empty one.
     if (!lists.notes.empty()) {
@@ -97,7 +109,7 @@ workbook::OutWorkbook classWorkbook(const ClassLists& lists) {
     averages.valueTitle = "总分";
     workbook::OutChart genders = averages;
     genders.kind = workbook::OutChart::Kind::StackedColumn;
-    genders.anchorColumn = kFiguresColumns + 1;
+    genders.anchorColumn = kFiguresColumns + lists.itemColumns.size() + 1;
     genders.series = {{"男生", 2}, {"女生", 3}};
     genders.title = "各班男女生人数";
     genders.valueTitle = "人数";

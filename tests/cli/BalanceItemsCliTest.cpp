@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "cli/CliSupport.h"
+#include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::batch {
 namespace {
@@ -118,6 +119,40 @@ TEST(BalanceItemsCli, theSummaryShowsEachItemAsTheClassListsGiveIt) {
     const CliRun moved = office.divide({"--draw", "5", "--move", "S100=4", "--move", "S101=4"});
     ASSERT_EQ(moved.status, 0) << moved.err;
     expectItemLinesAsRecomputed(blocks(moved.out));
+}
+
+// The per-class workbook's 统计 sheet: a column per subject average and per category value, and each
+// item's spread beside the balance figures, as recomputed from the printed classes.
+TEST(BalanceItemsCli, theStatisticsSheetHasAColumnPerItem) {
+    Office office;
+    const fs::path target = office.dir.path() / "classes.xlsx";
+    const CliRun run = office.divide({"--export-classes", target.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::map<int, ClassItems> classes = recomputed(blocks(run.out));
+    const workbook::ReadResult read = workbook::readWorkbook(target);
+    ASSERT_TRUE(read.ok()) << read.message;
+    const workbook::Sheet& statistics = read.workbook.sheets.back();
+    ASSERT_EQ(statistics.name(), "统计");
+    std::map<std::string, int> column;
+    for (int c = 0; c < 12; ++c) {
+        column[std::string(statistics.cell(0, c).text)] = c;
+    }
+    ASSERT_EQ(column.count("语文平均分"), 1u);
+    ASSERT_EQ(column.count("住校：是"), 1u);
+    ASSERT_EQ(column.count("住校：否"), 1u);
+    for (const auto& [classNumber, items] : classes) {
+        EXPECT_NEAR(statistics.cell(classNumber, column["语文平均分"]).number, items.chineseSum / items.chineseCells,
+                    0.005 + 1e-9);
+        EXPECT_EQ(statistics.cell(classNumber, column["住校：是"]).number,
+                  items.boarders.count("是") ? items.boarders.at("是") : 0);
+    }
+    bool spreadShown = false;
+    for (int row = 5; row < statistics.rowCount(); ++row) {
+        for (int c = 0; c < 12; ++c) {
+            spreadShown = spreadShown || statistics.cell(row, c).text == "语文极差";
+        }
+    }
+    EXPECT_TRUE(spreadShown);
 }
 
 TEST(BalanceItemsCli, chosenItemsOnlyAndClassSizesAsAsked) {

@@ -36,15 +36,6 @@ core::Outcome changeNotShown(core::Outcome failed) {
     return core::Outcome::failed(std::move(failure));
 }
 
-// The extra columns the balanced division on show evens, read again for its summary lines; none when
-// the extra table is no longer there or no longer of the staged roster.
-ChosenItems itemsOnShow(const core::CommandContext& context) {
-    const auto& window = context.window;
-    std::string problem, note;
-    const ItemRequest request{window.balancedSubjects, window.spreadCategories};
-    return chooseItems(context.paths, window.stagingList, request, problem, note).value_or(ChosenItems{});
-}
-
 core::Outcome noDivision(core::CommandContext& context) { return refuse(context, text::gbk("请先分班，再调整学生。")); }
 
 core::Outcome tableChanged(core::CommandContext& context) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "division/balanced/Command.h"
-#include "division/balanced/ItemFigures.h"
 #include "tables/ExtraTable.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -162,17 +161,29 @@ void addItems(std::vector<BalancedStudent>& students, const ChosenItems& items) 
     }
 }
 
+ChosenItems itemsOnShow(const core::CommandContext& context) {
+    const auto& window = context.window;
+    std::string problem, note;
+    const ItemRequest request{window.balancedSubjects, window.spreadCategories};
+    return chooseItems(context.paths, window.stagingList, request, problem, note).value_or(ChosenItems{});
+}
+
+ItemFigures itemFiguresOfTable(tables::TableStore& store, std::int32_t classCount, const ui::ReportList& staging,
+                               const ChosenItems& items, bool sizesSet) {
+    std::vector<BalancedStudent> students = stagedStudents(staging);
+    addItems(students, items);
+    std::vector<std::int32_t> classes = classesOfTheTable(store);
+    classes.resize(students.size(), 0);
+    return itemFigures(students, classes, classCount, sizesSet);
+}
+
 std::string balanceAndItemLines(tables::TableStore& store, std::int32_t classCount, const ui::ReportList& staging,
                                 const ChosenItems& items, bool sizesSet) {
     std::string line = balanceLine(balanceFigures(store, classCount));
     if (items.empty() || classCount < 1) {
         return line;
     }
-    std::vector<BalancedStudent> students = stagedStudents(staging);
-    addItems(students, items);
-    std::vector<std::int32_t> classes = classesOfTheTable(store);
-    classes.resize(students.size(), 0);
-    const ItemFigures figures = itemFigures(students, classes, classCount, sizesSet);
+    const ItemFigures figures = itemFiguresOfTable(store, classCount, staging, items, sizesSet);
     line.insert(line.size() - 2, spreadsText(items, figures));  // before the line's CR LF
     for (std::size_t c = 0; c < static_cast<std::size_t>(classCount); ++c) {
         line += classLine(c, items, figures);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/CommandContext.h"
 #include "division/balanced/Division.h"
+#include "division/balanced/ItemFigures.h"
 #include "tables/DataFiles.h"
 #include "tables/TableStore.h"
 #include "ui/ReportList.h"
@@ -41,6 +43,15 @@ std::optional<ChosenItems> chooseItems(const tables::DataPaths& paths, const ui:
 
 // Gives each student (in staging order) the chosen subjects and categories.
 void addItems(std::vector<BalancedStudent>& students, const ChosenItems& items);
+
+// The items of the balanced division on show (the window's balancedSubjects and spreadCategories), read
+// again from the extra table; none when it is gone or no longer of the staged roster.
+ChosenItems itemsOnShow(const core::CommandContext& context);
+
+// The items' figures for the division table's classes (`store` has it current; left at its first
+// record).
+ItemFigures itemFiguresOfTable(tables::TableStore& store, std::int32_t classCount, const ui::ReportList& staging,
+                               const ChosenItems& items, bool sizesSet);
 
 // The summary's lines after the class lines for a balanced division: the balance line, with each
 // chosen item's spread when there are items, then a line per class with the items' figures (a
