@@ -17,11 +17,13 @@ function(quorvel_library name)
   endif()
 endfunction()
 
-# quorvel_test(NAME [QT] [LINKS lib...])
+# quorvel_test(NAME [QT] [SHARDS n] [LINKS lib...])
 # One GoogleTest executable from every .cpp of the calling test folder, registered with CTest.
-# QT tests run on the offscreen platform so they need no display.
+# QT tests run on the offscreen platform so they need no display. SHARDS registers it as n tests that
+# each run a share of its cases (GoogleTest's sharding), so a long suite runs in parallel and each share
+# stays well inside the timeout, also in the sanitizer build.
 function(quorvel_test name)
-  cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SHARDS" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()  # a test folder still being written
@@ -29,7 +31,6 @@ function(quorvel_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
   # A configuration folder of the tests' own, never created: the user's own rules file stays out of them.
   set(env "QUORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "QUORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}"
           "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/no-user-config")
@@ -39,7 +40,17 @@ function(quorvel_test name)
   if(QUORVEL_SANITIZE)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-suppressions.txt")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+  if(NOT ARG_SHARDS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}_${shard} COMMAND ${name})
+    set_tests_properties(${name}_${shard} PROPERTIES
+                         ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}" TIMEOUT 900)
+  endforeach()
 endfunction()
 
 # Adds every direct subfolder of the calling folder that has a CMakeLists.txt, in name order.
