@@ -25,9 +25,6 @@ std::vector<std::string> summaryNotes(const std::string& trailingLines) {
     return notes;
 }
 
-// A category of more values than this gets its spread only, as in the summary.
-constexpr std::size_t kMostValuesShown = 8;
-
 // The items of the balanced division on show; the division table is current.
 void addItemColumns(core::CommandContext& context, std::int32_t classCount, ClassLists& lists) {
     const division::ChosenItems items = division::itemsOnShow(context);
@@ -48,7 +45,7 @@ void addItemColumns(core::CommandContext& context, std::int32_t classCount, Clas
     }
     for (std::size_t c = 0; c < items.categoryTitles.size(); ++c) {
         const std::vector<std::string>& values = items.categoryValues[c];
-        for (std::size_t v = 0; v < values.size() && values.size() <= kMostValuesShown; ++v) {
+        for (std::size_t v = 0; v < values.size() && values.size() <= division::kMostValuesShown; ++v) {
             ClassLists::ItemColumn& column = lists.itemColumns.emplace_back();
             column.title = utf8(items.categoryTitles[c]) + "：" + utf8(values[v]);
             for (const auto& counts : figures.categoryCounts) {

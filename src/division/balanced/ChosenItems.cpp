@@ -12,12 +12,6 @@ namespace {
 
 using tables::ExtraColumn;
 
-// A category with more values than this shows its spread only: 40 primary schools per class would
-// not make a readable line.
-constexpr std::size_t kMostValuesShown = 8;
-
-std::string hundredthsText(std::int64_t hundredths) { return text::fromNumber(static_cast<double>(hundredths) / 100.0); }
-
 // The columns of `kind` that the request names (every one when it names none), or the problem.
 std::optional<std::vector<std::size_t>> columnsOf(const tables::ExtraTable& table, ExtraColumn::Kind kind,
                                                   const std::optional<std::vector<std::string>>& titles,
@@ -163,6 +157,9 @@ void addItems(std::vector<BalancedStudent>& students, const ChosenItems& items) 
 
 ChosenItems itemsOnShow(const core::CommandContext& context) {
     const auto& window = context.window;
+    if (window.balancedSubjects.empty() && window.spreadCategories.empty()) {
+        return {};  // nothing chosen: no reason to read the extra table after every change
+    }
     std::string problem, note;
     const ItemRequest request{window.balancedSubjects, window.spreadCategories};
     return chooseItems(context.paths, window.stagingList, request, problem, note).value_or(ChosenItems{});

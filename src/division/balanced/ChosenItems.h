@@ -17,6 +17,10 @@
 
 namespace quorvel::division {
 
+// A category with more values than this shows only its spread in the summary and on the 统计 sheet:
+// 40 primary schools per class would not make a readable line.
+inline constexpr std::size_t kMostValuesShown = 8;
+
 // Titles (GBK) of the extra columns to even; nullopt takes every subject, or every category.
 struct ItemRequest {
     std::optional<std::vector<std::string>> subjects;

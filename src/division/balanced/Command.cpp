@@ -18,9 +18,11 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-std::string hundredths(std::int64_t value) { return text::fromNumber(static_cast<double>(value) / 100.0); }
-
 }  // namespace
+
+std::string hundredthsText(std::int64_t hundredths) {
+    return text::fromNumber(static_cast<double>(hundredths) / 100.0);
+}
 
 std::vector<BalancedStudent> stagedStudents(const ui::ReportList& staging) {
     std::vector<BalancedStudent> students;
@@ -128,7 +130,7 @@ std::string spreadText(const BalanceFigures& figures, std::size_t score) {
     if (spreadBelowHundredth(figures, score)) {
         return "<0.01";
     }
-    return hundredths(figures.spreadHundredths[score]);
+    return hundredthsText(figures.spreadHundredths[score]);
 }
 
 std::string balanceLine(const BalanceFigures& figures) {

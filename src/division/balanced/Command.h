@@ -40,6 +40,9 @@ inline bool spreadBelowHundredth(const BalanceFigures& figures, std::size_t scor
     return figures.spreadHundredths[score] == 0 && figures.spreadAboveZero[score];
 }
 
+// A figure held in hundredths as the summary writes numbers: "0.02", "74.1", "90".
+std::string hundredthsText(std::int64_t hundredths);
+
 // A spread of the balance figures as the balance line shows it: "0.02", "90", "0", or "<0.01" for a
 // spread above zero that rounds to 0 (GBK, ASCII only).
 std::string spreadText(const BalanceFigures& figures, std::size_t score);
