@@ -1,0 +1,141 @@
+// A roster with extra columns through the real window: imported with its subjects and categories,
+// divided by the balanced division with every item, the summary box then holds today's lines, the
+// balance line with each item's spread, and a line per class with the subject's average and the
+// category's counts, recomputed here from the class list of every student.
+//
+// With QUORVEL_SCREENSHOTS naming a folder (and a real display, e.g. under xvfb-run with
+// QT_QPA_PLATFORM=xcb), the window is saved there as balance-items.png.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "division/balanced/Command.h"
+#include "import/Staging.h"
+#include "support/RosterImport.h"
+#include "support/TestSession.h"
+
+namespace quorvel::app {
+namespace {
+
+using testing::utf8;
+
+constexpr int kStudents = 24;
+
+int chineseOf(int i) { return 60 + (i * 37) % 40; }
+bool boards(int i) { return i % 4 == 0; }
+
+std::filesystem::path writeRoster(const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "学号,姓名,性别,指标分数一,指标分数二,总分,语文,住校\r\n";
+    for (int i = 0; i < kStudents; ++i) {
+        out << "S" << 100 + i << ",学生" << i << ',' << (i % 2 ? "女" : "男") << ",80,70," << 150 + (i * 13) % 50 << ','
+            << chineseOf(i) << ',' << (boards(i) ? "是" : "否") << "\r\n";
+    }
+    return path;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        out.push_back(text.substr(start, end - start));
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// Confirms every message box the commands open (导入成功 and the like).
+class Confirming {
+public:
+    Confirming() {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->accept();
+            }
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+TEST(BalanceItemsWindow, theSummaryBoxShowsEachClassSubjectAverageAndCategoryCounts) {
+    Confirming user;
+    testing::TempDir dir;
+    Application application{dir.path(), dir.path() / "h.ini"};
+    application.window().show();
+    core::CommandContext& context = application.context();
+    testing::ChoosingWindow chooser(writeRoster(dir.path() / "roster.csv"));
+    context.importWindow = &chooser;
+    ASSERT_TRUE(core::runCommand(context, &import::runImportCommand).isDone());
+    ASSERT_TRUE(division::divideBalancedInto(context, std::string("3"), {}).isDone());
+    QApplication::processEvents();
+
+    // Per class from the division list: 语文 average and 住校 count, from the roster's own cells.
+    auto& list = application.state().divisionList;
+    std::map<int, std::vector<int>> chinese;
+    std::map<int, int> boarders;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const int student = std::stoi(utf8(list.cellText(row, 0)).substr(1)) - 100;
+        const int cls = std::stoi(utf8(list.cellText(row, 6)));
+        chinese[cls].push_back(chineseOf(student));
+        boarders[cls] += boards(student) ? 1 : 0;
+    }
+    ASSERT_EQ(chinese.size(), 3u);
+
+    const auto said = lines(utf8(application.state().summaryBox.text()));
+    std::vector<std::string> itemLines;
+    for (const std::string& line : said) {
+        if (line.find("语文平均成绩为") != std::string::npos) {
+            itemLines.push_back(line);
+        }
+    }
+    ASSERT_EQ(itemLines.size(), 3u) << utf8(application.state().summaryBox.text());
+    for (const auto& [cls, scores] : chinese) {
+        int sum = 0;
+        for (const int score : scores) {
+            sum += score;
+        }
+        const int size = static_cast<int>(scores.size());
+        // In hundredths rounded half up, written as the summary writes scores: 75.5, 75, 75.13.
+        const int hundredths = (200 * sum + size) / (2 * size);
+        std::string shown = std::to_string(hundredths / 100);
+        if (hundredths % 100 != 0) {
+            char decimals[8];
+            std::snprintf(decimals, sizeof decimals, ".%02d", hundredths % 100);
+            shown += decimals;
+            if (shown.back() == '0') {
+                shown.pop_back();
+            }
+        }
+        const std::string& line = itemLines[static_cast<std::size_t>(cls - 1)];
+        EXPECT_EQ(line.rfind(std::to_string(cls) + "班", 0), 0u) << line;
+        EXPECT_NE(line.find("语文平均成绩为" + shown + "分"), std::string::npos) << line;
+        EXPECT_NE(line.find("是" + std::to_string(boarders[cls]) + "人"), std::string::npos) << line;
+        EXPECT_NE(line.find("否" + std::to_string(size - boarders[cls]) + "人"), std::string::npos) << line;
+    }
+    bool balanceLine = false;
+    for (const std::string& line : said) {
+        balanceLine = balanceLine || (line.rfind("均衡度：", 0) == 0 && line.find("语文极差") != std::string::npos &&
+                                      line.find("住校人数差") != std::string::npos);
+    }
+    EXPECT_TRUE(balanceLine) << utf8(application.state().summaryBox.text());
+
+    const QByteArray folder = qgetenv("QUORVEL_SCREENSHOTS");
+    if (!folder.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/balance-items.png");
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::app
