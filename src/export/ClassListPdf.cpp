@@ -8,6 +8,7 @@
 
 #include "platform/pdf/PdfLibraries.h"
 #include "workbook/write/AtomicFile.h"
+#include "text/Convert.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
@@ -70,6 +71,19 @@ constexpr Colour kAverageBar{0.33, 0.60, 0.45};
 
 // How many table rows fit below the column titles when the table starts at `top`.
 int rowsFitting(double top) { return static_cast<int>(std::floor((kBodyBottom - top) / kRowHeight)) - 1; }
+
+// Without measuring: a CJK character takes about an em, a Latin letter or digit a little over half.
+double estimatedWidth(const std::string& utf8, double size) {
+    double ems = 0;
+    for (unsigned char byte : utf8) {
+        if (byte < 0x80) {
+            ems += 0.56;
+        } else if (byte >= 0xC0) {
+            ems += 1.0;  // the first byte of a character beyond ASCII
+        }
+    }
+    return ems * size;
+}
 
 // The columns of each band of a table whose columns need `minWidths`: the first band holds the first
 // `leading` columns and as many after them as fit on the page, every further band the first `key`
@@ -137,10 +151,29 @@ std::vector<std::string> noteLines(const ClassLists& lists) {
     return lines;
 }
 
+// Each balance item's spread, as the 统计 sheet has them beside the balance figures (a category of
+// more than 8 values only so): as many to a line as fit the page's width.
+std::vector<std::string> itemSpreadLines(const ClassLists& lists) {
+    constexpr double kFont = 10;
+    std::vector<std::string> lines;
+    for (const auto& [title, spread] : lists.itemSpreads) {
+        const std::string entry = title + " " + text::fromNumber(spread);
+        if (lines.empty()) {
+            lines.push_back("均衡项目：" + entry);
+        } else if (estimatedWidth(lines.back() + "　" + entry, kFont) > kPageWidth - 2 * kMargin) {
+            lines.push_back(entry);
+        } else {
+            lines.back() += "　" + entry;
+        }
+    }
+    return lines;
+}
+
 double notesHeight(std::size_t lines) { return lines == 0 ? 0 : static_cast<double>(lines) * kNoteHeight + kNotesGap; }
 
 double chartsBlockHeight(const ClassLists& lists) {
-    return (lists.balance ? kBalanceHeight : 0) + notesHeight(noteLines(lists).size()) + 2 * (kChartHeight + kChartGap);
+    return (lists.balance ? kBalanceHeight : 0) + static_cast<double>(itemSpreadLines(lists).size()) * kNoteHeight +
+           notesHeight(noteLines(lists).size()) + 2 * (kChartHeight + kChartGap);
 }
 
 bool chartsOnOwnPage(const ClassLists& lists) {
@@ -229,6 +262,15 @@ TableLayout classTable(const ClassListing& listing, const std::vector<ExtraHeadi
     return table;
 }
 
+// The bands of every class's table: they hang on the columns alone.
+std::size_t classBandCount(const ClassLists& lists) {
+    TableLayout table;
+    table.titles.resize(std::size(kClassColumnWeights) + lists.extraColumns.size());
+    layOut(table, kClassColumnWeights, kClassMinWidths, std::size(kClassColumnWeights), kClassKeyColumns,
+           kExtraMinWidth);
+    return table.bands.size();
+}
+
 std::string hundredthsText(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
@@ -264,10 +306,10 @@ TableLayout summaryTable(const ClassLists& lists) {
 
 // Every band of a class's or the summary's columns starts a page of its own.
 int pageCount(const ClassLists& lists) {
+    const int classBands = static_cast<int>(classBandCount(lists));
     int pages = 0;
     for (const ClassListing& listing : lists.classes) {
-        const std::size_t bands = classTable(listing, lists.extraColumns).bands.size();
-        pages += static_cast<int>(bands) * tablePages(static_cast<std::size_t>(listing.list.rowCount()));
+        pages += classBands * tablePages(static_cast<std::size_t>(listing.list.rowCount()));
     }
     const std::size_t summaryBands = summaryTable(lists).bands.size();
     return pages + static_cast<int>(summaryBands) * tablePages(lists.classes.size()) + (chartsOnOwnPage(lists) ? 1 : 0);
@@ -456,18 +498,6 @@ public:
     }
 
 private:
-    // Without measuring: a CJK character takes about an em, a Latin letter or digit a little over half.
-    static double estimatedWidth(const std::string& utf8, double size) {
-        double ems = 0;
-        for (unsigned char byte : utf8) {
-            if (byte < 0x80) {
-                ems += 0.56;
-            } else if (byte >= 0xC0) {
-                ems += 1.0;  // the first byte of a character beyond ASCII
-            }
-        }
-        return ems * size;
-    }
     static double fittingFont(const std::string& utf8, double room, double font) {
         const double width = estimatedWidth(utf8, font);
         return width <= room ? font : std::max(kSmallestFont, font * room / width);
@@ -597,6 +627,10 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
                          "　全体分数段人数差 " + std::to_string(b.wholeBandDifference),
                      10, false, Align::Left);
         y += kBalanceHeight;
+    }
+    for (const std::string& line : itemSpreadLines(lists)) {
+        painter.text(kMargin, y, kPageWidth - 2 * kMargin, line, 10, false, Align::Left);
+        y += kNoteHeight;
     }
     const std::vector<std::string> notes = noteLines(lists);
     for (std::size_t at = 0; at < notes.size(); ++at) {

@@ -54,7 +54,7 @@ workbook::OutSheet classSheet(const ClassListing& listing, const std::vector<Ext
     if (list.rowCount() == 0) {
         return sheet;  // an empty class: an empty sheet, as the one-sheet export of it
     }
-    const auto utf8 = [](const std::string& gbk) { return text::gb18030ToUtf8Lossy(gbk); };
+    const auto utf8 = [](std::string_view gbk) { return text::gb18030ToUtf8Lossy(gbk); };
     std::vector<OutCell>& titles = sheet.rows.emplace_back();
     for (int column = 0; column < list.columnCount(); ++column) {
         titles.push_back(OutCell::ofText(utf8(list.columnTitle(column))));

@@ -174,7 +174,8 @@ TEST(ExtraColumnsOnClassSheets, keepTwinRowsApart) {
     session.context.importWindow = &window;
     ASSERT_TRUE(core::runCommand(session.context, &import::runImportCommand).isDone());
     session.context.importWindow = nullptr;
-    divide(session, 1, false);
+    session.writeRules("[zd]\r\na=" + rows[0].number + "\r\na1=1\r\n");  // both twins in class 1
+    divide(session, 2, false);
     const workbook::ReadResult read = exportedWorkbook(session);
     ASSERT_TRUE(read.ok()) << read.message;
     const workbook::Sheet& sheet = read.workbook.sheets.front();
@@ -199,12 +200,12 @@ TEST(ClassSheetsWithoutExtraColumns, haveTheUsualColumnsOnly) {
             std::string error;
             ASSERT_TRUE(tables::writeExtraTable(session.context.paths, table, error)) << error;
         }
-        divide(session, 1, false);
+        divide(session, 2, false);
         const workbook::ReadResult read = exportedWorkbook(session);
         ASSERT_TRUE(read.ok()) << read.message;
         const workbook::Sheet& sheet = read.workbook.sheets.front();
         EXPECT_EQ(sheet.columnCount(), 7) << (otherRoster ? "another roster's" : "none");
-        EXPECT_EQ(sheet.rowCount(), 3);
+        EXPECT_EQ(sheet.rowCount(), 2);
         EXPECT_EQ(sheet.cell(1, 0).type, Type::Text);
         EXPECT_EQ(sheet.cell(1, 5).type, Type::Number);
     }
@@ -295,12 +296,12 @@ TEST(ExtraColumnsInThePdf, thatDoNotFitGoOnFurtherPagesUnderTheStudentsNumberAnd
     }
     std::string error;
     ASSERT_TRUE(tables::writeExtraTable(session.context.paths, table, error)) << error;
-    divide(session, 1, false);
+    divide(session, 2, false);
     const fs::path target = session.dir.path() / "classes.pdf";
     ASSERT_EQ(utf8(exportClassLists(session.context, ExportFormat::ClassListPdf, target)), "");
     const std::string text = run("pdftotext -layout " + quoted(target) + " -");
     const int pages = static_cast<int>(std::count(text.begin(), text.end(), '\f'));
-    EXPECT_EQ(pages, 3) << "the class over two pages of columns, and the summary";
+    EXPECT_EQ(pages, 5) << "each class over two pages of columns, and the summary";
 
     std::map<std::string, std::vector<std::string>> cellsOf;  // 学号 → every cell after 学号 over all its lines
     std::set<std::string> titles;
@@ -323,7 +324,7 @@ TEST(ExtraColumnsInThePdf, thatDoNotFitGoOnFurtherPagesUnderTheStudentsNumberAnd
             EXPECT_EQ(std::count(cells.begin(), cells.end(), std::to_string(first + c)), 1) << number << " " << c;
         }
     }
-    EXPECT_NE(text.find("1班 学生名单（续）"), std::string::npos);
+    EXPECT_NE(text.find("2班 学生名单（续）"), std::string::npos);
     EXPECT_NE(text.find("第 " + std::to_string(pages) + " 页，共 " + std::to_string(pages) + " 页"), std::string::npos);
 }
 
