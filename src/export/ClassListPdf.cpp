@@ -151,16 +151,13 @@ std::vector<std::string> noteLines(const ClassLists& lists) {
     return lines;
 }
 
-// Each balance item's spread, as the 统计 sheet has them beside the balance figures (a category of
-// more than 8 values only so): as many to a line as fit the page's width.
-std::vector<std::string> itemSpreadLines(const ClassLists& lists) {
-    constexpr double kFont = 10;
+// `entries` after `lead`, as many to a line as fit the page's width at `font`, so that none is cut.
+std::vector<std::string> packedLines(const std::string& lead, const std::vector<std::string>& entries, double font) {
     std::vector<std::string> lines;
-    for (const auto& [title, spread] : lists.itemSpreads) {
-        const std::string entry = title + " " + text::fromNumber(spread);
+    for (const std::string& entry : entries) {
         if (lines.empty()) {
-            lines.push_back("均衡项目：" + entry);
-        } else if (estimatedWidth(lines.back() + "　" + entry, kFont) > kPageWidth - 2 * kMargin) {
+            lines.push_back(lead + entry);
+        } else if (estimatedWidth(lines.back() + "　" + entry, font) > kPageWidth - 2 * kMargin) {
             lines.push_back(entry);
         } else {
             lines.back() += "　" + entry;
@@ -169,11 +166,49 @@ std::vector<std::string> itemSpreadLines(const ClassLists& lists) {
     return lines;
 }
 
+std::string hundredthsText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+constexpr double kBalanceFont = 10;
+
+// The balance figures after a balanced division, then each balance item's spread as the 统计 sheet has
+// them beside those (a category of more than 8 values only so).
+std::vector<std::string> balanceLines(const ClassLists& lists) {
+    if (!lists.balance) {
+        return {};
+    }
+    const division::BalanceFigures& b = *lists.balance;
+    const auto spread = [&](std::size_t score) {
+        return division::spreadBelowHundredth(b, score)
+                   ? std::string("<0.01")
+                   : hundredthsText(static_cast<double>(b.spreadHundredths[score]) / 100);
+    };
+    std::vector<std::string> entries = {"总分极差 " + spread(0),
+                                        "指标分数一极差 " + spread(1),
+                                        "指标分数二极差 " + spread(2),
+                                        "人数差 " + std::to_string(b.headCountDifference),
+                                        "男生人数差 " + std::to_string(b.boysDifference),
+                                        "分数段人数差 " + std::to_string(b.bandDifference),
+                                        "全体分数段人数差 " + std::to_string(b.wholeBandDifference)};
+    for (const auto& [title, value] : lists.itemSpreads) {
+        entries.push_back(title + " " + text::fromNumber(value));
+    }
+    return packedLines("均衡度：", entries, kBalanceFont);
+}
+
+// The balance lines and the gap below them.
+double balanceHeight(const ClassLists& lists) {
+    const std::size_t lines = balanceLines(lists).size();
+    return lines == 0 ? 0 : static_cast<double>(lines) * kNoteHeight + (kBalanceHeight - kNoteHeight);
+}
+
 double notesHeight(std::size_t lines) { return lines == 0 ? 0 : static_cast<double>(lines) * kNoteHeight + kNotesGap; }
 
 double chartsBlockHeight(const ClassLists& lists) {
-    return (lists.balance ? kBalanceHeight : 0) + static_cast<double>(itemSpreadLines(lists).size()) * kNoteHeight +
-           notesHeight(noteLines(lists).size()) + 2 * (kChartHeight + kChartGap);
+    return balanceHeight(lists) + notesHeight(noteLines(lists).size()) + 2 * (kChartHeight + kChartGap);
 }
 
 bool chartsOnOwnPage(const ClassLists& lists) {
@@ -220,18 +255,31 @@ void layOut(TableLayout& table, const double* weights, const double* minWidths, 
     table.bands = columnBands(table.minWidths, usual, key);
 }
 
-// The widths of one band's columns: widened alike to fill the page.
+// The widths of one band's columns, filling the page: each at least its narrowest width, the room left
+// going first to the columns whose title or cells need more (a long remark), then to all alike.
 std::vector<double> bandWidths(const TableLayout& table, std::size_t band) {
     if (!table.fixedWidths.empty()) {
         return table.fixedWidths;
     }
-    double sum = 0;
+    constexpr double kPadding = 8;
+    const double room = kPageWidth - 2 * kMargin;
+    std::vector<double> least, wanted;
+    double leastSum = 0, wantedSum = 0;
     for (std::size_t c : table.bands[band]) {
-        sum += table.minWidths[c];
+        double need = estimatedWidth(table.titles[c], table.font);
+        for (const std::vector<std::string>& cells : table.rows) {
+            need = std::max(need, c < cells.size() ? estimatedWidth(cells[c], table.font) : 0.0);
+        }
+        least.push_back(table.minWidths[c]);
+        wanted.push_back(std::max(table.minWidths[c], need + kPadding));
+        leastSum += least.back();
+        wantedSum += wanted.back();
     }
     std::vector<double> widths;
-    for (std::size_t c : table.bands[band]) {
-        widths.push_back(table.minWidths[c] * (kPageWidth - 2 * kMargin) / sum);
+    for (std::size_t i = 0; i < least.size(); ++i) {
+        widths.push_back(wantedSum <= room ? wanted[i] * room / wantedSum
+                                           : least[i] + (room - leastSum) * (wanted[i] - least[i]) /
+                                                            (wantedSum - leastSum));
     }
     return widths;
 }
@@ -269,12 +317,6 @@ std::size_t classBandCount(const ClassLists& lists) {
     layOut(table, kClassColumnWeights, kClassMinWidths, std::size(kClassColumnWeights), kClassKeyColumns,
            kExtraMinWidth);
     return table.bands.size();
-}
-
-std::string hundredthsText(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
 }
 
 // 班级 人数 男生 女生, the three averages, then each balance item's column as the 统计 sheet has it.
@@ -613,25 +655,12 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
     } else {
         y += kChartGap;
     }
-    if (lists.balance) {
-        const division::BalanceFigures& b = *lists.balance;
-        const auto spread = [&](std::size_t score) {
-            return division::spreadBelowHundredth(b, score)
-                       ? std::string("<0.01")
-                       : hundredthsText(static_cast<double>(b.spreadHundredths[score]) / 100);
-        };
-        painter.text(kMargin, y, kPageWidth - 2 * kMargin,
-                     "均衡度：总分极差 " + spread(0) + "　指标分数一极差 " + spread(1) + "　指标分数二极差 " + spread(2) +
-                         "　人数差 " + std::to_string(b.headCountDifference) + "　男生人数差 " +
-                         std::to_string(b.boysDifference) + "　分数段人数差 " + std::to_string(b.bandDifference) +
-                         "　全体分数段人数差 " + std::to_string(b.wholeBandDifference),
-                     10, false, Align::Left);
-        y += kBalanceHeight;
+    const std::vector<std::string> balance = balanceLines(lists);
+    for (std::size_t at = 0; at < balance.size(); ++at) {
+        painter.text(kMargin, y + static_cast<double>(at) * kNoteHeight, kPageWidth - 2 * kMargin, balance[at],
+                     kBalanceFont, false, Align::Left);
     }
-    for (const std::string& line : itemSpreadLines(lists)) {
-        painter.text(kMargin, y, kPageWidth - 2 * kMargin, line, 10, false, Align::Left);
-        y += kNoteHeight;
-    }
+    y += balanceHeight(lists);
     const std::vector<std::string> notes = noteLines(lists);
     for (std::size_t at = 0; at < notes.size(); ++at) {
         painter.text(kMargin, y + static_cast<double>(at) * kNoteHeight, kPageWidth - 2 * kMargin, notes[at], 10, false,

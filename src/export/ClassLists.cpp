@@ -118,7 +118,8 @@ void addExtraCells(const tables::ExtraTable& table, const std::vector<std::strin
         const ui::ReportList& list = listing.list;
         for (int row = 0; row < list.rowCount(); ++row) {
             std::vector<std::string>& cells = listing.extraCells.emplace_back(table.columns.size());
-            const auto found = rowsOfKey.find(rowKey([&](int column) { return std::string(list.cellText(row, column)); }));
+            const std::string key = rowKey([&](int column) { return std::string(list.cellText(row, column)); });
+            const auto found = rowsOfKey.find(key);
             if (found == rowsOfKey.end() || found->second.empty()) {
                 continue;
             }

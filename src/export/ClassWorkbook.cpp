@@ -66,7 +66,8 @@ workbook::OutSheet classSheet(const ClassListing& listing, const std::vector<Ext
         std::vector<OutCell>& cells = sheet.rows.emplace_back();
         for (int column = 0; column < list.columnCount(); ++column) {
             std::string cell = utf8(list.cellText(row, column));
-            cells.push_back(column >= kFirstFigureColumn ? numberOrText(std::move(cell)) : OutCell::ofText(std::move(cell)));
+            cells.push_back(column >= kFirstFigureColumn ? numberOrText(std::move(cell))
+                                                         : OutCell::ofText(std::move(cell)));
         }
         if (extraColumns.empty()) {
             continue;

@@ -49,7 +49,9 @@ std::vector<RosterRow> roster() {
     for (int i = 0; i < 12; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "%03d", i + 1);
-        const std::string chinese = i == 4 ? "" : i == 9 ? "缺考" : std::to_string(60 + (i * 7) % 40) + (i % 3 ? "" : ".5");
+        const std::string chinese = i == 4   ? ""
+                                    : i == 9 ? "缺考"
+                                             : std::to_string(60 + (i * 7) % 40) + (i % 3 ? "" : ".5");
         rows.push_back({number, "学生" + std::to_string(i + 1), i % 2 ? "女" : "男", 50 + (i * 13) % 50,
                         40 + (i * 17) % 60, chinese, i % 3 == 0 ? "是" : "否", i == 6 ? "" : schools[i % 3]});
     }
@@ -68,8 +70,9 @@ fs::path writeRoster(const fs::path& path, const std::vector<RosterRow>& rows) {
 
 // The roster imported with 语文 taken as a subject although one of its cells is a text.
 void importRoster(TestSession& session) {
-    testing::ChoosingWindow window(writeRoster(session.dir.path() / "roster.csv", roster()),
-                                   [](import::ImportWindow& w) { w.setColumnKind(6, tables::ExtraColumn::Kind::Subject); });
+    testing::ChoosingWindow window(
+        writeRoster(session.dir.path() / "roster.csv", roster()),
+        [](import::ImportWindow& w) { w.setColumnKind(6, tables::ExtraColumn::Kind::Subject); });
     session.context.importWindow = &window;
     ASSERT_TRUE(core::runCommand(session.context, &import::runImportCommand).isDone());
     session.context.importWindow = nullptr;
@@ -77,8 +80,8 @@ void importRoster(TestSession& session) {
 
 void divide(TestSession& session, int classes, bool balanced) {
     session.desktop.inputAnswers = {std::to_string(classes)};
-    ASSERT_TRUE(core::runCommand(session.context, balanced ? &division::runBalancedDivisionCommand
-                                                           : &division::runDivisionCommand)
+    ASSERT_TRUE(core::runCommand(session.context,
+                                 balanced ? &division::runBalancedDivisionCommand : &division::runDivisionCommand)
                     .isDone());
     ASSERT_EQ(session.window.classCount, classes);
 }
@@ -194,9 +197,8 @@ TEST(ClassSheetsWithoutExtraColumns, haveTheUsualColumnsOnly) {
         TestSession session;
         session.stage({{"001", "甲", "男", "80", "70", "150"}, {"002", "乙", "女", "60", "90", "150"}});
         if (otherRoster) {
-            tables::ExtraTable table{{{text::gbk("语文"), tables::ExtraColumn::Kind::Subject}},
-                                     {"001", "003"},
-                                     {{"85"}, {"90"}}};
+            tables::ExtraTable table{
+                {{text::gbk("语文"), tables::ExtraColumn::Kind::Subject}}, {"001", "003"}, {{"85"}, {"90"}}};
             std::string error;
             ASSERT_TRUE(tables::writeExtraTable(session.context.paths, table, error)) << error;
         }
@@ -216,8 +218,8 @@ TEST(ClassListsWithADamagedExtraTable, areRefusedAndNoFileIsWritten) {
     importRoster(session);
     divide(session, 2, false);
     std::ofstream(session.context.paths.extras(), std::ios::binary) << "WEXT but nothing after";
-    for (const auto& [file, format] : {std::pair{"lists.xlsx", ExportFormat::ClassWorkbook},
-                                       std::pair{"lists.pdf", ExportFormat::ClassListPdf}}) {
+    for (const auto& [file, format] :
+         {std::pair{"lists.xlsx", ExportFormat::ClassWorkbook}, std::pair{"lists.pdf", ExportFormat::ClassListPdf}}) {
         const fs::path target = session.dir.path() / file;
         EXPECT_EQ(utf8(exportClassLists(session.context, format, target)),
                   "无法读取附加列表“fujia.edb”，没有导出班级名单。");
@@ -260,8 +262,12 @@ TEST(ExtraColumnsInThePdf, followEachStudentsRowAndTheItemsFollowTheSummary) {
     }
     for (const RosterRow& r : roster()) {
         ASSERT_TRUE(rowOf.count(r.number)) << r.number;
-        std::vector<std::string> expected = {r.number, r.name, r.gender, std::to_string(r.score1),
-                                             std::to_string(r.score2), std::to_string(r.score1 + r.score2)};
+        std::vector<std::string> expected = {r.number,
+                                             r.name,
+                                             r.gender,
+                                             std::to_string(r.score1),
+                                             std::to_string(r.score2),
+                                             std::to_string(r.score1 + r.score2)};
         const std::vector<std::string>& row = rowOf.at(r.number);
         ASSERT_GE(row.size(), 7u) << r.number;
         EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 6), expected) << r.number;
