@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,7 +31,6 @@ namespace quorvel::exporting {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Student;
 using testing::TestSession;
 using testing::utf8;
 using Type = workbook::Cell::Type;
