@@ -8,6 +8,7 @@
 
 #include "platform/pdf/PdfLibraries.h"
 #include "workbook/write/AtomicFile.h"
+#include "text/Convert.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
@@ -38,6 +39,24 @@ constexpr const char* kFontFamilies = "WenQuanYi Micro Hei, Microsoft YaHei, Sim
 
 // Column widths of the class table, relative: 学号 姓名 性别 指标分数一 指标分数二 总分 班级.
 constexpr double kClassColumnWeights[] = {1.4, 1.4, 0.7, 1.2, 1.2, 1.0, 0.7};
+constexpr double kSummaryColumnWeights[] = {0.8, 0.7, 0.7, 0.7, 1.4, 1.4, 1.2};
+constexpr double kTableFont = 9;
+
+// With the roster's extra columns (or the balance items on the summary) a table is drawn smaller and its
+// columns at the narrowest widths they read well in (points, at kWideTableFont): the seven usual ones,
+// then each further column. What does not fit beside them goes into a further band of columns on pages
+// of its own, each band repeating the columns that say whose row it is (学号 and 姓名, or 班级), so
+// no column is ever dropped.
+constexpr double kWideTableFont = 8;
+constexpr double kClassMinWidths[] = {52, 46, 26, 46, 46, 32, 28};
+constexpr std::size_t kClassKeyColumns = 2;
+constexpr double kExtraMinWidth = 40;
+constexpr double kSummaryMinWidths[] = {34, 28, 28, 28, 58, 58, 48};
+constexpr std::size_t kSummaryKeyColumns = 1;
+constexpr double kItemMinWidth = 48;
+// A cell text wider than its column is drawn smaller, down to this size; only a text that does not fit
+// even then is cut, and pango shows the cut with an ellipsis.
+constexpr double kSmallestFont = 6;
 
 struct Colour {
     double r, g, b;
@@ -52,6 +71,49 @@ constexpr Colour kAverageBar{0.33, 0.60, 0.45};
 
 // How many table rows fit below the column titles when the table starts at `top`.
 int rowsFitting(double top) { return static_cast<int>(std::floor((kBodyBottom - top) / kRowHeight)) - 1; }
+
+// Without measuring: a CJK character takes about an em, a Latin letter or digit a little over half.
+double estimatedWidth(const std::string& utf8, double size) {
+    double ems = 0;
+    for (unsigned char byte : utf8) {
+        if (byte < 0x80) {
+            ems += 0.56;
+        } else if (byte >= 0xC0) {
+            ems += 1.0;  // the first byte of a character beyond ASCII
+        }
+    }
+    return ems * size;
+}
+
+// The columns of each band of a table whose columns need `minWidths`: the first band holds the first
+// `leading` columns and as many after them as fit on the page, every further band the first `key`
+// columns and as many of the rest as fit (always at least one).
+std::vector<std::vector<std::size_t>> columnBands(const std::vector<double>& minWidths, std::size_t leading,
+                                                  std::size_t key) {
+    const double room = kPageWidth - 2 * kMargin;
+    std::vector<std::vector<std::size_t>> bands(1);
+    double used = 0;
+    for (std::size_t c = 0; c < leading && c < minWidths.size(); ++c) {
+        bands.back().push_back(c);
+        used += minWidths[c];
+    }
+    std::size_t ownInBand = 0;  // columns of this band beyond the repeated ones
+    for (std::size_t c = leading; c < minWidths.size(); ++c) {
+        if (ownInBand > 0 && used + minWidths[c] > room) {
+            bands.emplace_back();
+            used = 0;
+            ownInBand = 0;
+            for (std::size_t k = 0; k < key; ++k) {
+                bands.back().push_back(k);
+                used += minWidths[k];
+            }
+        }
+        bands.back().push_back(c);
+        used += minWidths[c];
+        ++ownInBand;
+    }
+    return bands;
+}
 
 // Pages of a table of `rows` rows whose first page starts at kFirstTableTop (at least one page).
 int tablePages(std::size_t rows) {
@@ -89,28 +151,210 @@ std::vector<std::string> noteLines(const ClassLists& lists) {
     return lines;
 }
 
-double notesHeight(std::size_t lines) { return lines == 0 ? 0 : static_cast<double>(lines) * kNoteHeight + kNotesGap; }
-
-double chartsBlockHeight(const ClassLists& lists) {
-    return (lists.balance ? kBalanceHeight : 0) + notesHeight(noteLines(lists).size()) + 2 * (kChartHeight + kChartGap);
-}
-
-bool chartsOnOwnPage(const ClassLists& lists) {
-    return tableEnd(lists.classes.size()) + kChartGap + chartsBlockHeight(lists) > kBodyBottom;
-}
-
-int pageCount(const ClassLists& lists) {
-    int pages = 0;
-    for (const ClassListing& listing : lists.classes) {
-        pages += tablePages(static_cast<std::size_t>(listing.list.rowCount()));
+// `entries` after `lead`, as many to a line as fit the page's width at `font`, so that none is cut.
+std::vector<std::string> packedLines(const std::string& lead, const std::vector<std::string>& entries, double font) {
+    std::vector<std::string> lines;
+    for (const std::string& entry : entries) {
+        if (lines.empty()) {
+            lines.push_back(lead + entry);
+        } else if (estimatedWidth(lines.back() + "　" + entry, font) > kPageWidth - 2 * kMargin) {
+            lines.push_back(entry);
+        } else {
+            lines.back() += "　" + entry;
+        }
     }
-    return pages + tablePages(lists.classes.size()) + (chartsOnOwnPage(lists) ? 1 : 0);
+    return lines;
 }
 
 std::string hundredthsText(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
+}
+
+constexpr double kBalanceFont = 10;
+
+// The balance figures after a balanced division, then each balance item's spread as the 统计 sheet has
+// them beside those (a category of more than 8 values only so).
+std::vector<std::string> balanceLines(const ClassLists& lists) {
+    if (!lists.balance) {
+        return {};
+    }
+    const division::BalanceFigures& b = *lists.balance;
+    const auto spread = [&](std::size_t score) {
+        return division::spreadBelowHundredth(b, score)
+                   ? std::string("<0.01")
+                   : hundredthsText(static_cast<double>(b.spreadHundredths[score]) / 100);
+    };
+    std::vector<std::string> entries = {"总分极差 " + spread(0),
+                                        "指标分数一极差 " + spread(1),
+                                        "指标分数二极差 " + spread(2),
+                                        "人数差 " + std::to_string(b.headCountDifference),
+                                        "男生人数差 " + std::to_string(b.boysDifference),
+                                        "分数段人数差 " + std::to_string(b.bandDifference),
+                                        "全体分数段人数差 " + std::to_string(b.wholeBandDifference)};
+    for (const auto& [title, value] : lists.itemSpreads) {
+        entries.push_back(title + " " + text::fromNumber(value));
+    }
+    return packedLines("均衡度：", entries, kBalanceFont);
+}
+
+// The balance lines and the gap below them.
+double balanceHeight(const ClassLists& lists) {
+    const std::size_t lines = balanceLines(lists).size();
+    return lines == 0 ? 0 : static_cast<double>(lines) * kNoteHeight + (kBalanceHeight - kNoteHeight);
+}
+
+double notesHeight(std::size_t lines) { return lines == 0 ? 0 : static_cast<double>(lines) * kNoteHeight + kNotesGap; }
+
+double chartsBlockHeight(const ClassLists& lists) {
+    return balanceHeight(lists) + notesHeight(noteLines(lists).size()) + 2 * (kChartHeight + kChartGap);
+}
+
+bool chartsOnOwnPage(const ClassLists& lists) {
+    return tableEnd(lists.classes.size()) + kChartGap + chartsBlockHeight(lists) > kBodyBottom;
+}
+
+// A table as drawn: every column's title and cells, and how the columns are laid out.
+struct TableLayout {
+    std::vector<std::string> titles;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<std::size_t>> bands;  // the columns of each band, left to right
+    std::vector<double> minWidths;                // the bands' columns at these widths, widened to the page
+    std::vector<double> fixedWidths;              // or, for a table of one band, exactly these
+    double font = kTableFont;
+};
+
+std::vector<double> scaledWidths(const double* weights, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += weights[i];
+    }
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < count; ++i) {
+        widths.push_back((kPageWidth - 2 * kMargin) * weights[i] / sum);
+    }
+    return widths;
+}
+
+// The usual seven columns at `weights` when there is nothing more, else bands of columns at least
+// `minWidths` wide (the further columns each `furtherWidth`).
+void layOut(TableLayout& table, const double* weights, const double* minWidths, std::size_t usual, std::size_t key,
+            double furtherWidth) {
+    if (table.titles.size() <= usual) {
+        table.fixedWidths = scaledWidths(weights, usual);
+        table.bands = {{}};
+        for (std::size_t c = 0; c < usual; ++c) {
+            table.bands[0].push_back(c);
+        }
+        return;
+    }
+    table.font = kWideTableFont;
+    table.minWidths.assign(minWidths, minWidths + usual);
+    table.minWidths.resize(table.titles.size(), furtherWidth);
+    table.bands = columnBands(table.minWidths, usual, key);
+}
+
+// The widths of one band's columns, filling the page: each at least its narrowest width, the room left
+// going first to the columns whose title or cells need more (a long remark), then to all alike.
+std::vector<double> bandWidths(const TableLayout& table, std::size_t band) {
+    if (!table.fixedWidths.empty()) {
+        return table.fixedWidths;
+    }
+    constexpr double kPadding = 8;
+    const double room = kPageWidth - 2 * kMargin;
+    std::vector<double> least, wanted;
+    double leastSum = 0, wantedSum = 0;
+    for (std::size_t c : table.bands[band]) {
+        double need = estimatedWidth(table.titles[c], table.font);
+        for (const std::vector<std::string>& cells : table.rows) {
+            need = std::max(need, c < cells.size() ? estimatedWidth(cells[c], table.font) : 0.0);
+        }
+        least.push_back(table.minWidths[c]);
+        wanted.push_back(std::max(table.minWidths[c], need + kPadding));
+        leastSum += least.back();
+        wantedSum += wanted.back();
+    }
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < least.size(); ++i) {
+        widths.push_back(wantedSum <= room ? wanted[i] * room / wantedSum
+                                           : least[i] + (room - leastSum) * (wanted[i] - least[i]) /
+                                                            (wantedSum - leastSum));
+    }
+    return widths;
+}
+
+TableLayout classTable(const ClassListing& listing, const std::vector<ExtraHeading>& extraColumns) {
+    const ui::ReportList& list = listing.list;
+    TableLayout table;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        table.titles.push_back(text::gb18030ToUtf8Lossy(list.columnTitle(c)));
+    }
+    for (const ExtraHeading& heading : extraColumns) {
+        table.titles.push_back(heading.title);
+    }
+    table.rows.reserve(static_cast<std::size_t>(list.rowCount()));
+    for (int r = 0; r < list.rowCount(); ++r) {
+        std::vector<std::string>& cells = table.rows.emplace_back();
+        for (int c = 0; c < list.columnCount(); ++c) {
+            cells.push_back(text::gb18030ToUtf8Lossy(list.cellText(r, c)));
+        }
+        if (!extraColumns.empty()) {
+            // As the roster has it: a subject's text (such as 缺考) tells the reader more on paper than a blank.
+            const std::vector<std::string>& extra = listing.extraCells[static_cast<std::size_t>(r)];
+            cells.insert(cells.end(), extra.begin(), extra.end());
+        }
+    }
+    layOut(table, kClassColumnWeights, kClassMinWidths, std::size(kClassColumnWeights), kClassKeyColumns,
+           kExtraMinWidth);
+    return table;
+}
+
+// The bands of every class's table: they hang on the columns alone.
+std::size_t classBandCount(const ClassLists& lists) {
+    TableLayout table;
+    table.titles.resize(std::size(kClassColumnWeights) + lists.extraColumns.size());
+    layOut(table, kClassColumnWeights, kClassMinWidths, std::size(kClassColumnWeights), kClassKeyColumns,
+           kExtraMinWidth);
+    return table.bands.size();
+}
+
+// 班级 人数 男生 女生, the three averages, then each balance item's column as the 统计 sheet has it.
+TableLayout summaryTable(const ClassLists& lists) {
+    TableLayout table;
+    table.titles = {"班级", "人数", "男生", "女生", "指标分数一平均分", "指标分数二平均分", "总分平均分"};
+    for (const ClassLists::ItemColumn& column : lists.itemColumns) {
+        table.titles.push_back(column.title);
+    }
+    for (std::size_t c = 0; c < lists.classes.size(); ++c) {
+        const ClassListing& listing = lists.classes[c];
+        const division::ClassFigures& f = listing.figures;
+        table.rows.push_back({std::to_string(listing.number) + "班", std::to_string(headCount(f)),
+                              std::to_string(f.boys), std::to_string(f.girls),
+                              hundredthsText(division::floorToHundredths(f.average1)),
+                              hundredthsText(division::floorToHundredths(f.average2)),
+                              hundredthsText(division::floorToHundredths(f.average3))});
+        for (const ClassLists::ItemColumn& column : lists.itemColumns) {
+            const std::optional<double>& value = column.perClass[c];
+            table.rows.back().push_back(!value          ? std::string()
+                                        : column.counts ? std::to_string(static_cast<std::int64_t>(*value))
+                                                        : hundredthsText(*value));
+        }
+    }
+    layOut(table, kSummaryColumnWeights, kSummaryMinWidths, std::size(kSummaryColumnWeights), kSummaryKeyColumns,
+           kItemMinWidth);
+    return table;
+}
+
+// Every band of a class's or the summary's columns starts a page of its own.
+int pageCount(const ClassLists& lists) {
+    const int classBands = static_cast<int>(classBandCount(lists));
+    int pages = 0;
+    for (const ClassListing& listing : lists.classes) {
+        pages += classBands * tablePages(static_cast<std::size_t>(listing.list.rowCount()));
+    }
+    const std::size_t summaryBands = summaryTable(lists).bands.size();
+    return pages + static_cast<int>(summaryBands) * tablePages(lists.classes.size()) + (chartsOnOwnPage(lists) ? 1 : 0);
 }
 
 enum class Align { Left, Centre, Right };
@@ -175,9 +419,10 @@ public:
         m_f.pango_cairo_show_layout(m_cr, m_layout);
     }
 
-    // A table row: cells centred in their columns, over a fill when `fill` is given, ruled below.
+    // A table row: cells centred in their columns at `font` (smaller where a cell needs it), over a fill
+    // when `fill` is given, ruled below.
     void row(double y, const std::vector<std::string>& cells, const std::vector<double>& widths, bool header,
-             const Colour* fill) {
+             const Colour* fill, double font) {
         const double total = sumOf(widths);
         if (fill != nullptr) {
             setColour(*fill);
@@ -186,7 +431,8 @@ public:
         }
         double x = kMargin;
         for (std::size_t c = 0; c < widths.size(); ++c) {
-            text(x + 3, y + 1.5, widths[c] - 6, c < cells.size() ? cells[c] : std::string(), 9, header, Align::Centre);
+            const std::string& cell = c < cells.size() ? cells[c] : std::string();
+            text(x + 3, y + 1.5, widths[c] - 6, cell, fittingFont(cell, widths[c] - 6, font), header, Align::Centre);
             x += widths[c];
         }
         setColour(kRule);
@@ -204,19 +450,19 @@ public:
     // `continuation` is the short line above the titles on the pages after the first. Returns where the
     // table ends on its last page.
     double table(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows,
-                 const std::vector<double>& widths, const std::string& continuation) {
+                 const std::vector<double>& widths, const std::string& continuation, double font = kTableFont) {
         double y = kFirstTableTop;
-        row(y, titles, widths, true, &kHeaderFill);
+        row(y, titles, widths, true, &kHeaderFill, font);
         y += kRowHeight;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             if (y + kRowHeight > kBodyBottom + 0.01) {
                 newPage();
                 text(kMargin, kMargin, kPageWidth - 2 * kMargin, continuation, 11, true, Align::Left);
                 y = kNextTableTop;
-                row(y, titles, widths, true, &kHeaderFill);
+                row(y, titles, widths, true, &kHeaderFill, font);
                 y += kRowHeight;
             }
-            row(y, rows[r], widths, false, r % 2 == 1 ? &kStripeFill : nullptr);
+            row(y, rows[r], widths, false, r % 2 == 1 ? &kStripeFill : nullptr, font);
             y += kRowHeight;
         }
         return y;
@@ -294,6 +540,10 @@ public:
     }
 
 private:
+    static double fittingFont(const std::string& utf8, double room, double font) {
+        const double width = estimatedWidth(utf8, font);
+        return width <= room ? font : std::max(kSmallestFont, font * room / width);
+    }
     static double sumOf(const std::vector<double>& values) {
         double sum = 0;
         for (double v : values) {
@@ -331,19 +581,34 @@ private:
     PangoLayout* m_layout = nullptr;
 };
 
-std::vector<double> scaledWidths(const double* weights, std::size_t count) {
-    double sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        sum += weights[i];
+// The table's bands one after the other, each further band from a new page under `heading` + "（续）";
+// `continuation` heads a band's pages after its first. Returns where the last band ends.
+double drawBands(PdfPainter& painter, const TableLayout& table, const std::string& heading,
+                 const std::string& continuation) {
+    double end = 0;
+    for (std::size_t band = 0; band < table.bands.size(); ++band) {
+        if (band > 0) {
+            painter.newPage();
+            painter.text(kMargin, kMargin, kPageWidth - 2 * kMargin, heading + "（续）", 18, true, Align::Centre);
+        }
+        std::vector<std::string> titles;
+        for (std::size_t c : table.bands[band]) {
+            titles.push_back(table.titles[c]);
+        }
+        std::vector<std::vector<std::string>> rows;
+        rows.reserve(table.rows.size());
+        for (const std::vector<std::string>& cells : table.rows) {
+            std::vector<std::string>& out = rows.emplace_back();
+            for (std::size_t c : table.bands[band]) {
+                out.push_back(c < cells.size() ? cells[c] : std::string());
+            }
+        }
+        end = painter.table(titles, rows, bandWidths(table, band), continuation, table.font);
     }
-    std::vector<double> widths;
-    for (std::size_t i = 0; i < count; ++i) {
-        widths.push_back((kPageWidth - 2 * kMargin) * weights[i] / sum);
-    }
-    return widths;
+    return end;
 }
 
-void drawClass(PdfPainter& painter, const ClassListing& listing) {
+void drawClass(PdfPainter& painter, const ClassListing& listing, const std::vector<ExtraHeading>& extraColumns) {
     const ui::ReportList& list = listing.list;
     const std::string name = std::to_string(listing.number) + "班";
     painter.newPage();
@@ -358,19 +623,7 @@ void drawClass(PdfPainter& painter, const ClassListing& listing) {
                  "人数 " + std::to_string(list.rowCount()) + "　　男生 " + std::to_string(boys) + "　　女生 " +
                      std::to_string(girls),
                  11, false, Align::Centre);
-    std::vector<std::string> titles;
-    for (int c = 0; c < list.columnCount(); ++c) {
-        titles.push_back(text::gb18030ToUtf8Lossy(list.columnTitle(c)));
-    }
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(static_cast<std::size_t>(list.rowCount()));
-    for (int r = 0; r < list.rowCount(); ++r) {
-        std::vector<std::string>& cells = rows.emplace_back();
-        for (int c = 0; c < list.columnCount(); ++c) {
-            cells.push_back(text::gb18030ToUtf8Lossy(list.cellText(r, c)));
-        }
-    }
-    painter.table(titles, rows, scaledWidths(kClassColumnWeights, std::size(kClassColumnWeights)), name + "（续）");
+    drawBands(painter, classTable(listing, extraColumns), name + " 学生名单", name + "（续）");
 }
 
 void drawSummary(PdfPainter& painter, const ClassLists& lists) {
@@ -383,26 +636,18 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
     painter.text(kMargin, kMargin + 27, kPageWidth - 2 * kMargin,
                  "共 " + std::to_string(lists.classes.size()) + " 个班，" + std::to_string(students) + " 名学生", 11,
                  false, Align::Centre);
-    std::vector<std::vector<std::string>> rows;
     std::vector<std::string> categories;
     Series averages{"总分平均分", kAverageBar, {}};
     Series boys{"男生", kBoyBar, {}};
     Series girls{"女生", kGirlBar, {}};
     for (const ClassListing& listing : lists.classes) {
         const division::ClassFigures& f = listing.figures;
-        const std::string name = std::to_string(listing.number) + "班";
-        rows.push_back({name, std::to_string(headCount(f)), std::to_string(f.boys), std::to_string(f.girls),
-                        hundredthsText(division::floorToHundredths(f.average1)),
-                        hundredthsText(division::floorToHundredths(f.average2)),
-                        hundredthsText(division::floorToHundredths(f.average3))});
-        categories.push_back(name);
+        categories.push_back(std::to_string(listing.number) + "班");
         averages.values.push_back(division::floorToHundredths(f.average3));
         boys.values.push_back(f.boys);
         girls.values.push_back(f.girls);
     }
-    constexpr double kWeights[] = {0.8, 0.7, 0.7, 0.7, 1.4, 1.4, 1.2};
-    double y = painter.table({"班级", "人数", "男生", "女生", "指标分数一平均分", "指标分数二平均分", "总分平均分"},
-                             rows, scaledWidths(kWeights, std::size(kWeights)), "分班统计（续）");
+    double y = drawBands(painter, summaryTable(lists), "分班统计", "分班统计（续）");
     if (chartsOnOwnPage(lists)) {
         painter.newPage();
         painter.text(kMargin, kMargin, kPageWidth - 2 * kMargin, "分班统计（续）", 11, true, Align::Left);
@@ -410,21 +655,12 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
     } else {
         y += kChartGap;
     }
-    if (lists.balance) {
-        const division::BalanceFigures& b = *lists.balance;
-        const auto spread = [&](std::size_t score) {
-            return division::spreadBelowHundredth(b, score)
-                       ? std::string("<0.01")
-                       : hundredthsText(static_cast<double>(b.spreadHundredths[score]) / 100);
-        };
-        painter.text(kMargin, y, kPageWidth - 2 * kMargin,
-                     "均衡度：总分极差 " + spread(0) + "　指标分数一极差 " + spread(1) + "　指标分数二极差 " + spread(2) +
-                         "　人数差 " + std::to_string(b.headCountDifference) + "　男生人数差 " +
-                         std::to_string(b.boysDifference) + "　分数段人数差 " + std::to_string(b.bandDifference) +
-                         "　全体分数段人数差 " + std::to_string(b.wholeBandDifference),
-                     10, false, Align::Left);
-        y += kBalanceHeight;
+    const std::vector<std::string> balance = balanceLines(lists);
+    for (std::size_t at = 0; at < balance.size(); ++at) {
+        painter.text(kMargin, y + static_cast<double>(at) * kNoteHeight, kPageWidth - 2 * kMargin, balance[at],
+                     kBalanceFont, false, Align::Left);
     }
+    y += balanceHeight(lists);
     const std::vector<std::string> notes = noteLines(lists);
     for (std::size_t at = 0; at < notes.size(); ++at) {
         painter.text(kMargin, y + static_cast<double>(at) * kNoteHeight, kPageWidth - 2 * kMargin, notes[at], 10, false,
@@ -462,7 +698,7 @@ std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libr
     {
         PdfPainter painter(f, cr, pageCount(lists));
         for (const ClassListing& listing : lists.classes) {
-            drawClass(painter, listing);
+            drawClass(painter, listing, lists.extraColumns);
         }
         drawSummary(painter, lists);
     }

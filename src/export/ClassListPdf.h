@@ -4,11 +4,15 @@
 // embedded (as a subset), so the file reads the same on a machine without Chinese fonts.
 //
 //   per class  a new page: the heading "c班 学生名单", a line with 人数, 男生 and 女生, then the class as
-//              the class view shows it; a class longer than a page goes on over further pages, each
-//              with the column titles again and "c班（续）" above them
-//   last       "分班统计": the summary table (班级 人数 男生 女生 and the three averages), the balance
-//              figures after a balanced division, and two charts (总分 averages per class as columns,
-//              boys and girls per class as stacked columns); long tables go on over further pages
+//              the class view shows it, followed by the roster's extra columns (ClassLists::
+//              extraColumns, as the roster has the cells); a class longer than a page goes on over
+//              further pages, each with the column titles again and "c班（续）" above them
+//   last       "分班统计": the summary table (班级 人数 男生 女生 and the three averages, then the 统计
+//              sheet's item columns), the balance figures after a balanced division with each item's
+//              spread, and two charts (总分 averages per class as columns, boys and girls per class as
+//              stacked columns); long tables go on over further pages
+//   wide       columns beyond the page's width go into further bands, each from a new page headed
+//              "…（续）" and repeating 学号 and 姓名 (班级 on the summary); nothing is left out
 //   each page  "第 p 页，共 n 页" at the bottom
 
 #include <filesystem>

@@ -19,6 +19,15 @@ struct ClassListing {
     std::int32_t number = 0;
     ui::ReportList list{ui::studentColumns()};  // the class view of this class, highest total first
     division::ClassFigures figures;             // as its summary line shows them
+    // The roster's extra cells of each row of `list` (UTF-8, in the order of ClassLists::extraColumns);
+    // empty when the lists carry no extra column.
+    std::vector<std::vector<std::string>> extraCells;
+};
+
+// A column of the roster beyond the six fields, as the class lists carry it.
+struct ExtraHeading {
+    std::string title;  // UTF-8
+    bool subject = false;  // a subject's cells are numbers (or missing); a category's are texts
 };
 
 struct ClassLists {
@@ -35,9 +44,13 @@ struct ClassLists {
     struct ItemColumn {
         std::string title;
         std::vector<std::optional<double>> perClass;  // classes 1…N; none for an average without scores
+        bool counts = false;  // a category value's head-counts, else a subject's averages
     };
     std::vector<ItemColumn> itemColumns;
     std::vector<std::pair<std::string, double>> itemSpreads;  // "语文极差", 0.23
+    // Every column of the data folder's extra table, in its order, whatever the division method: set
+    // only when that table belongs to the staged roster, since another roster's cells name other students.
+    std::vector<ExtraHeading> extraColumns;
 };
 
 // The head-count of a summary line: boys and girls.
@@ -46,8 +59,9 @@ inline std::int64_t headCount(const division::ClassFigures& figures) {
 }
 
 // Reads the division table for classes 1…classCount of the window's last division. nullopt, with
-// `error` set (GBK, a sentence for a message box), when there has been no division yet or the division
-// table cannot be opened.
+// `error` set (GBK, a sentence for a message box), when there has been no division yet, the division
+// table cannot be opened, or the extra table is there but cannot be read (the lists would lack its
+// columns without a word).
 std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::string& error);
 
 }  // namespace quorvel::exporting

@@ -1,5 +1,10 @@
 #include "export/ClassWorkbook.h"
 
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
 #include "export/WorkbookExport.h"
 #include "workbook/write/AtomicFile.h"
 #include "workbook/write/Validate.h"
@@ -20,6 +25,62 @@ std::vector<OutCell> textRow(std::initializer_list<const char*> texts) {
         row.push_back(OutCell::ofText(utf8));
     }
     return row;
+}
+
+// The whole cell as a finite decimal number, or nothing: a blank or a text is never read as 0.
+std::optional<double> exactNumber(std::string_view text) {
+    double value = 0;
+    const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || code != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A number where the cell holds one (so a spreadsheet sums and sorts it), else the cell as it is.
+OutCell numberOrText(std::string utf8) {
+    const std::optional<double> value = exactNumber(utf8);
+    return value ? OutCell::ofNumber(*value) : OutCell::ofText(std::move(utf8));
+}
+
+// The class view's columns from 指标分数一 on (the scores, 总分, 班级) are figures; 学号, 姓名 and
+// 性别 stay texts, so a 学号 such as 001 keeps its zeros.
+constexpr int kFirstFigureColumn = 3;
+
+// A class sheet: the class view's titles and rows, then the roster's extra columns.
+workbook::OutSheet classSheet(const ClassListing& listing, const std::vector<ExtraHeading>& extraColumns) {
+    workbook::OutSheet sheet{std::to_string(listing.number) + "班", {}};
+    const ui::ReportList& list = listing.list;
+    if (list.rowCount() == 0) {
+        return sheet;  // an empty class: an empty sheet, as the one-sheet export of it
+    }
+    const auto utf8 = [](std::string_view gbk) { return text::gb18030ToUtf8Lossy(gbk); };
+    std::vector<OutCell>& titles = sheet.rows.emplace_back();
+    for (int column = 0; column < list.columnCount(); ++column) {
+        titles.push_back(OutCell::ofText(utf8(list.columnTitle(column))));
+    }
+    for (const ExtraHeading& heading : extraColumns) {
+        titles.push_back(OutCell::ofText(heading.title));
+    }
+    for (int row = 0; row < list.rowCount(); ++row) {
+        std::vector<OutCell>& cells = sheet.rows.emplace_back();
+        for (int column = 0; column < list.columnCount(); ++column) {
+            std::string cell = utf8(list.cellText(row, column));
+            cells.push_back(column >= kFirstFigureColumn ? numberOrText(std::move(cell))
+                                                         : OutCell::ofText(std::move(cell)));
+        }
+        if (extraColumns.empty()) {
+            continue;
+        }
+        const std::vector<std::string>& extra = listing.extraCells[static_cast<std::size_t>(row)];
+        for (std::size_t c = 0; c < extraColumns.size(); ++c) {
+            // A subject's cell that holds no number is a missing score: left blank, not a text to sum over.
+            const std::optional<double> score = extraColumns[c].subject ? exactNumber(extra[c]) : std::nullopt;
+            cells.push_back(extraColumns[c].subject ? (score ? OutCell::ofNumber(*score) : OutCell::ofText(""))
+                                                    : OutCell::ofText(extra[c]));
+        }
+    }
+    return sheet;
 }
 
 workbook::OutSheet statisticsSheet(const ClassLists& lists) {
@@ -85,9 +146,7 @@ workbook::OutWorkbook classWorkbook(const ClassLists& lists) {
     workbook::OutWorkbook book;
     book.cellsAsText = true;
     for (const ClassListing& listing : lists.classes) {
-        workbook::OutSheet sheet = std::move(listWorkbook(listing.list).sheets.front());
-        sheet.name = std::to_string(listing.number) + "班";
-        book.sheets.push_back(std::move(sheet));
+        book.sheets.push_back(classSheet(listing, lists.extraColumns));
     }
     book.sheets.push_back(statisticsSheet(lists));
     book.generalSheets = {book.sheets.size() - 1};

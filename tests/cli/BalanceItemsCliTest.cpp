@@ -155,6 +155,42 @@ TEST(BalanceItemsCli, theStatisticsSheetHasAColumnPerItem) {
     EXPECT_TRUE(spreadShown);
 }
 
+// Every class sheet carries the roster's 语文 and 住校 of each of its students, after a move as well:
+// 语文 a number (blank where the roster has none), 住校 a text.
+TEST(BalanceItemsCli, theClassSheetsCarryEachStudentsOwnExtraCells) {
+    Office office;
+    const fs::path target = office.dir.path() / "classes.xlsx";
+    const CliRun run = office.divide({"--move", "S107=1", "--export-classes", target.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, Row> byNumber;
+    for (const Row& r : roster()) {
+        byNumber[r.number] = r;
+    }
+    const workbook::ReadResult read = workbook::readWorkbook(target);
+    ASSERT_TRUE(read.ok()) << read.message;
+    std::map<std::string, std::string> sheetOf;
+    for (int c = 0; c < 4; ++c) {
+        const workbook::Sheet& sheet = read.workbook.sheets[static_cast<std::size_t>(c)];
+        ASSERT_EQ(sheet.cell(0, 7).text, "语文");
+        ASSERT_EQ(sheet.cell(0, 8).text, "住校");
+        for (int row = 1; row < sheet.rowCount(); ++row) {
+            const std::string number(sheet.cell(row, 0).text);
+            sheetOf[number] = sheet.name();
+            const Row& r = byNumber.at(number);
+            const workbook::Cell chinese = sheet.cell(row, 7);
+            if (r.chinese.empty()) {
+                EXPECT_EQ(chinese.type, workbook::Cell::Type::Empty) << number;
+            } else {
+                EXPECT_EQ(chinese.type, workbook::Cell::Type::Number) << number;
+                EXPECT_EQ(chinese.number, std::stod(r.chinese)) << number;
+            }
+            EXPECT_EQ(sheet.cell(row, 8).text, r.boarder) << number;
+        }
+    }
+    EXPECT_EQ(sheetOf.size(), byNumber.size());
+    EXPECT_EQ(sheetOf["S107"], "1班");
+}
+
 TEST(BalanceItemsCli, chosenItemsOnlyAndClassSizesAsAsked) {
     Office office;
     const CliRun subjectOnly = office.divide({"--spread", ""});

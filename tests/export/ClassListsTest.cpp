@@ -133,6 +133,12 @@ TEST_P(ClassWorkbookFile, holdsEachClassAsTheClassViewAndTheSummaryFiguresOnItsS
         for (std::size_t r = 0; r < expected.size(); ++r) {
             for (std::size_t k = 0; k < expected[r].size(); ++k) {
                 const workbook::Cell& cell = sheet.cell(static_cast<int>(r), static_cast<int>(k));
+                // 学号 姓名 性别 as texts (学号 001 keeps its zeros); the scores, 总分 and 班级 as numbers.
+                if (r > 0 && k >= 3) {
+                    EXPECT_EQ(cell.type, workbook::Cell::Type::Number) << sheet.name() << " row " << r << " column " << k;
+                    EXPECT_EQ(cell.number, std::stod(expected[r][k])) << sheet.name() << " row " << r << " column " << k;
+                    continue;
+                }
                 EXPECT_EQ(cell.type, workbook::Cell::Type::Text) << sheet.name() << " row " << r << " column " << k;
                 EXPECT_EQ(cell.text, expected[r][k]) << sheet.name() << " row " << r << " column " << k;
             }
@@ -192,9 +198,12 @@ TEST(ClassWorkbookFile, readByOpenpyxlHasTheSameSheetsAndTwoChartsOnTheStatistic
     std::string expected;
     for (int c = 1; c <= 2; ++c) {
         expected += "sheet\t" + std::to_string(c) + "班\t0\n";
-        for (const auto& row : classView(session, c)) {
-            for (std::size_t k = 0; k < row.size(); ++k) {
-                expected += (k ? "\t" : "") + row[k];
+        const auto rows = classView(session, c);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t k = 0; k < rows[r].size(); ++k) {
+                char figure[32];
+                std::snprintf(figure, sizeof figure, "%.2f", r > 0 && k >= 3 ? std::stod(rows[r][k]) : 0.0);
+                expected += (k ? "\t" : "") + (r > 0 && k >= 3 ? std::string(figure) : rows[r][k]);
             }
             expected += '\n';
         }

@@ -39,19 +39,6 @@ std::optional<std::vector<std::size_t>> columnsOf(const tables::ExtraTable& tabl
     return columns;
 }
 
-// Whether the extra table's rows are the staged students, in order.
-bool ofTheStagedRoster(const tables::ExtraTable& table, const ui::ReportList& staging) {
-    if (table.numbers.size() != static_cast<std::size_t>(staging.rowCount())) {
-        return false;
-    }
-    for (int row = 0; row < staging.rowCount(); ++row) {
-        if (table.numbers[static_cast<std::size_t>(row)] != staging.cellText(row, 0)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::vector<std::int32_t> classesOfTheTable(tables::TableStore& store) {
     std::vector<std::int32_t> classes;
     for (store.goToFirst(); !store.afterLast(); store.skip()) {
@@ -96,6 +83,18 @@ std::string classLine(std::size_t classIndex, const ChosenItems& items, const It
 }
 
 }  // namespace
+
+bool ofTheStagedRoster(const tables::ExtraTable& table, const ui::ReportList& staging) {
+    if (table.numbers.size() != static_cast<std::size_t>(staging.rowCount())) {
+        return false;
+    }
+    for (int row = 0; row < staging.rowCount(); ++row) {
+        if (table.numbers[static_cast<std::size_t>(row)] != staging.cellText(row, 0)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::optional<ChosenItems> chooseItems(const tables::DataPaths& paths, const ui::ReportList& staging,
                                        const ItemRequest& request, std::string& problem, std::string& note) {

@@ -12,6 +12,7 @@
 #include "division/balanced/Division.h"
 #include "division/balanced/ItemFigures.h"
 #include "tables/DataFiles.h"
+#include "tables/ExtraTable.h"
 #include "tables/TableStore.h"
 #include "ui/ReportList.h"
 
@@ -37,6 +38,10 @@ struct ChosenItems {
 
     bool empty() const { return subjectTitles.empty() && categoryTitles.empty(); }
 };
+
+// Whether the extra table's rows are the staged students (the same 学号 in the staged order): a table
+// left from another roster describes other students.
+bool ofTheStagedRoster(const tables::ExtraTable& table, const ui::ReportList& staging);
 
 // Reads the data folder's extra table for the staged students and takes the requested columns.
 // nullopt with `problem` (a GBK sentence) when a title names no extra column of that kind, or the table
