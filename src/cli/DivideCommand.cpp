@@ -16,6 +16,7 @@
 #include "division/PlainDivision.h"
 #include "division/adjust/Adjustment.h"
 #include "division/balanced/Command.h"
+#include "division/balanced/PlacementHelper.h"
 #include "export/ClassExports.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
@@ -403,6 +404,46 @@ bool exportsWritten(const DivideOptions& options, core::CommandContext& context,
     return true;
 }
 
+// --suggest: after the division as printed, a blank line and the proposals as tab-separated lines:
+// a title line, the balance as it is ("当前"), then per proposal its rank, the partner's 学号 and name
+// and the balance after the swap.
+std::string suggestionLines(const division::SwapSuggestions& suggested) {
+    std::string lines =
+        "建议\t学号\t姓名\t总分极差\t指标分数一极差\t指标分数二极差\t人数差\t男生人数差\t分数段人数差\t全体分数段人数差";
+    for (const std::string& title : suggested.subjectTitles) {
+        lines += '\t' + utf8(title) + "极差";
+    }
+    for (const std::string& title : suggested.categoryTitles) {
+        lines += '\t' + utf8(title) + "人数差";
+    }
+    lines += '\n';
+    const auto figures = [](const division::BalanceSpreads& s) {
+        std::string row;
+        for (const std::int64_t spread : s.scoreSpreads) {
+            row += '\t' + division::hundredthsText(spread);
+        }
+        for (const std::int64_t count :
+             {s.headCountDifference, s.boysDifference, s.bandDifference, s.wholeBandDifference}) {
+            row += '\t' + std::to_string(count);
+        }
+        for (const std::int64_t spread : s.subjectSpreads) {
+            row += '\t' + division::hundredthsText(spread);
+        }
+        for (const std::int64_t spread : s.categorySpreads) {
+            row += '\t' + division::hundredthsText(spread);
+        }
+        return row;
+    };
+    lines += "当前\t\t" + figures(suggested.proposals.now) + '\n';
+    std::size_t rank = 0;
+    for (const division::SwapProposal& proposal : suggested.proposals.proposals) {
+        const division::BalancedStudent& partner = suggested.students[proposal.partner];
+        lines += std::to_string(++rank) + '\t' + oneLine(utf8(partner.number)) + '\t' + oneLine(utf8(partner.name)) +
+                 figures(proposal.after) + '\n';
+    }
+    return lines;
+}
+
 int printDivision(const core::MainWindowState& window, bool withClass, std::ostream& out, std::ostream& err) {
     out << listAsTsv(window.divisionList) << '\n' << summaryAsText(window.summaryBox.text());
     if (withClass) {
@@ -463,7 +504,22 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         !exportsWritten(options, context, err)) {
         return kFailure;
     }
-    const int printed = printDivision(window, options.viewClass.has_value(), out, err);
+    division::SwapSuggestions suggested;
+    if (options.suggestion) {
+        const std::string number = text::utf8ToGb18030(options.suggestion->number).value_or(std::string());
+        const core::Outcome asked =
+            division::suggestSwaps(context, number, text::toInteger(options.suggestion->classNumber), suggested);
+        if (!asked.isDone()) {
+            notDone(asked, err, "no proposal printed");
+            return kFailure;
+        }
+    }
+    int printed = printDivision(window, options.viewClass.has_value(), out, err);
+    if (printed == kSuccess && options.suggestion) {
+        out << '\n' << suggestionLines(suggested);
+        out.flush();
+        printed = out ? kSuccess : kFailure;
+    }
     if (printed == kSuccess && options.strict && unmetRules > 0) {
         // The division is written and shown as made; the run still tells a script it is not what was asked.
         err << "quorvel-cli: --strict: " << unmetRules << " rule(s) not met, see the summary\n";

@@ -55,6 +55,15 @@ bool takeMove(ParsedArguments& parsed, const std::string& value) {
     return true;
 }
 
+bool takeSuggestion(ParsedArguments& parsed, const std::string& value) {
+    if (!takeMove(parsed, value)) {
+        return false;
+    }
+    parsed.divide.suggestion = parsed.divide.moves.back();
+    parsed.divide.moves.pop_back();
+    return true;
+}
+
 // Titles separated by commas (ASCII or full-width), each trimmed of blanks, converted to GBK; an empty
 // value is an empty list.
 template <std::optional<std::vector<std::string>> DivideOptions::*member>
@@ -221,6 +230,12 @@ constexpr std::array kOptions = {
            .accepts = "CLASS=N (a class and its number of students, both from 1)",
            .take = takeClassSize,
            .repeatable = true},
+    Option{.name = "--suggest",
+           .valueName = "NUMBER=CLASS",
+           .commands = kDivideCommand,
+           .accepts = "NUMBER=CLASS (a 学号 and a whole number)",
+           .take = takeSuggestion,
+           .startsLine = true},
     Option{.name = "--sheet",
            .valueName = "NAME",
            .commands = kReadCommand,
@@ -259,7 +274,8 @@ std::string checkDivide(const ParsedArguments& parsed) {
         for (const auto& [given, name] : {std::pair{options.drawNumber.has_value(), "--draw"},
                                           std::pair{options.balanceSubjects.has_value(), "--balance"},
                                           std::pair{options.spreadCategories.has_value(), "--spread"},
-                                          std::pair{!options.classSizes.empty(), "--size"}}) {
+                                          std::pair{!options.classSizes.empty(), "--size"},
+                                          std::pair{options.suggestion.has_value(), "--suggest"}}) {
             if (given) {
                 return "option " + std::string(name) + " needs --method balanced";
             }

@@ -44,6 +44,9 @@ struct DivideOptions {
         std::string classNumber;
     };
     std::vector<Move> moves;
+    // --suggest 学号=班级 (balanced only): after the moves, the students of that class to swap the
+    // student with that keep the balance best, printed after the division (学号 in UTF-8).
+    std::optional<Move> suggestion;
     // --draw N (balanced only): the draw number, printed at the end of the summary.
     std::optional<std::uint64_t> drawNumber;
     // --balance 语文,数学 and --spread 住校,原小学 (balanced only): the roster's extra columns whose class

@@ -207,6 +207,49 @@ TEST(BalanceItemsCli, chosenItemsOnlyAndClassSizesAsAsked) {
     EXPECT_EQ(inThree, 4);
 }
 
+// The figures of a balance line ("均衡度：总分极差0.1  …  住校人数差1") or of a proposal line (from its
+// fourth field), in order.
+std::vector<std::string> balanceNumbers(const std::string& line) {
+    std::vector<std::string> numbers;
+    static const std::regex number("[<\\d.]+");
+    const std::string from = line.rfind("均衡度：", 0) == 0 ? line : line.substr(line.find('\t', line.find('\t', line.find('\t') + 1) + 1));
+    for (auto it = std::sregex_iterator(from.begin(), from.end(), number); it != std::sregex_iterator(); ++it) {
+        numbers.push_back(it->str());
+    }
+    return numbers;
+}
+
+// --suggest: each proposed swap, made with two --move options, gives the balance line the proposal
+// promised; "当前" is the balance line as it is.
+TEST(BalanceItemsCli, eachSuggestedSwapLeavesTheBalanceItPromised) {
+    Office office;
+    const Blocks divided = blocks(office.divide({"--draw", "5"}).out);
+    int from = 0;
+    for (const std::string& row : divided.division) {
+        if (row.rfind("S105\t", 0) == 0) {
+            from = std::stoi(fields(row)[6]);
+        }
+    }
+    ASSERT_GE(from, 1);
+    const std::string target = std::to_string(from % 4 + 1);
+    const CliRun run = office.divide({"--draw", "5", "--suggest", "S105=" + target});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    ASSERT_GE(out.classList.size(), 3u) << run.out;
+    EXPECT_EQ(fields(out.classList[0]).back(), "住校人数差");
+    ASSERT_EQ(out.classList[1].rfind("当前\t", 0), 0u);
+    EXPECT_EQ(balanceNumbers(out.classList[1]), balanceNumbers(out.summary.at(4)));
+    for (std::size_t rank = 2; rank < out.classList.size(); ++rank) {
+        const auto proposal = fields(out.classList[rank]);
+        EXPECT_EQ(proposal[0], std::to_string(rank - 1));
+        const CliRun swapped = office.divide(
+            {"--draw", "5", "--move", "S105=" + target, "--move", proposal[1] + "=" + std::to_string(from)});
+        ASSERT_EQ(swapped.status, 0) << swapped.err;
+        EXPECT_EQ(balanceNumbers(out.classList[rank]), balanceNumbers(blocks(swapped.out).summary.at(4)))
+            << out.classList[rank];
+    }
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -228,7 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"noSuchSubject", {"--balance", "物理"}, "名册中没有名为“物理”的学科列，没有分班。"},
                       RefusedCase{"aCategoryIsNoSubject", {"--balance", "住校"}, "名册中没有名为“住校”的学科列"},
                       RefusedCase{"noSuchClass", {"--size", "5=10"}, "只分4个班，没有第5班，没有分班。"},
-                      RefusedCase{"sizesBeyondTheRoster", {"--size", "1=41"}, "没有分班"}),
+                      RefusedCase{"sizesBeyondTheRoster", {"--size", "1=41"}, "没有分班"},
+                      RefusedCase{"suggestForNoStudent", {"--suggest", "S999=2"}, "名册中没有学号为S999的学生。"},
+                      RefusedCase{"suggestBeyondTheClasses", {"--suggest", "S100=5"}, "您输入的班级数字超出了分班范围！"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

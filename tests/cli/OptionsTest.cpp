@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"balanceWithThePlainMethod", {"divide", "--balance", "语文"}, "option --balance needs --method balanced"},
         RefusalCase{"spreadWithThePlainMethod", {"divide", "--spread", ""}, "option --spread needs --method balanced"},
         RefusalCase{"sizeWithThePlainMethod", {"divide", "--size", "3=40"}, "option --size needs --method balanced"},
+        RefusalCase{"suggestWithThePlainMethod", {"divide", "--suggest", "001=2"},
+                    "option --suggest needs --method balanced"},
+        RefusalCase{"suggestWithoutAClass",
+                    {"divide", "--method", "balanced", "--suggest", "001"},
+                    "option --suggest takes NUMBER=CLASS (a 学号 and a whole number), not '001'"},
         RefusalCase{"anEmptyTitleBetweenCommas",
                     {"divide", "--method", "balanced", "--balance", "语文,,数学"},
                     "option --balance takes column titles separated by commas, not '语文,,数学'"},
@@ -108,6 +113,7 @@ TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
               "[--total-from-scores]\n"
               "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
               "                          [--balance SUBJECTS] [--spread CATEGORIES] [--size CLASS=N]...\n"
+              "                          [--suggest NUMBER=CLASS]\n"
               "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
               "       quorvel-cli rules [--overrides FILE]\n"
               "       quorvel-cli --help | --version\n");

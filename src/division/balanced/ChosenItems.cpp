@@ -39,15 +39,6 @@ std::optional<std::vector<std::size_t>> columnsOf(const tables::ExtraTable& tabl
     return columns;
 }
 
-std::vector<std::int32_t> classesOfTheTable(tables::TableStore& store) {
-    std::vector<std::int32_t> classes;
-    for (store.goToFirst(); !store.afterLast(); store.skip()) {
-        classes.push_back(text::truncateToInt32(tables::fieldNumber(store.read(7))));
-    }
-    store.goToFirst();
-    return classes;
-}
-
 // "  语文极差0.05  住校人数差1": each item's spread, for the balance line.
 std::string spreadsText(const ChosenItems& items, const ItemFigures& figures) {
     std::string text;
@@ -83,6 +74,15 @@ std::string classLine(std::size_t classIndex, const ChosenItems& items, const It
 }
 
 }  // namespace
+
+std::vector<std::int32_t> classesOfTheTable(tables::TableStore& store) {
+    std::vector<std::int32_t> classes;
+    for (store.goToFirst(); !store.afterLast(); store.skip()) {
+        classes.push_back(text::truncateToInt32(tables::fieldNumber(store.read(7))));
+    }
+    store.goToFirst();
+    return classes;
+}
 
 bool ofTheStagedRoster(const tables::ExtraTable& table, const ui::ReportList& staging) {
     if (table.numbers.size() != static_cast<std::size_t>(staging.rowCount())) {

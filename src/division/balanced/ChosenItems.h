@@ -57,6 +57,9 @@ void addItems(std::vector<BalancedStudent>& students, const ChosenItems& items);
 // again from the extra table; none when it is gone or no longer of the staged roster.
 ChosenItems itemsOnShow(const core::CommandContext& context);
 
+// The class of every record of the division table (`store` has it current; left at its first record).
+std::vector<std::int32_t> classesOfTheTable(tables::TableStore& store);
+
 // The items' figures for the division table's classes (`store` has it current; left at its first
 // record).
 ItemFigures itemFiguresOfTable(tables::TableStore& store, std::int32_t classCount, const ui::ReportList& staging,
