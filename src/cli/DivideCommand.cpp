@@ -312,6 +312,59 @@ bool movesApplied(core::CommandContext& context, const std::vector<DivideOptions
     return true;
 }
 
+// The balance line's figures in a line: "总分极差0.02 指标分数一极差1.4 … 住校人数差1".
+std::string spreadsLine(const division::BalanceSpreads& s) {
+    static const char* const kScores[] = {"总分极差", "指标分数一极差", "指标分数二极差"};
+    std::string line;
+    for (std::size_t k = 0; k < 3; ++k) {
+        line += (k ? " " : "") + std::string(kScores[k]) + division::hundredthsText(s.scoreSpreads[k]);
+    }
+    line += " 人数差" + std::to_string(s.headCountDifference) + " 男生人数差" + std::to_string(s.boysDifference) +
+            " 分数段人数差" + std::to_string(s.bandDifference) + " 全体分数段人数差" +
+            std::to_string(s.wholeBandDifference);
+    return line;
+}
+
+// --rebalance: after the moves, the balanced division again with every moved student held where it
+// was put; one line on standard error says what changed.
+bool rebalanced(core::CommandContext& context, const DivideOptions& options, std::size_t& unmetRules,
+                std::ostream& err) {
+    if (!options.rebalance) {
+        return true;
+    }
+    std::vector<division::StudentCells> records;
+    if (const core::Outcome read = division::readDivisionRecords(context, records); !read.isDone()) {
+        notDone(read, err, "nothing was rebalanced");
+        return false;
+    }
+    std::vector<std::int32_t> pinned(records.size(), 0);
+    for (const DivideOptions::Move& move : options.moves) {
+        const std::string number = text::utf8ToGb18030(move.number).value_or(std::string());
+        for (const std::int32_t record : division::recordsWithNumber(records, number)) {
+            pinned[static_cast<std::size_t>(record)] = text::toInteger(records[static_cast<std::size_t>(record)][6]);
+        }
+    }
+    division::BalanceOptions balance;
+    balance.drawNumber = options.drawNumber;
+    division::BalanceRequest request;
+    request.items = {options.balanceSubjects, options.spreadCategories};
+    for (const DivideOptions::ClassSize& size : options.classSizes) {
+        request.classSizes.emplace_back(size.classNumber, size.students);
+    }
+    division::RebalanceReport report;
+    std::vector<division::RuleIssue> issues;
+    if (const core::Outcome done = division::rebalanceAround(context, pinned, balance, request, report, &issues);
+        !done.isDone()) {
+        notDone(done, err, "the division keeps the moves");
+        return false;
+    }
+    unmetRules = division::unmetRuleCount(issues);
+    err << "quorvel-cli: --rebalance: " << report.pinned << " student(s) held where they were put, " << report.moved
+        << " other(s) moved; before: " << spreadsLine(report.before) << "; after: " << spreadsLine(report.after)
+        << '\n';
+    return true;
+}
+
 // --view: the class shown as the class choice command shows it, for the class as typed.
 bool classViewed(core::CommandContext& context, const std::optional<std::string>& viewClass, std::ostream& err) {
     if (!viewClass) {
@@ -500,7 +553,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     std::size_t unmetRules = 0;
     if (!rosterImported(imported, importHost, desktop, context, options.strict, err) ||
         !divided(context, options, unmetRules, err) || !movesApplied(context, options.moves, err) ||
-        !classViewed(context, options.viewClass, err) || !tablesWritten(store, err) ||
+        !rebalanced(context, options, unmetRules, err) || !classViewed(context, options.viewClass, err) || !tablesWritten(store, err) ||
         !exportsWritten(options, context, err)) {
         return kFailure;
     }

@@ -236,6 +236,13 @@ constexpr std::array kOptions = {
            .accepts = "NUMBER=CLASS (a 学号 and a whole number)",
            .take = takeSuggestion,
            .startsLine = true},
+    Option{.name = "--rebalance",
+           .commands = kDivideCommand,
+           .take =
+               [](ParsedArguments& parsed, const std::string&) {
+                   parsed.divide.rebalance = true;
+                   return true;
+               }},
     Option{.name = "--sheet",
            .valueName = "NAME",
            .commands = kReadCommand,
@@ -275,7 +282,8 @@ std::string checkDivide(const ParsedArguments& parsed) {
                                           std::pair{options.balanceSubjects.has_value(), "--balance"},
                                           std::pair{options.spreadCategories.has_value(), "--spread"},
                                           std::pair{!options.classSizes.empty(), "--size"},
-                                          std::pair{options.suggestion.has_value(), "--suggest"}}) {
+                                          std::pair{options.suggestion.has_value(), "--suggest"},
+                                          std::pair{options.rebalance, "--rebalance"}}) {
             if (given) {
                 return "option " + std::string(name) + " needs --method balanced";
             }

@@ -47,6 +47,9 @@ struct DivideOptions {
     // --suggest 学号=班级 (balanced only): after the moves, the students of that class to swap the
     // student with that keep the balance best, printed after the division (学号 in UTF-8).
     std::optional<Move> suggestion;
+    // --rebalance (balanced only): after the moves, the balanced division again with every student
+    // moved by --move held where it was put, the rules and draw number as before.
+    bool rebalance = false;
     // --draw N (balanced only): the draw number, printed at the end of the summary.
     std::optional<std::uint64_t> drawNumber;
     // --balance 语文,数学 and --spread 住校,原小学 (balanced only): the roster's extra columns whose class

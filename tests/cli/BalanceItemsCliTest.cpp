@@ -250,6 +250,37 @@ TEST(BalanceItemsCli, eachSuggestedSwapLeavesTheBalanceItPromised) {
     }
 }
 
+// --rebalance after moves by hand: every moved student stays where it was put, and the balance line
+// is no worse than the moved division's (the sum of its spreads); standard error says what changed.
+TEST(BalanceItemsCli, rebalanceKeepsTheMovedStudentsAndMendsTheBalance) {
+    Office office;
+    const std::vector<std::string> moves = {"--draw", "5", "--move", "S100=1", "--move", "S101=1", "--move", "S102=1",
+                                            "--move", "S103=2"};
+    const CliRun moved = office.divide(moves);
+    ASSERT_EQ(moved.status, 0) << moved.err;
+    std::vector<std::string> asked = moves;
+    asked.push_back("--rebalance");
+    const CliRun run = office.divide(asked);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    const std::map<std::string, std::string> wanted = {{"S100", "1"}, {"S101", "1"}, {"S102", "1"}, {"S103", "2"}};
+    for (const std::string& row : out.division) {
+        const auto cells = fields(row);
+        if (wanted.count(cells[0])) {
+            EXPECT_EQ(cells[6], wanted.at(cells[0])) << row;
+        }
+    }
+    const auto spreadSum = [](const std::string& line) {
+        double sum = 0;
+        for (const std::string& number : balanceNumbers(line)) {
+            sum += std::stod(number);
+        }
+        return sum;
+    };
+    EXPECT_LE(spreadSum(out.summary.at(4)), spreadSum(blocks(moved.out).summary.at(4)));
+    EXPECT_NE(run.err.find("--rebalance: 4 student(s) held where they were put, "), std::string::npos) << run.err;
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;

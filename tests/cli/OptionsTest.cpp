@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"sizeWithThePlainMethod", {"divide", "--size", "3=40"}, "option --size needs --method balanced"},
         RefusalCase{"suggestWithThePlainMethod", {"divide", "--suggest", "001=2"},
                     "option --suggest needs --method balanced"},
+        RefusalCase{"rebalanceWithThePlainMethod", {"divide", "--rebalance"}, "option --rebalance needs --method balanced"},
         RefusalCase{"suggestWithoutAClass",
                     {"divide", "--method", "balanced", "--suggest", "001"},
                     "option --suggest takes NUMBER=CLASS (a 学号 and a whole number), not '001'"},
@@ -113,7 +114,7 @@ TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
               "[--total-from-scores]\n"
               "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
               "                          [--balance SUBJECTS] [--spread CATEGORIES] [--size CLASS=N]...\n"
-              "                          [--suggest NUMBER=CLASS]\n"
+              "                          [--suggest NUMBER=CLASS] [--rebalance]\n"
               "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
               "       quorvel-cli rules [--overrides FILE]\n"
               "       quorvel-cli --help | --version\n");

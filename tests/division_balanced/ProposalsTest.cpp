@@ -183,5 +183,29 @@ TEST(Proposals, requestsThatCannotBeServedSayWhy) {
     EXPECT_EQ(proposeSwaps(d.students, d.classes, 4, d.rules, false, free, d.classes[free] == 4 ? 1 : 4).refusal, "");
 }
 
+// 重新均衡: students pinned where people put them stay there, a pin outweighing the rules file's lock,
+// and a keep-together partner of a pinned student follows it.
+TEST(Rebalance, pinnedStudentsStayWhereTheyWerePut) {
+    const auto students = rosterOf(120, 9, kSchoolShape);
+    MapLocks locks;
+    locks.lock('a', students[3].number, 1);
+    GroupRules groups;
+    groups.together.push_back({"g", {students[10].number, students[11].number}});
+    BalanceOptions options;
+    options.pinned.assign(students.size(), 0);
+    options.pinned[3] = 4;  // locked to 1 by the rules file, put into 4 by hand
+    options.pinned[10] = 2;
+    for (std::size_t s = 20; s < 30; ++s) {
+        options.pinned[s] = static_cast<std::int32_t>(s % 4) + 1;
+    }
+    const BalancedResult result = balanceClasses(students, 4, locks, groups, options);
+    for (std::size_t s = 0; s < students.size(); ++s) {
+        if (options.pinned[s] != 0) {
+            EXPECT_EQ(result.classes[s], options.pinned[s]) << "student " << s;
+        }
+    }
+    EXPECT_EQ(result.classes[11], 2) << "the keep-together partner follows the pinned student";
+}
+
 }  // namespace
 }  // namespace quorvel::division

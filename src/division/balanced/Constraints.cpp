@@ -324,10 +324,16 @@ void findNamesakes(const std::vector<BalancedStudent>& students, Constraints& ru
 }  // namespace
 
 Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount, LockSource& locks,
-                             const GroupRules& groups, const std::function<void()>& progress) {
+                             const GroupRules& groups, const std::function<void()>& progress,
+                             const std::vector<std::int32_t>& pinned) {
     SteppedTicker ticker(progress);
     Constraints rules;
     rules.lockedClass = readLocks(students, classCount, locks, ticker);
+    for (StudentIndex student = 0; student < pinned.size() && student < students.size(); ++student) {
+        if (pinned[student] != 0) {
+            rules.lockedClass[student] = pinned[student];
+        }
+    }
     resolveGroups(students, groups, rules);
     formUnits(classCount, rules);
     findNamesakes(students, rules, ticker);

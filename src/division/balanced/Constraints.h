@@ -72,7 +72,10 @@ inline constexpr std::size_t kMaxNameKeys = 64;
 
 // The lock source is refreshed once per student and read as classForRow reads it. progress, if
 // set, is called every 40 ms or so while the locks are read and the namesakes are paired.
+// pinned: empty, or per student a class it is held in as if locked there (0: none; see
+// BalanceOptions::pinned).
 Constraints buildConstraints(const std::vector<BalancedStudent>& students, std::int32_t classCount, LockSource& locks,
-                             const GroupRules& groups, const std::function<void()>& progress = {});
+                             const GroupRules& groups, const std::function<void()>& progress = {},
+                             const std::vector<std::int32_t>& pinned = {});
 
 }  // namespace quorvel::division::balanced

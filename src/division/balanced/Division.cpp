@@ -26,7 +26,7 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
         }
     };
     classCount = std::max<std::int32_t>(classCount, 1);
-    const Constraints rules = buildConstraints(students, classCount, locks, groups, options.progress);
+    const Constraints rules = buildConstraints(students, classCount, locks, groups, options.progress, options.pinned);
     progress();
     const bool sizesSet =
         std::any_of(options.classSizes.begin(), options.classSizes.end(), [](std::int32_t size) { return size > 0; }) &&

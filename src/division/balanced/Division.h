@@ -109,6 +109,9 @@ struct BalanceOptions {
     // Empty, or one entry per class: its set size, 0 for a class that shares the rest with the other
     // free ones (within one of each other). Sizes classSizesProblem refuses are taken as none set.
     std::vector<std::int32_t> classSizes;
+    // Empty, or one entry per student: a class the student stays in because a person put it there
+    // (重新均衡 after moves by hand), 0 for none. A pin outweighs the rules file's lock.
+    std::vector<std::int32_t> pinned;
 };
 
 struct BalancedResult {

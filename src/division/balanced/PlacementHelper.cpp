@@ -1,5 +1,8 @@
 #include "division/balanced/PlacementHelper.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "division/balanced/ChosenItems.h"
 #include "division/balanced/Command.h"
 #include "division/balanced/Constraints.h"
@@ -8,21 +11,48 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::division {
+namespace {
+
+// Why no balanced division is on show to help with, if none is.
+std::optional<std::string> noBalancedDivision(const core::CommandContext& context) {
+    if (context.window.rosterImportedSinceDivision) {
+        return core::reimportedRosterMessage();
+    }
+    if (context.window.adjustments.division() != core::AdjustmentHistory::Division::Balanced) {
+        return text::gbk("保持均衡的调班建议和重新均衡只用于均衡分班，请先均衡分班。");
+    }
+    return std::nullopt;
+}
+
+// The staged students with the items on show, and the class of each from the division table.
+bool studentsAndClasses(core::CommandContext& context, std::vector<BalancedStudent>& students,
+                        std::vector<std::int32_t>& classes) {
+    students = stagedStudents(context.window.stagingList);
+    addItems(students, itemsOnShow(context));
+    if (!context.store.open(context.paths.division())) {
+        return false;
+    }
+    classes = classesOfTheTable(context.store);
+    context.store.close();
+    classes.resize(students.size(), 0);
+    return true;
+}
+
+}  // namespace
 
 core::Outcome suggestSwaps(core::CommandContext& context, const std::string& number, std::int32_t target,
                            SwapSuggestions& out) {
     auto& window = context.window;
-    if (window.rosterImportedSinceDivision) {
-        return core::refuse(context, core::reimportedRosterMessage());
+    if (const auto why = noBalancedDivision(context)) {
+        return core::refuse(context, *why);
     }
-    if (window.adjustments.division() != core::AdjustmentHistory::Division::Balanced) {
-        return core::refuse(context, text::gbk("保持均衡的调班建议只用于均衡分班，请先均衡分班。"));
-    }
-    out.students = stagedStudents(window.stagingList);
     const ChosenItems items = itemsOnShow(context);
-    addItems(out.students, items);
     out.subjectTitles = items.subjectTitles;
     out.categoryTitles = items.categoryTitles;
+    std::vector<std::int32_t> classes;
+    if (!studentsAndClasses(context, out.students, classes)) {
+        return core::refuse(context, text::gbk("分班结果无法打开，没有调班建议。"));
+    }
     std::vector<balanced::StudentIndex> named;
     for (balanced::StudentIndex student = 0; student < out.students.size(); ++student) {
         if (out.students[student].number == number) {
@@ -35,11 +65,6 @@ core::Outcome suggestSwaps(core::CommandContext& context, const std::string& num
                                          : text::gbk("名册中有不止一名学号为") + number +
                                                text::gbk("的学生，无法确定要调班的学生。"));
     }
-    if (!context.store.open(context.paths.division())) {
-        return core::refuse(context, text::gbk("分班结果无法打开，没有调班建议。"));
-    }
-    std::vector<std::int32_t> classes = classesOfTheTable(context.store);
-    classes.resize(out.students.size(), 0);
     const auto locks = rules::rulesFileLocks(context.rulesFile);
     const rules::GroupRules groups = rules::readGroupRules(context.rulesFile);
     const balanced::Constraints rules = balanced::buildConstraints(out.students, window.classCount, *locks, groups);
@@ -47,6 +72,39 @@ core::Outcome suggestSwaps(core::CommandContext& context, const std::string& num
         proposeSwaps(out.students, classes, window.classCount, rules, window.classSizesSet, named.front(), target);
     if (!out.proposals.refusal.empty()) {
         return core::refuse(context, out.proposals.refusal);
+    }
+    return core::Outcome::done();
+}
+
+
+core::Outcome rebalanceAround(core::CommandContext& context, const std::vector<std::int32_t>& pinned,
+                              BalanceOptions options, const BalanceRequest& request, RebalanceReport& report,
+                              std::vector<RuleIssue>* issues) {
+    if (const auto why = noBalancedDivision(context)) {
+        return core::refuse(context, *why);
+    }
+    std::vector<BalancedStudent> students;
+    std::vector<std::int32_t> before;
+    if (!studentsAndClasses(context, students, before)) {
+        return core::refuse(context, text::gbk("分班结果无法打开，没有重新均衡。"));
+    }
+    const std::int32_t classCount = context.window.classCount;
+    const bool sizesSet = context.window.classSizesSet;
+    report.before = balanceSpreads(students, before, classCount, sizesSet);
+    report.pinned = static_cast<std::size_t>(std::count_if(pinned.begin(), pinned.end(), [](std::int32_t c) { return c != 0; }));
+    options.pinned = pinned;
+    if (core::Outcome divided = divideBalancedInto(context, std::nullopt, std::move(options), issues, request);
+        !divided.isDone()) {
+        return divided;
+    }
+    std::vector<std::int32_t> after;
+    if (!studentsAndClasses(context, students, after)) {
+        return core::refuse(context, text::gbk("分班结果无法打开。"));
+    }
+    report.after = balanceSpreads(students, after, classCount, sizesSet);
+    report.moved = 0;
+    for (std::size_t student = 0; student < after.size(); ++student) {
+        report.moved += after[student] != before[student] ? 1 : 0;
     }
     return core::Outcome::done();
 }

@@ -7,6 +7,7 @@
 
 #include "core/CommandContext.h"
 #include "core/Outcome.h"
+#include "division/balanced/Command.h"
 #include "division/balanced/Proposals.h"
 
 namespace quorvel::division {
@@ -25,5 +26,22 @@ struct SwapSuggestions {
 // or no swap can be proposed (Proposals::refusal).
 core::Outcome suggestSwaps(core::CommandContext& context, const std::string& number, std::int32_t target,
                            SwapSuggestions& out);
+
+// What 重新均衡 changed: how many students it held where people put them, how many others now sit
+// in another class, and the balance line's figures before and after.
+struct RebalanceReport {
+    std::size_t pinned = 0;
+    std::size_t moved = 0;
+    BalanceSpreads before;
+    BalanceSpreads after;
+};
+
+// 重新均衡: the balanced division on show made again with the same class count, the rules file as it
+// is, `options` (the draw number) and `request` (items and sizes), every student of `pinned` (per
+// staged student a class, 0 for none) held in that class. Refused like suggestSwaps when no balanced
+// division is on show; otherwise as divideBalancedInto.
+core::Outcome rebalanceAround(core::CommandContext& context, const std::vector<std::int32_t>& pinned,
+                              BalanceOptions options, const BalanceRequest& request, RebalanceReport& report,
+                              std::vector<RuleIssue>* issues = nullptr);
 
 }  // namespace quorvel::division
