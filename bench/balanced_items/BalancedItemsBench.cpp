@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "division/balanced/Constraints.h"
 #include "division/balanced/Division.h"
+#include "division/balanced/Proposals.h"
 #include "division_balanced/TestRosters.h"
 
 namespace {
@@ -131,6 +133,33 @@ BENCHMARK(balanceReached)
     ->Args({2000, 40, 40, 41})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->MeasureProcessCPUTime();
+
+}  // namespace
+
+namespace {
+
+// The placement helper: all proposals of one request ("student S to class k") on a balanced division,
+// as the proposal dialog computes them. Targets: at most 50 ms on 2,000 students in 40 classes, at
+// most 1 s on 100,000 in 200.
+void proposalsOfOneRequest(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int classCount = static_cast<int>(state.range(1));
+    const auto students = rosterOf(count, 2026, kSchoolShape);
+    MapLocks locks;
+    const std::vector<std::int32_t> classes = quorvel::division::balanceClasses(students, classCount, locks, {}).classes;
+    const auto rules = quorvel::division::balanced::buildConstraints(students, classCount, locks, {});
+    const std::int32_t target = classes[0] % classCount + 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            quorvel::division::proposeSwaps(students, classes, classCount, rules, false, 0, target).proposals);
+    }
+}
+BENCHMARK(proposalsOfOneRequest)
+    ->ArgNames({"students", "classes"})
+    ->Args({2000, 40})
+    ->Args({100'000, 200})
+    ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
 }  // namespace
