@@ -232,9 +232,8 @@ BalanceCost costOf(const BalanceSpreads& spreads) {
     for (const std::int64_t spread : spreads.categorySpreads) {
         beyond((spread + 99) / 100, 1);
     }
-    for (const std::int64_t spread : spreads.scoreSpreads) {
-        cost.spreadSum += spread;
-    }
+    // 总分 first, as the balanced division weighs it: its spread counts four times.
+    cost.spreadSum += 4 * spreads.scoreSpreads[0] + spreads.scoreSpreads[1] + spreads.scoreSpreads[2];
     for (const std::int64_t spread : spreads.subjectSpreads) {
         cost.spreadSum += spread;
     }

@@ -31,7 +31,8 @@ struct BalanceSpreads {
 
 // How a proposal is ranked, lower first: how far the counts are beyond what the balanced division
 // allows (head-counts, boys and category values within 1, tenths within 2; a category counts whole
-// students), then the sum of the spreads of the averages (总分, both scores, every subject).
+// students), then the sum of the spreads of the averages (总分 four times, as the division weighs it
+// most, both scores, every subject).
 struct BalanceCost {
     std::int64_t beyondAllowance = 0;
     std::int64_t spreadSum = 0;
