@@ -15,6 +15,7 @@ public:
     }
 
     std::optional<ui::BalancedChoice> balancedDivisionDialog(ui::BalancedDialogModel& model) override;
+    std::optional<std::size_t> chooseRow(const ui::ChoiceTable& table) override;
 
 private:
     QPointer<QWidget> m_parent;

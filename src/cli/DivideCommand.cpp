@@ -461,38 +461,19 @@ bool exportsWritten(const DivideOptions& options, core::CommandContext& context,
 // a title line, the balance as it is ("当前"), then per proposal its rank, the partner's 学号 and name
 // and the balance after the swap.
 std::string suggestionLines(const division::SwapSuggestions& suggested) {
-    std::string lines =
-        "建议\t学号\t姓名\t总分极差\t指标分数一极差\t指标分数二极差\t人数差\t男生人数差\t分数段人数差\t全体分数段人数差";
-    for (const std::string& title : suggested.subjectTitles) {
-        lines += '\t' + utf8(title) + "极差";
+    const ui::ChoiceTable table = division::proposalTable(suggested);
+    std::string lines;
+    for (const auto* row : {&table.headers, &table.shownRow}) {
+        for (std::size_t k = 0; k < row->size(); ++k) {
+            lines += (k ? "\t" : "") + oneLine(utf8((*row)[k]));
+        }
+        lines += '\n';
     }
-    for (const std::string& title : suggested.categoryTitles) {
-        lines += '\t' + utf8(title) + "人数差";
-    }
-    lines += '\n';
-    const auto figures = [](const division::BalanceSpreads& s) {
-        std::string row;
-        for (const std::int64_t spread : s.scoreSpreads) {
-            row += '\t' + division::hundredthsText(spread);
+    for (const std::vector<std::string>& row : table.rows) {
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            lines += (k ? "\t" : "") + oneLine(utf8(row[k]));
         }
-        for (const std::int64_t count :
-             {s.headCountDifference, s.boysDifference, s.bandDifference, s.wholeBandDifference}) {
-            row += '\t' + std::to_string(count);
-        }
-        for (const std::int64_t spread : s.subjectSpreads) {
-            row += '\t' + division::hundredthsText(spread);
-        }
-        for (const std::int64_t spread : s.categorySpreads) {
-            row += '\t' + division::hundredthsText(spread);
-        }
-        return row;
-    };
-    lines += "当前\t\t" + figures(suggested.proposals.now) + '\n';
-    std::size_t rank = 0;
-    for (const division::SwapProposal& proposal : suggested.proposals.proposals) {
-        const division::BalancedStudent& partner = suggested.students[proposal.partner];
-        lines += std::to_string(++rank) + '\t' + oneLine(utf8(partner.number)) + '\t' + oneLine(utf8(partner.name)) +
-                 figures(proposal.after) + '\n';
+        lines += '\n';
     }
     return lines;
 }

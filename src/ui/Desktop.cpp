@@ -8,6 +8,8 @@ std::string defaultMessageTitle() { return text::gbk("信息："); }
 
 std::string classCountPrompt() { return text::gbk("请输入要分的班级数量（整数）"); }
 
+std::optional<std::size_t> Desktop::chooseRow(const ChoiceTable&) { return std::nullopt; }
+
 std::optional<BalancedChoice> Desktop::balancedDivisionDialog(BalancedDialogModel&) {
     const std::string prompt = classCountPrompt();
     BalancedChoice choice;

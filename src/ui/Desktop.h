@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/BalancedDialog.h"
 
@@ -26,6 +27,16 @@ struct FileDialogRequest {
 struct FileChoice {
     std::filesystem::path path;
     int filterIndex = -1;
+};
+
+// A table for the person to choose a row of (the placement helper's proposals), texts GBK: the
+// column titles, a first row that only shows (the balance as it is), then the rows to choose from.
+struct ChoiceTable {
+    std::string title;
+    std::string caption;
+    std::vector<std::string> headers;
+    std::vector<std::string> shownRow;
+    std::vector<std::vector<std::string>> rows;
 };
 
 class Desktop {
@@ -52,6 +63,9 @@ public:
     // in integer mode as the plain division does, and always goes on: a cancelled input box keeps the
     // last class count, as it does for the plain division.
     virtual std::optional<BalancedChoice> balancedDivisionDialog(BalancedDialogModel& model);
+    // The rows of `table` to choose one of: its index in table.rows, or nullopt when cancelled. A
+    // desktop without such a dialog cancels.
+    virtual std::optional<std::size_t> chooseRow(const ChoiceTable& table);
 };
 
 // The default title of a message box: "信息：".

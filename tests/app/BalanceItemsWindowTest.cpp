@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "division/adjust/AdjustCommands.h"
 #include "division/balanced/Command.h"
 #include "import/Staging.h"
 #include "support/RosterImport.h"
@@ -53,13 +56,37 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Confirms every message box the commands open (导入成功 and the like).
+void screenshot(const char* name) {
+    const QByteArray folder = qgetenv("QUORVEL_SCREENSHOTS");
+    if (!folder.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name);
+    }
+}
+
+// Confirms every message box the commands open (导入成功 and the like), types `classAnswer` into an
+// input box, and in the proposals' table takes the first proposal (photographed first).
 class Confirming {
 public:
+    std::string classAnswer;
+    QStringList proposalRows;
+
     Confirming() {
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 box->accept();
+            } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+                input->setTextValue(QString::fromStdString(classAnswer));
+                input->accept();
+            } else if (auto* table = modal ? modal->findChild<QTableWidget*>(QString::fromUtf8("调班建议")) : nullptr;
+                       table != nullptr && modal->isVisible()) {
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    proposalRows << table->item(row, 0)->text() + " " + table->item(row, 1)->text();
+                }
+                QApplication::processEvents();
+                screenshot("proposals.png");
+                table->selectRow(1);
+                static_cast<QDialog*>(modal)->accept();
             }
         });
         m_timer.start(10);
@@ -131,9 +158,25 @@ TEST(BalanceItemsWindow, theSummaryBoxShowsEachClassSubjectAverageAndCategoryCou
     }
     EXPECT_TRUE(balanceLine) << utf8(application.state().summaryBox.text());
 
-    const QByteArray folder = qgetenv("QUORVEL_SCREENSHOTS");
-    if (!folder.isEmpty() && QGuiApplication::primaryScreen() != nullptr) {
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/balance-items.png");
+    screenshot("balance-items.png");
+
+    // 调到…班（保持均衡）… on the first student of the list: the proposals' dialog, the first taken.
+    list.setSelectedRows({0});
+    const std::string number = utf8(list.cellText(0, 0));
+    const int from = std::stoi(utf8(list.cellText(0, 6)));
+    const int to = from % 3 + 1;
+    user.classAnswer = std::to_string(to);
+    ASSERT_TRUE(division::runAdjustCommand(context, list, division::AdjustCommand::MoveKeepingBalance, {}).isDone());
+    ASSERT_GE(user.proposalRows.size(), 2);
+    EXPECT_EQ(user.proposalRows.front().toStdString(), "当前 ");
+    const std::string partner = user.proposalRows[1].section(' ', 1).toStdString();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const std::string at = utf8(list.cellText(row, 0));
+        if (at == number) {
+            EXPECT_EQ(utf8(list.cellText(row, 6)), std::to_string(to));
+        } else if (at == partner) {
+            EXPECT_EQ(utf8(list.cellText(row, 6)), std::to_string(from));
+        }
     }
 }
 

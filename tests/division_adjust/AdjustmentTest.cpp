@@ -246,6 +246,50 @@ TEST(Adjustment, afterABalancedDivisionTheBalanceLineFollowsAndTheRuleLinesStay)
     EXPECT_EQ(session.window.summaryBox.text(), divided);
 }
 
+// 调到…班（保持均衡）…: on one student after a balanced division only; asks for the class, shows the
+// proposals with the balance as it is first, swaps with the one chosen as one change that 撤销 takes
+// back; cancelled, nothing changes.
+TEST(Adjustment, theMoveThatKeepsTheBalanceSwapsWithTheChosenProposal) {
+    TestSession session;
+    session.stage(eightStudents());
+    session.desktop.inputAnswers = {"2"};
+    ASSERT_TRUE(runBalancedDivisionCommand(session.context).isDone());
+    auto& list = session.window.divisionList;
+    list.setSelectedRows({0});
+    EXPECT_TRUE(adjustMenu(session.window, list).back().enabled);
+    list.setSelectedRows({0, 1});
+    EXPECT_FALSE(adjustMenu(session.window, list).back().enabled) << "one student at a time";
+
+    list.setSelectedRows({0});
+    const std::string number = utf8(list.cellText(0, 0));
+    const std::vector<std::string> before = tableClasses(session);
+    const std::size_t record = static_cast<std::size_t>(recordOf(session, number));
+    const std::string from = before[record];
+    const std::string to = from == "1" ? "2" : "1";
+
+    session.desktop.inputAnswers = {to};
+    session.desktop.rowChoices = {std::nullopt};
+    EXPECT_TRUE(runAdjustCommand(session.context, list, AdjustCommand::MoveKeepingBalance, {}).isRefused());
+    EXPECT_EQ(tableClasses(session), before) << "cancelled: nothing changes";
+
+    list.setSelectedRows({0});
+    session.desktop.inputAnswers = {to};
+    session.desktop.rowChoices = {0};
+    ASSERT_TRUE(runAdjustCommand(session.context, list, AdjustCommand::MoveKeepingBalance, {}).isDone());
+    ASSERT_EQ(session.desktop.tables.size(), 2u);
+    const ui::ChoiceTable& shown = session.desktop.tables.back();
+    EXPECT_EQ(utf8(shown.shownRow.front()), "当前");
+    ASSERT_FALSE(shown.rows.empty());
+    const std::string partner = utf8(shown.rows.front()[1]);
+    const std::vector<std::string> after = tableClasses(session);
+    EXPECT_EQ(after[record], to);
+    EXPECT_EQ(after[static_cast<std::size_t>(recordOf(session, partner))], from);
+    EXPECT_EQ(session.window.summaryBox.text(), freshSummary(session, true));
+
+    ASSERT_TRUE(undoAdjustment(session.context).isDone());
+    EXPECT_EQ(tableClasses(session), before);
+}
+
 TEST(Adjustment, theClassOnViewIsReloadedThroughTheFrontEndsRoutine) {
     Divided d;
     auto& s = d.session;
@@ -292,23 +336,23 @@ TEST(AdjustMenu, entriesAreOnOnlyWhenTheyCanDoSomething) {
     for (const auto& entry : adjustMenu(session.window, list)) {
         texts.push_back(utf8(entry.text));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"调到…班", "与…交换", "固定在本班", "取消固定", "撤销", "重做"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"调到…班", "与…交换", "固定在本班", "取消固定", "撤销", "重做", "调到…班（保持均衡）…"}));
     using On = std::vector<bool>;
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false})) << "no division";
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false})) << "no division";
 
     session.desktop.inputAnswers = {"4"};
     ASSERT_TRUE(runDivisionCommand(session.context).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false})) << "no selection";
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false})) << "no selection";
     list.setSelectedRows({0, 1});
-    EXPECT_EQ(enabledEntries(session.window, list), (On{true, true, true, true, false, false}));
+    EXPECT_EQ(enabledEntries(session.window, list), (On{true, true, true, true, false, false, false}));
     list.setSelectedRows({0, 1, 2});
-    EXPECT_EQ(enabledEntries(session.window, list), (On{true, false, true, true, false, false})) << "swap takes two";
+    EXPECT_EQ(enabledEntries(session.window, list), (On{true, false, true, true, false, false, false})) << "swap takes two";
 
     ASSERT_TRUE(moveStudents(session.context, {0}, 2).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, true, false}))
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, true, false, false}))
         << "the reload ended the selection; a change to take back";
     ASSERT_TRUE(undoAdjustment(session.context).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, true}));
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, true, false}));
 }
 
 TEST(AdjustMenu, moveAsksForTheClassAndMovesEverySelectedStudentFromEitherList) {

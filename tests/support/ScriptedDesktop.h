@@ -38,6 +38,20 @@ public:
     // unset, the dialog is answered as a desktop without it answers: the input box for the class count.
     std::function<std::optional<ui::BalancedChoice>(ui::BalancedDialogModel&)> onBalancedDialog;
     int balancedDialogs = 0;
+    // The row chosen in each table shown (chooseRow), nullopt cancels; none left cancels. The tables
+    // shown are kept.
+    std::deque<std::optional<std::size_t>> rowChoices;
+    std::vector<ui::ChoiceTable> tables;
+
+    std::optional<std::size_t> chooseRow(const ui::ChoiceTable& table) override {
+        tables.push_back(table);
+        if (rowChoices.empty()) {
+            return std::nullopt;
+        }
+        auto choice = rowChoices.front();
+        rowChoices.pop_front();
+        return choice;
+    }
 
     std::optional<std::string> inputBox(std::string_view prompt, std::string_view title, std::string_view initial,
                                         bool integerMode) override {

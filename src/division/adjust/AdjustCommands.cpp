@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "division/adjust/AdjustSteps.h"
+#include "division/balanced/PlacementHelper.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -36,6 +37,38 @@ core::Outcome moveCommand(core::CommandContext& context, ui::ReportList& list, c
         return core::Outcome::refused();  // cancelled: nothing to say
     }
     return moveStudents(context, chosen, text::toInteger(*typed), reload);
+}
+
+core::Outcome moveKeepingBalanceCommand(core::CommandContext& context, ui::ReportList& list,
+                                        const ClassListReload& reload) {
+    std::vector<StudentCells> records;
+    const std::vector<int> rows = list.selectedRows();
+    if (rows.size() != 1) {
+        return refuse(context, text::gbk("请在列表中选中一名学生。"));
+    }
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
+    }
+    const std::int32_t record = recordsOfRows(records, list, rows).front();
+    if (record < 0) {
+        return refuse(context, mismatch());
+    }
+    const std::string prompt = text::gbk("请输入要调到的班级（整数）");
+    const auto typed = context.desktop.inputBox(prompt, prompt, std::string(list.cellText(rows.front(), 6)), true);
+    if (!typed) {
+        return core::Outcome::refused();
+    }
+    SwapSuggestions suggested;
+    const std::string number(records[static_cast<std::size_t>(record)][0]);
+    if (core::Outcome asked = suggestSwaps(context, number, text::toInteger(*typed), suggested); !asked.isDone()) {
+        return asked;
+    }
+    const auto chosen = context.desktop.chooseRow(proposalTable(suggested));
+    if (!chosen || *chosen >= suggested.proposals.proposals.size()) {
+        return core::Outcome::refused();
+    }
+    const auto partner = static_cast<std::int32_t>(suggested.proposals.proposals[*chosen].partner);
+    return swapStudents(context, record, partner, reload);
 }
 
 core::Outcome swapCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
@@ -101,6 +134,9 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
         {static_cast<int>(AdjustCommand::Unlock), text::gbk("取消固定"), change, {}, false},
         {static_cast<int>(AdjustCommand::Undo), text::gbk("撤销"), history.canUndo(), "Ctrl+Z", true},
         {static_cast<int>(AdjustCommand::Redo), text::gbk("重做"), history.canRedo(), "Ctrl+Y", false},
+        // The placement helper, after a balanced division only.
+        {static_cast<int>(AdjustCommand::MoveKeepingBalance), text::gbk("调到…班（保持均衡）…"),
+         change && selected == 1 && history.division() == core::AdjustmentHistory::Division::Balanced, {}, true},
     };
 }
 
@@ -113,6 +149,9 @@ core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& li
             break;
         case AdjustCommand::SwapWith:
             result = swapCommand(context, list, reloadClassList);
+            break;
+        case AdjustCommand::MoveKeepingBalance:
+            result = moveKeepingBalanceCommand(context, list, reloadClassList);
             break;
         case AdjustCommand::Lock:
         case AdjustCommand::Unlock:

@@ -12,7 +12,7 @@
 
 namespace quorvel::division {
 
-enum class AdjustCommand : int { MoveTo = 1, SwapWith, Lock, Unlock, Undo, Redo };
+enum class AdjustCommand : int { MoveTo = 1, SwapWith, Lock, Unlock, Undo, Redo, MoveKeepingBalance };
 
 // The menu for `list` with its selected rows: the four changes need a division and a selection (a
 // swap one or two rows), 撤销 / 重做 a change to take back / make again.
@@ -21,6 +21,9 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
 // Runs one entry on the selected rows of `list`:
 // - 调到…班 asks for the class ("请输入要调到的班级（整数）", the first selected student's class
 //   proposed) and moves every selected student there;
+// - 调到…班（保持均衡）… (one student, after a balanced division) asks for the class, then shows the
+//   students of that class to swap with that keep the balance best (the placement helper) and swaps
+//   with the one chosen, as one change;
 // - 与…交换 swaps two selected students, or with one selected asks for the other one's 学号;
 // - 撤销 / 重做 take back / make again the last change.
 // A refusal is shown in a message box; a failure is handed on for core::runCommand to show. Nothing

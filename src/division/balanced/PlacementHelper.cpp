@@ -38,7 +38,54 @@ bool studentsAndClasses(core::CommandContext& context, std::vector<BalancedStude
     return true;
 }
 
+std::vector<std::string> figureCells(const BalanceSpreads& s) {
+    std::vector<std::string> cells;
+    for (const std::int64_t spread : s.scoreSpreads) {
+        cells.push_back(hundredthsText(spread));
+    }
+    for (const std::int64_t count : {s.headCountDifference, s.boysDifference, s.bandDifference, s.wholeBandDifference}) {
+        cells.push_back(std::to_string(count));
+    }
+    for (const std::int64_t spread : s.subjectSpreads) {
+        cells.push_back(hundredthsText(spread));
+    }
+    for (const std::int64_t spread : s.categorySpreads) {
+        cells.push_back(hundredthsText(spread));
+    }
+    return cells;
+}
+
 }  // namespace
+
+ui::ChoiceTable proposalTable(const SwapSuggestions& suggested) {
+    ui::ChoiceTable table;
+    table.title = text::gbk("调班建议");
+    table.caption = text::gbk("与下列学生交换可保持均衡（按均衡度排序），请选择一名：");
+    for (const char* title : {"建议", "学号", "姓名", "总分极差", "指标分数一极差", "指标分数二极差", "人数差",
+                              "男生人数差", "分数段人数差", "全体分数段人数差"}) {
+        table.headers.push_back(text::gbk(title));
+    }
+    for (const std::string& title : suggested.subjectTitles) {
+        table.headers.push_back(title + text::gbk("极差"));
+    }
+    for (const std::string& title : suggested.categoryTitles) {
+        table.headers.push_back(title + text::gbk("人数差"));
+    }
+    table.shownRow = {text::gbk("当前"), "", ""};
+    for (std::string& cell : figureCells(suggested.proposals.now)) {
+        table.shownRow.push_back(std::move(cell));
+    }
+    std::size_t rank = 0;
+    for (const SwapProposal& proposal : suggested.proposals.proposals) {
+        const BalancedStudent& partner = suggested.students[proposal.partner];
+        std::vector<std::string> row = {std::to_string(++rank), partner.number, partner.name};
+        for (std::string& cell : figureCells(proposal.after)) {
+            row.push_back(std::move(cell));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
 
 core::Outcome suggestSwaps(core::CommandContext& context, const std::string& number, std::int32_t target,
                            SwapSuggestions& out) {

@@ -9,6 +9,7 @@
 #include "core/Outcome.h"
 #include "division/balanced/Command.h"
 #include "division/balanced/Proposals.h"
+#include "ui/Desktop.h"
 
 namespace quorvel::division {
 
@@ -26,6 +27,10 @@ struct SwapSuggestions {
 // or no swap can be proposed (Proposals::refusal).
 core::Outcome suggestSwaps(core::CommandContext& context, const std::string& number, std::int32_t target,
                            SwapSuggestions& out);
+
+// The proposals as a table (GBK): titles 建议, 学号, 姓名 and the balance line's figures; the balance
+// as it is as the row shown first ("当前"), then a row per proposal.
+ui::ChoiceTable proposalTable(const SwapSuggestions& suggested);
 
 // What 重新均衡 changed: how many students it held where people put them, how many others now sit
 // in another class, and the balance line's figures before and after.
