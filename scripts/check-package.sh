@@ -28,10 +28,11 @@ fail() {
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(dpkg-deb -f "$deb" Depends)
-# cairo, pango and glib are loaded at run time for the PDF, libzip for reading .xlsx files, so they are
+# cairo, pango and glib are loaded at run time for the PDF, libzip for reading .xlsx files, libcrypto
+# (libssl3) for the fingerprints, so they are
 # declared by hand. .xlsx files are written by our own code: libxlsxwriter is only the tests' oracle.
 for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6 libcairo2 libpango-1.0-0 \
-    libpangocairo-1.0-0 libglib2.0-0 libzip4; do
+    libpangocairo-1.0-0 libglib2.0-0 libzip4 libssl3; do
     grep -q "\b$dependency\b" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 if grep -q "libxlsxwriter" <<<"$depends"; then
