@@ -15,6 +15,8 @@
 #include "cli/Output.h"
 #include "cli/ReadCommand.h"
 #include "cli/RulesCommand.h"
+#include "cli/FingerprintCommand.h"
+#include "cli/VerifyCommand.h"
 
 namespace quorvel::batch {
 

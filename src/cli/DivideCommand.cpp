@@ -8,6 +8,7 @@
 #include "cli/BatchDesktop.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/RecordSteps.h"
 #include "cli/RulesCommand.h"
 #include "core/CommandContext.h"
 #include "core/DataFolder.h"
@@ -403,8 +404,13 @@ bool exportsWritten(const DivideOptions& options, core::CommandContext& context,
     return true;
 }
 
-int printDivision(const core::MainWindowState& window, bool withClass, std::ostream& out, std::ostream& err) {
+// `teacherLine`, when not empty, follows the summary's own lines (UTF-8, without its line end).
+int printDivision(const core::MainWindowState& window, bool withClass, const std::string& teacherLine,
+                  std::ostream& out, std::ostream& err) {
     out << listAsTsv(window.divisionList) << '\n' << summaryAsText(window.summaryBox.text());
+    if (!teacherLine.empty()) {
+        out << teacherLine << '\n';
+    }
     if (withClass) {
         out << '\n' << listAsTsv(window.classList);
     }
@@ -418,8 +424,8 @@ int printDivision(const core::MainWindowState& window, bool withClass, std::ostr
 
 }  // namespace
 
-int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
-              std::ostream& err) {
+int runDivision(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& err,
+                RunUntil until, const AfterRun& then) {
     if (!classCountAcceptable(options.classes, err) || !namedRulesReadable(options.rulesFile, err)) {
         return kFailure;
     }
@@ -456,20 +462,44 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         std::error_code error;
         std::filesystem::remove(*roster, error);
     }
+    if (!rosterImported(imported, importHost, desktop, context, options.strict, err)) {
+        return kFailure;
+    }
+    if (until == RunUntil::Imported) {
+        return then(context, 0);
+    }
     std::size_t unmetRules = 0;
-    if (!rosterImported(imported, importHost, desktop, context, options.strict, err) ||
-        !divided(context, options, unmetRules, err) || !movesApplied(context, options.moves, err) ||
+    if (!divided(context, options, unmetRules, err) || !movesApplied(context, options.moves, err) ||
         !classViewed(context, options.viewClass, err) || !tablesWritten(store, err) ||
         !exportsWritten(options, context, err)) {
         return kFailure;
     }
-    const int printed = printDivision(window, options.viewClass.has_value(), out, err);
-    if (printed == kSuccess && options.strict && unmetRules > 0) {
-        // The division is written and shown as made; the run still tells a script it is not what was asked.
-        err << "quorvel-cli: --strict: " << unmetRules << " rule(s) not met, see the summary\n";
+    return then(context, unmetRules);
+}
+
+int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
+              std::ostream& err) {
+    std::optional<TeacherList> teachers;
+    if (options.teachersFile && !(teachers = teachersFor(options, err))) {
         return kFailure;
     }
-    return printed;
+    return runDivision(options, programDirectory, err, RunUntil::Divided,
+                       [&](core::CommandContext& context, std::size_t unmetRules) -> int {
+                           const std::optional<RunFingerprints> fingerprints =
+                               fingerprintsTold(context, options.recordFile.has_value(), err);
+                           if (!fingerprints || !afterDivision(options, context, *fingerprints, teachers, err)) {
+                               return kFailure;
+                           }
+                           const int printed = printDivision(context.window, options.viewClass.has_value(),
+                                                             teachers ? teachers->line : std::string(), out, err);
+                           if (printed == kSuccess && options.strict && unmetRules > 0) {
+                               // The division is written and shown as made; the run still tells a script it is
+                               // not what was asked.
+                               err << "quorvel-cli: --strict: " << unmetRules << " rule(s) not met, see the summary\n";
+                               return kFailure;
+                           }
+                           return printed;
+                       });
 }
 
 }  // namespace quorvel::batch

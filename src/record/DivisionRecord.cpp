@@ -71,6 +71,7 @@ std::string recordText(const DivisionRecord& record) {
     }
     if (record.teacherDrawNumber) {
         line(text, "班主任抽签号码", {numberText(*record.teacherDrawNumber)});
+        line(text, "班主任名单", record.teacherList);
     }
     for (const TeacherAssignment& assignment : record.teachers) {
         line(text, "班主任", {std::to_string(assignment.classNumber), assignment.teacher});
@@ -197,6 +198,11 @@ const std::map<std::string, Reader, std::less<>>& readers() {
         {"摇号号码", optionalNumber(&DivisionRecord::drawNumber)},
         {"调动", pairOfTexts(&DivisionRecord::moves)},
         {"班主任抽签号码", optionalNumber(&DivisionRecord::teacherDrawNumber)},
+        {"班主任名单",
+         [](DivisionRecord& record, const std::vector<std::string>& fields) {
+             record.teacherList = fields;
+             return true;
+         }},
         {"班主任", readTeacher},
         {"结果指纹", text(&DivisionRecord::resultFingerprint)},
         {"结果人数", [](DivisionRecord&, const std::vector<std::string>& fields) { return fields.size() == 1; }},

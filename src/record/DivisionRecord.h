@@ -12,7 +12,7 @@
 //   对应列	指标分数一	语文   总分取两项分数之和   (the import's column choices, when made)
 //   均衡学科	语文	数学   均衡类别	住校   (when chosen; the line without fields: none)
 //   班级人数	3	50   摇号号码	N   调动	2024001	4
-//   班主任抽签号码	N   班主任	1	张三
+//   班主任抽签号码	N   班主任名单	张三	李四 …   班主任	1	张三
 //   结果指纹	…   结果人数	400   学生	2024001	3   (one line per student, in 学号 order)
 //
 // A record is written whole or not at all (platform/files/AtomicFile.h).
@@ -56,6 +56,7 @@ struct DivisionRecord {
     std::optional<std::uint64_t> drawNumber;
     std::vector<std::pair<std::string, std::string>> moves;  // 学号, class as typed (UTF-8)
     std::optional<std::uint64_t> teacherDrawNumber;
+    std::vector<std::string> teacherList;     // the names as listed, which the draw shuffles (UTF-8)
     std::vector<TeacherAssignment> teachers;  // by class
     std::string resultFingerprint;
     std::vector<Placement> result;  // 学号 order

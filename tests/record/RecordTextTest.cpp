@@ -26,6 +26,7 @@ DivisionRecord sampleRecord() {
     record.drawNumber = 18446744073709551615ULL;
     record.moves = {{"2024003", "1"}};
     record.teacherDrawNumber = 7;
+    record.teacherList = {"Anne\\Smith", "王老师"};
     record.teachers = {{1, "王老师"}, {2, "Anne\\Smith"}};
     record.resultFingerprint = "12345678 12345678 12345678 12345678 12345678 12345678 12345678 12345678";
     record.result = {{"2024001", 2}, {"2024002\n", 1}, {"2024003", 1}};
