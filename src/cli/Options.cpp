@@ -143,6 +143,15 @@ bool takePath(ParsedArguments& parsed, const std::string& value) {
 
 // The synopsis of divide breaks its lines where startsLine is set.
 constexpr std::array kOptions = {
+    Option{.name = "--roster",
+           .valueName = "FILE",
+           .commands = kVerifyCommand,
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   parsed.divide.roster = core::pathFromUtf8(value);
+                   return true;
+               },
+           .required = true},
     Option{.name = "--classes",
            .valueName = "N",
            .commands = kDivideCommand,
@@ -279,15 +288,6 @@ constexpr std::array kOptions = {
                    parsed.divide.publicOrderByClass = value == "class";
                    return value == "number" || value == "class";
                }},
-    Option{.name = "--roster",
-           .valueName = "FILE",
-           .commands = kVerifyCommand,
-           .take =
-               [](ParsedArguments& parsed, const std::string& value) {
-                   parsed.divide.roster = core::pathFromUtf8(value);
-                   return true;
-               },
-           .required = true},
     Option{.name = "--sheet",
            .valueName = "NAME",
            .commands = kReadCommand,
