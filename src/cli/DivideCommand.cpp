@@ -486,7 +486,7 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
     return runDivision(options, programDirectory, err, RunUntil::Divided,
                        [&](core::CommandContext& context, std::size_t unmetRules) -> int {
                            const std::optional<RunFingerprints> fingerprints =
-                               fingerprintsTold(context, options.recordFile.has_value(), err);
+                               fingerprintsTold(context, options.recordFile || options.publicListFile, err);
                            if (!fingerprints || !afterDivision(options, context, *fingerprints, teachers, err)) {
                                return kFailure;
                            }

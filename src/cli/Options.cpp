@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/Paths.h"
+#include "export/PublicList.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::batch {
@@ -334,6 +335,9 @@ std::string checkDivide(const ParsedArguments& parsed) {
     }
     if (options.teachersFile.has_value() != options.teacherDrawNumber.has_value()) {
         return options.teachersFile ? "option --teachers needs --teacher-draw" : "option --teacher-draw needs --teachers";
+    }
+    if (options.publicListFile && !exporting::isPublicListPath(*options.publicListFile)) {
+        return "option --public-list takes a file ending in .pdf or .xlsx";
     }
     if (!options.publicListFile && (options.maskGiven || options.publicOrderGiven)) {
         return options.maskGiven ? "option --mask needs --public-list" : "option --public-order needs --public-list";

@@ -1,6 +1,7 @@
 #include "cli/RecordSteps.h"
 
 #include "cli/Output.h"
+#include "export/PublicList.h"
 #include "record/Fingerprints.h"
 #include "record/TeacherDraw.h"
 #include "rules/DivisionRules.h"
@@ -129,6 +130,21 @@ bool afterDivision(const DivideOptions& options, core::CommandContext& context, 
         }
         if (const std::string failed = record::writeRecord(*options.recordFile, made); !failed.empty()) {
             err << "quorvel-cli: " << oneLine(failed) << '\n';
+            return false;
+        }
+    }
+    if (options.publicListFile) {
+        exporting::PublicListSettings settings;
+        settings.maskNames = options.maskNames;
+        settings.maskNumbers = options.maskNumbers;
+        settings.byClass = options.publicOrderByClass;
+        settings.rosterFingerprint = fingerprints.roster;
+        settings.drawNumber = options.drawNumber;
+        settings.date = exporting::todayText();
+        const workbook::WriteResult written =
+            exporting::savePublicList(context.window.divisionList, settings, *options.publicListFile);
+        if (!written.ok()) {
+            err << oneLine(workbook::describe(written)) << '\n';
             return false;
         }
     }

@@ -260,6 +260,29 @@ TEST(TeacherDrawCli, aListThatDoesNotFitTheClassesIsRefusedBeforeDividing) {
     EXPECT_EQ(fileBytes(office.data() / "fenban.edb"), tablesBefore);
 }
 
+TEST(PublicListCli, isWrittenMaskedAndLeavesTheOutputAsItWas) {
+    Office office;
+    const CliRun plain = office.divide({office.roster.string(), "--classes", "4"});
+    const CliRun posted = office.divide({office.roster.string(), "--classes", "4", "--public-list",
+                                         office.file("公示.xlsx").string(), "--mask", "name,number"});
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    EXPECT_EQ(posted.out, plain.out);
+    const CliRun read = runCli({"read", office.file("公示.xlsx").string(), "--sheet", "公示名单"}, office.file("program"));
+    ASSERT_EQ(read.status, 0) << read.err;
+    const auto rows = lines(read.out);
+    ASSERT_GE(rows.size(), 205u);
+    EXPECT_EQ(rows[0], "学号\t姓名\t班级");
+    EXPECT_EQ(fields(rows[1])[0], "0*1");
+    for (const std::string& line : blocks(plain.out).division) {
+        if (fields(line)[0] == "001") {
+            EXPECT_EQ(fields(rows[1])[2], fields(line)[6]) << "student 001's class";
+        }
+        const std::string name = fields(line)[1];
+        EXPECT_EQ(read.out.find("\t" + name + "\t"), std::string::npos) << name << " is shown unmasked";
+    }
+    EXPECT_NE(read.out.find("名册指纹："), std::string::npos);
+}
+
 TEST(RecordOptions, leaveThePlainOutputByteForByte) {
     Office office;
     const CliRun plain = office.divide({office.roster.string(), "--classes", "4", "--view", "2"});

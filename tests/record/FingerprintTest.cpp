@@ -129,7 +129,7 @@ TEST(RulesFingerprint, noRulesIsTheTextNoRulesAndEachRuleCounts) {
     EXPECT_EQ(ruleLines(together).front(), (std::vector<std::string>{"同班", "g1", "2024001", "2024002"}));
 }
 
-TEST(ResultFingerprint, isTakenIn学号OrderWhateverTheListsOrder) {
+TEST(ResultFingerprint, isTakenInNumberOrderWhateverTheListsOrder) {
     ui::ReportList list(ui::studentColumns());
     for (const auto& [number, classNumber] : {std::pair{"2024003", "2"}, {"2024001", "1"}, {"2024002", "2"}}) {
         const int row = list.insertRow(list.rowCount());
