@@ -273,7 +273,9 @@ TEST(PublicListCli, isWrittenMaskedAndLeavesTheOutputAsItWas) {
     ASSERT_GE(rows.size(), 205u);
     EXPECT_EQ(rows[0], "学号\t姓名\t班级");
     EXPECT_EQ(fields(rows[1])[0], "0*1");
-    for (const std::string& line : blocks(plain.out).division) {
+    const auto division = blocks(plain.out).division;
+    for (std::size_t row = 1; row < division.size(); ++row) {  // after the titles
+        const std::string& line = division[row];
         if (fields(line)[0] == "001") {
             EXPECT_EQ(fields(rows[1])[2], fields(line)[6]) << "student 001's class";
         }
