@@ -16,17 +16,10 @@
 namespace quorvel::batch {
 
 std::optional<RunFingerprints> takeFingerprints(core::CommandContext& context, std::string& error) {
-    std::string extraError;
-    const std::optional<tables::ExtraTable> extras = tables::readExtraTable(context.paths, extraError);
-    if (!extras && !extraError.empty()) {
-        error = oneLine(utf8(extraError));
-        return std::nullopt;
-    }
     RunFingerprints fingerprints;
     fingerprints.rosterRows = static_cast<std::size_t>(context.window.stagingList.rowCount());
     fingerprints.ruleLines = record::ruleLines(rules::readRules(context.rulesFile));
-    const auto roster =
-        record::fingerprintOf(record::rosterCanonicalForm(context.window.stagingList, extras ? &*extras : nullptr), error);
+    const auto roster = record::rosterFingerprint(context.window.stagingList, context.paths, error);
     const auto rules = roster ? record::fingerprintOf(record::rulesCanonicalForm(fingerprints.ruleLines), error)
                               : std::nullopt;
     if (!rules) {
@@ -41,7 +34,7 @@ std::optional<RunFingerprints> fingerprintsTold(core::CommandContext& context, b
     std::string error;
     std::optional<RunFingerprints> fingerprints = takeFingerprints(context, error);
     if (!fingerprints) {
-        err << "quorvel-cli: no fingerprints: " << error << '\n';
+        err << "quorvel-cli: no fingerprints: " << oneLine(error) << '\n';
         return required ? std::nullopt : std::optional(RunFingerprints{});
     }
     err << "名册指纹：" << fingerprints->roster << "（" << fingerprints->rosterRows << "人）\n";

@@ -52,6 +52,17 @@ std::string rosterCanonicalForm(const ui::ReportList& staging, const tables::Ext
     return form;
 }
 
+std::optional<std::string> rosterFingerprint(const ui::ReportList& staging, const tables::DataPaths& paths,
+                                             std::string& error) {
+    std::string extraError;
+    const std::optional<tables::ExtraTable> extras = tables::readExtraTable(paths, extraError);
+    if (!extras && !extraError.empty()) {
+        error = text::gb18030ToUtf8Lossy(extraError);
+        return std::nullopt;
+    }
+    return fingerprintOf(rosterCanonicalForm(staging, extras ? &*extras : nullptr), error);
+}
+
 std::vector<std::vector<std::string>> ruleLines(const rules::DivisionRules& rules) {
     std::vector<std::vector<std::string>> lines;
     for (const rules::Lock& lock : rules.locks) {

@@ -27,6 +27,11 @@ inline constexpr std::string_view kNoRules = "无规则";
 
 std::string rosterCanonicalForm(const ui::ReportList& staging, const tables::ExtraTable* extras);
 
+// The fingerprint of the staged roster with the data folder's extra table; nullopt with `error` (UTF-8)
+// when the extra table cannot be read or libcrypto cannot be used.
+std::optional<std::string> rosterFingerprint(const ui::ReportList& staging, const tables::DataPaths& paths,
+                                             std::string& error);
+
 // The rules as lines of fields (UTF-8): 指定班级 KEY 学号 CLASS; 同班 KEY 学号…; 分开 KEY 学号….
 std::vector<std::vector<std::string>> ruleLines(const rules::DivisionRules& rules);
 // The lines joined (each by joinedFields, LF after each), or kNoRules when there are none.
