@@ -8,6 +8,7 @@
 #include "division/ClassSummary.h"
 #include "division/DivisionSteps.h"
 #include "division/PlainDivision.h"
+#include "record/Fingerprints.h"
 #include "tables/ExtraTable.h"
 #include "rules/RulesEditor.h"
 #include "text/Convert.h"
@@ -205,6 +206,10 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
     rules::RulesEditor editor(context.rulesFile, window.stagingList, window.classCount,
                               extraColumnItems(context.paths));
+    std::string fingerprintError;
+    const std::optional<std::string> fingerprint =
+        record::rosterFingerprint(window.stagingList, context.paths, fingerprintError);
+    editor.setRosterFingerprint(text::utf8ToGb18030(fingerprint.value_or("无法计算：" + fingerprintError)).value_or(""));
     const auto choice = context.desktop.balancedDivisionDialog(editor);
     if (!choice) {
         return core::Outcome::refused({});
