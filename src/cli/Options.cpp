@@ -334,7 +334,8 @@ std::string checkDivide(const ParsedArguments& parsed) {
         }
     }
     if (options.teachersFile.has_value() != options.teacherDrawNumber.has_value()) {
-        return options.teachersFile ? "option --teachers needs --teacher-draw" : "option --teacher-draw needs --teachers";
+        return options.teachersFile ? "option --teachers needs --teacher-draw"
+                                    : "option --teacher-draw needs --teachers";
     }
     if (options.publicListFile && !exporting::isPublicListPath(*options.publicListFile)) {
         return "option --public-list takes a file ending in .pdf or .xlsx";
@@ -366,16 +367,16 @@ constexpr std::array kCommands = {
                 checkNothing},
     CommandSpec{"rules", Command::Rules, kRulesCommand, "", false, "", "rules takes no file but --overrides FILE",
                 nullptr, checkNothing},
-    CommandSpec{"fingerprint", Command::Fingerprint, kFingerprintCommand, "ROSTER", true,
-                "fingerprint needs a roster file", "more than one roster given",
-                [](ParsedArguments& parsed, const std::string& value) { parsed.divide.roster = core::pathFromUtf8(value); },
-                checkNothing},
-    CommandSpec{"verify", Command::Verify, kVerifyCommand, "RECORD", true, "verify needs a division record",
-                "more than one record given",
-                [](ParsedArguments& parsed, const std::string& value) {
-                    parsed.verify.recordFile = core::pathFromUtf8(value);
-                },
-                checkVerify},
+    CommandSpec{
+        "fingerprint", Command::Fingerprint, kFingerprintCommand, "ROSTER", true, "fingerprint needs a roster file",
+        "more than one roster given",
+        [](ParsedArguments& parsed, const std::string& value) { parsed.divide.roster = core::pathFromUtf8(value); },
+        checkNothing},
+    CommandSpec{
+        "verify", Command::Verify, kVerifyCommand, "RECORD", true, "verify needs a division record",
+        "more than one record given",
+        [](ParsedArguments& parsed, const std::string& value) { parsed.verify.recordFile = core::pathFromUtf8(value); },
+        checkVerify},
 };
 
 bool isHelp(const std::string& argument) { return argument == kHelpOption || argument == kShortHelpOption; }

@@ -3,11 +3,12 @@
 // its usage errors and the usage text (--help) all come from it, and a test holds README.md's
 // synopsis and the man page's to it.
 //
-// Parsing: the first argument names the command (divide, read, rules, fingerprint, verify) or is --help, -h or --version.
-// After it, options and operands in any order; an option that takes a value takes the next argument
-// whatever it is ("--classes -3" gives -3, which the prompt would refuse as the window does); the
-// last of a repeated option counts, except those marked repeatable, which are kept in order. --help
-// or -h anywhere asks for the usage. Every refusal is one line, without the program's name.
+// Parsing: the first argument names the command (divide, read, rules, fingerprint, verify) or is
+// --help, -h or --version. After it, options and operands in any order; an option that takes a value
+// takes the next argument whatever it is ("--classes -3" gives -3, which the prompt would refuse as the
+// window does); the last of a repeated option counts, except those marked repeatable, which are kept
+// in order. --help or -h anywhere asks for the usage. Every refusal is one line, without the program's
+// name.
 
 #include <cstdint>
 #include <filesystem>

@@ -20,8 +20,8 @@ std::optional<RunFingerprints> takeFingerprints(core::CommandContext& context, s
     fingerprints.rosterRows = static_cast<std::size_t>(context.window.stagingList.rowCount());
     fingerprints.ruleLines = record::ruleLines(rules::readRules(context.rulesFile));
     const auto roster = record::rosterFingerprint(context.window.stagingList, context.paths, error);
-    const auto rules = roster ? record::fingerprintOf(record::rulesCanonicalForm(fingerprints.ruleLines), error)
-                              : std::nullopt;
+    const auto rules =
+        roster ? record::fingerprintOf(record::rulesCanonicalForm(fingerprints.ruleLines), error) : std::nullopt;
     if (!rules) {
         return std::nullopt;
     }

@@ -113,13 +113,15 @@ std::string selfDifference(const record::DivisionRecord& made, bool ownRules) {
 std::string classText(std::int32_t classNumber) { return "class " + std::to_string(classNumber); }
 
 // The first student whose class differs, in 学号 order; "" when every class agrees.
-std::string studentDifference(const std::vector<record::Placement>& recorded, const std::vector<record::Placement>& now) {
+std::string studentDifference(const std::vector<record::Placement>& recorded,
+                              const std::vector<record::Placement>& now) {
     for (std::size_t i = 0; i < std::min(recorded.size(), now.size()); ++i) {
         if (recorded[i].number != now[i].number) {
             const bool recordedFirst = recorded[i].number < now[i].number;
             const std::string& number = recordedFirst ? recorded[i].number : now[i].number;
             return "学号 " + escapeForLine(number) +
-                   (recordedFirst ? " is in the record but not in the division now" : " is in the division now but not in the record");
+                   (recordedFirst ? " is in the record but not in the division now"
+                                  : " is in the division now but not in the record");
         }
         if (recorded[i].classNumber != now[i].classNumber) {
             return "学号 " + escapeForLine(recorded[i].number) + " is in " + classText(recorded[i].classNumber) +
@@ -208,8 +210,7 @@ int runVerify(const VerifyOptions& verify, const DivideOptions& given, std::ostr
             err << "quorvel-cli: no fingerprints: " << failed << '\n';
             return static_cast<int>(kFailure);
         }
-        const std::string difference =
-            divisionDifference(made, *now, record::resultOf(context.window.divisionList));
+        const std::string difference = divisionDifference(made, *now, record::resultOf(context.window.divisionList));
         if (!difference.empty()) {
             return differs(difference, out);
         }

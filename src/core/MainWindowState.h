@@ -21,7 +21,7 @@ namespace quorvel::core {
 struct DivisionSettings {
     bool balanced = false;
     std::optional<std::uint64_t> drawNumber;
-    std::vector<std::string> subjects;    // the extra columns evened (GBK), balanced only
+    std::vector<std::string> subjects;  // the extra columns evened (GBK), balanced only
     std::vector<std::string> categories;
     std::vector<std::pair<std::int32_t, std::int32_t>> classSizes;  // class, students; balanced only
 };

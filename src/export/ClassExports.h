@@ -24,8 +24,8 @@ std::string exportDialogFilter();
 
 // Entry 0 and 1: the list, its format by the extension as always (a name without one gets .xls or
 // .xlsx); entry 2: the per-class workbook, entry 3: the PDF, each under a name ending in .xlsx or .pdf
-// (appended when the name ends otherwise), entries 4 to 6 likewise with .pdf, .xlsx and .txt. A desktop that cannot tell the entry (-1): a name ending
-// in .pdf is the PDF, every other the list.
+// (appended when the name ends otherwise), entries 4 to 6 likewise with .pdf, .xlsx and .txt. A desktop that cannot
+// tell the entry (-1): a name ending in .pdf is the PDF, every other the list.
 ExportTarget exportTargetFor(const ui::FileChoice& choice);
 
 // Collects every class of the last division and writes the per-class workbook or the PDF to `target`;

@@ -122,7 +122,10 @@ int rowsPerPage() { return static_cast<int>(std::floor((kFooterTop - 8 - kTableT
 class PublicPainter {
 public:
     PublicPainter(const pdf::Functions& f, cairo_t* cr)
-        : m_f(f), m_cr(cr), m_fontMap(f.pango_cairo_font_map_new()), m_context(f.pango_font_map_create_context(m_fontMap)) {
+        : m_f(f),
+          m_cr(cr),
+          m_fontMap(f.pango_cairo_font_map_new()),
+          m_context(f.pango_font_map_create_context(m_fontMap)) {
         m_f.pango_cairo_update_context(cr, m_context);
         m_layout = m_f.pango_layout_new(m_context);
     }
@@ -176,7 +179,8 @@ public:
             footerY += 11;
         }
         text(kMargin, footerY, kPageWidth - 2 * kMargin,
-             "第 " + std::to_string(pageNumber) + " 页，共 " + std::to_string(pages) + " 页", 8, false, PANGO_ALIGN_CENTER);
+             "第 " + std::to_string(pageNumber) + " 页，共 " + std::to_string(pages) + " 页", 8, false,
+             PANGO_ALIGN_CENTER);
         m_f.cairo_show_page(m_cr);
     }
 

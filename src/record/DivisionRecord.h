@@ -1,19 +1,15 @@
 #pragma once
 // The record of a division (分班记录): a small UTF-8 text file that a person can read and the program
 // can check again (quorvel-cli verify). Each line is a key and its fields, separated by tabs and
-// escaped as record/RecordText.h says; the first line names the format's version:
+// escaped as record/RecordText.h says. The first line names the format's version; the keys, in order:
 //
-//   分班记录格式	1
-//   程序版本	1.0.0
-//   时间	2026-12-17 22:30:00 UTC
-//   名册指纹	xxxxxxxx … (8 groups)        名册人数	400
-//   规则指纹	…                           规则	指定班级	a	2024001	3   (one line per rule, or 规则	无规则)
-//   分班方法	plain | balanced             班级数	8
-//   对应列	指标分数一	语文   总分取两项分数之和   (the import's column choices, when made)
-//   均衡学科	语文	数学   均衡类别	住校   (when chosen; the line without fields: none)
-//   班级人数	3	50   摇号号码	N   调动	2024001	4
-//   班主任抽签号码	N   班主任名单	张三	李四 …   班主任	1	张三
-//   结果指纹	…   结果人数	400   学生	2024001	3   (one line per student, in 学号 order)
+//   分班记录格式 1 | 程序版本 | 时间 (UTC) | 名册指纹 (8 groups of 8 hex digits) | 名册人数
+//   规则指纹 | 规则, one line per rule (指定班级 KEY 学号 CLASS, 同班 KEY 学号…, 分开 KEY 学号…), or 规则 无规则
+//   分班方法 plain|balanced | 班级数 | 对应列 FIELD TITLE and 总分取两项分数之和 (the import's column choices)
+//   均衡学科 and 均衡类别 with their titles (absent: every one; without fields: none) | 班级人数 CLASS N
+//   摇号号码 | 调动 学号 CLASS (moves after the division)
+//   班主任抽签号码 | 班主任名单 (as listed) | 班主任 CLASS NAME, one line per class
+//   结果指纹 | 结果人数 | 学生 学号 CLASS, one line per student in 学号 order
 //
 // A record is written whole or not at all (platform/files/AtomicFile.h).
 
@@ -47,7 +43,7 @@ struct DivisionRecord {
     std::string rulesFingerprint;
     std::vector<std::vector<std::string>> rules;  // ruleLines(), UTF-8
     bool balanced = false;
-    std::string classes;  // the class count as typed
+    std::string classes;                                       // the class count as typed
     std::vector<std::pair<std::string, std::string>> columns;  // field, title (UTF-8)
     bool totalFromScores = false;
     std::optional<std::vector<std::string>> balanceSubjects;  // UTF-8; absent: every subject

@@ -68,7 +68,8 @@ std::vector<std::vector<std::string>> ruleLines(const rules::DivisionRules& rule
     for (const rules::Lock& lock : rules.locks) {
         lines.push_back({"指定班级", utf8Of(lock.key), utf8Of(lock.number), std::to_string(lock.classNumber)});
     }
-    for (const auto& [kind, groups] : {std::pair{"同班", &rules.groups.together}, std::pair{"分开", &rules.groups.apart}}) {
+    for (const auto& [kind, groups] :
+         {std::pair{"同班", &rules.groups.together}, std::pair{"分开", &rules.groups.apart}}) {
         for (const rules::StudentGroup& group : *groups) {
             std::vector<std::string> line{kind, utf8Of(group.key)};
             for (const std::string& number : group.numbers) {
@@ -96,7 +97,8 @@ std::vector<Placement> resultOf(const ui::ReportList& divisionList) {
     result.reserve(static_cast<std::size_t>(divisionList.rowCount()));
     const int classColumn = divisionList.columnCount() - 1;
     for (int row = 0; row < divisionList.rowCount(); ++row) {
-        result.push_back({utf8Of(divisionList.cellText(row, 0)), text::toInteger(divisionList.cellText(row, classColumn))});
+        result.push_back(
+            {utf8Of(divisionList.cellText(row, 0)), text::toInteger(divisionList.cellText(row, classColumn))});
     }
     std::stable_sort(result.begin(), result.end(),
                      [](const Placement& a, const Placement& b) { return a.number < b.number; });

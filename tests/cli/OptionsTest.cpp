@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"divide", "--move", "=4"},
                     "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '=4'"},
         RefusalCase{"exportWithoutValue", {"divide", "--export"}, "option --export needs a value"},
-        RefusalCase{"balanceWithThePlainMethod", {"divide", "--balance", "语文"}, "option --balance needs --method balanced"},
+        RefusalCase{
+            "balanceWithThePlainMethod", {"divide", "--balance", "语文"}, "option --balance needs --method balanced"},
         RefusalCase{"spreadWithThePlainMethod", {"divide", "--spread", ""}, "option --spread needs --method balanced"},
         RefusalCase{"sizeWithThePlainMethod", {"divide", "--size", "3=40"}, "option --size needs --method balanced"},
         RefusalCase{"anEmptyTitleBetweenCommas",
@@ -91,13 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"rulesTakesNoFile", {"rules", "h.ini"}, "rules takes no file but --overrides FILE"},
         RefusalCase{"overridesWithoutValue", {"rules", "--overrides"}, "option --overrides needs a value"},
         RefusalCase{"rulesTakesNoDivideOption", {"rules", "--view", "2"}, "unknown option '--view'"},
-        RefusalCase{"teachersWithoutADraw", {"divide", "--teachers", "t.txt"}, "option --teachers needs --teacher-draw"},
-        RefusalCase{"aDrawWithoutTeachers", {"divide", "--teacher-draw", "7"}, "option --teacher-draw needs --teachers"},
+        RefusalCase{
+            "teachersWithoutADraw", {"divide", "--teachers", "t.txt"}, "option --teachers needs --teacher-draw"},
+        RefusalCase{
+            "aDrawWithoutTeachers", {"divide", "--teacher-draw", "7"}, "option --teacher-draw needs --teachers"},
         RefusalCase{"teacherDrawPast64Bits",
                     {"divide", "--teachers", "t.txt", "--teacher-draw", "-1"},
                     "option --teacher-draw takes a whole number from 0 to 18446744073709551615, not '-1'"},
         RefusalCase{"maskWithoutAList", {"divide", "--mask", "name"}, "option --mask needs --public-list"},
-        RefusalCase{"orderWithoutAList", {"divide", "--public-order", "class"}, "option --public-order needs --public-list"},
+        RefusalCase{
+            "orderWithoutAList", {"divide", "--public-order", "class"}, "option --public-order needs --public-list"},
         RefusalCase{"maskOfSomethingElse",
                     {"divide", "--public-list", "p.pdf", "--mask", "name,score"},
                     "option --mask takes name, number or name,number, not 'name,score'"},
@@ -108,10 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"divide", "--public-list", "p.pdf", "--public-order", "name"},
                     "option --public-order takes number or class, not 'name'"},
         RefusalCase{"fingerprintWithoutRoster", {"fingerprint"}, "fingerprint needs a roster file"},
-        RefusalCase{"fingerprintTakesNoRules", {"fingerprint", "r.xls", "--overrides", "h.ini"}, "unknown option '--overrides'"},
+        RefusalCase{"fingerprintTakesNoRules",
+                    {"fingerprint", "r.xls", "--overrides", "h.ini"},
+                    "unknown option '--overrides'"},
         RefusalCase{"verifyWithoutRecord", {"verify", "--roster", "r.xls"}, "verify needs a division record"},
-        RefusalCase{"verifyWithoutRoster", {"verify", "record.txt"}, "verify needs --roster FILE, the roster the record was made of"},
-        RefusalCase{"verifyTakesNoDivideOption", {"verify", "record.txt", "--roster", "r.xls", "--classes", "3"},
+        RefusalCase{"verifyWithoutRoster",
+                    {"verify", "record.txt"},
+                    "verify needs --roster FILE, the roster the record was made of"},
+        RefusalCase{"verifyTakesNoDivideOption",
+                    {"verify", "record.txt", "--roster", "r.xls", "--classes", "3"},
                     "unknown option '--classes'"}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -21,8 +21,7 @@ class Office {
 public:
     Office() {
         writeFile(noRules, "");
-        writeFile(rules,
-                  "[zd]\na=010\na1=2\nb=020\nb1=3\n[together]\ng1=001,002,003\n[apart]\nx=004,005\n");
+        writeFile(rules, "[zd]\na=010\na1=2\nb=020\nb1=3\n[together]\ng1=001,002,003\n[apart]\nx=004,005\n");
         const CliRun first = divide({"--classes", "2"});
         EXPECT_EQ(first.status, 0) << first.err;
         fs::copy_file(data() / "学生名册模板.xls", roster);
@@ -57,11 +56,13 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 TEST(Record, aPlainAndABalancedDivisionWithRulesAndADrawVerify) {
     Office office;
-    const CliRun plain = office.divide({office.roster.string(), "--classes", "4", "--record", office.file("plain.txt").string()});
+    const CliRun plain =
+        office.divide({office.roster.string(), "--classes", "4", "--record", office.file("plain.txt").string()});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    const CliRun balanced = office.divide({office.roster.string(), "--classes", "5", "--method", "balanced", "--draw",
-                                           "20260901", "--move", "030=1", "--record", office.file("balanced.txt").string()},
-                                          office.rules);
+    const CliRun balanced =
+        office.divide({office.roster.string(), "--classes", "5", "--method", "balanced", "--draw", "20260901", "--move",
+                       "030=1", "--record", office.file("balanced.txt").string()},
+                      office.rules);
     ASSERT_EQ(balanced.status, 0) << balanced.err;
     const std::string text = fileBytes(office.file("balanced.txt"));
     EXPECT_NE(text.find("规则\t指定班级\ta\t010\t2\n"), std::string::npos) << text;
@@ -81,11 +82,13 @@ TEST(Record, aPlainAndABalancedDivisionWithRulesAndADrawVerify) {
 
 TEST(Record, theRecordNamesTheFingerprintsThatDivideTells) {
     Office office;
-    const CliRun run = office.divide({office.roster.string(), "--classes", "3", "--record", office.file("r.txt").string()});
+    const CliRun run =
+        office.divide({office.roster.string(), "--classes", "3", "--record", office.file("r.txt").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const record::ParsedRecord parsed = record::parseRecord(fileBytes(office.file("r.txt")));
     ASSERT_TRUE(parsed.record) << parsed.error;
-    EXPECT_NE(run.err.find("名册指纹：" + parsed.record->rosterFingerprint + "（200人）\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("名册指纹：" + parsed.record->rosterFingerprint + "（200人）\n"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("规则指纹：" + parsed.record->rulesFingerprint + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(parsed.record->result.size(), 200u);
     EXPECT_EQ(parsed.record->rules, std::vector<std::vector<std::string>>{});
@@ -133,18 +136,22 @@ std::string withFingerprintDigitChanged(const std::string& text, const std::stri
 
 TEST(Record, everyTamperingIsCaughtWithItsWords) {
     Office office;
-    const CliRun run = office.divide({office.roster.string(), "--classes", "4", "--record", office.file("r.txt").string()});
+    const CliRun run =
+        office.divide({office.roster.string(), "--classes", "4", "--record", office.file("r.txt").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string original = fileBytes(office.file("r.txt"));
     const std::vector<TamperCase> cases = {
         {"one class in the list", withClassChanged, "result fingerprint does not fit its own list"},
         {"one class, fingerprint taken again", withClassChangedAndRefingerprinted, "学号 042 is in class"},
         {"a digit of the roster's fingerprint",
-         [](const std::string& t) { return withFingerprintDigitChanged(t, "名册指纹"); }, "the roster's fingerprint differs"},
+         [](const std::string& t) { return withFingerprintDigitChanged(t, "名册指纹"); },
+         "the roster's fingerprint differs"},
         {"a digit of the rules' fingerprint",
-         [](const std::string& t) { return withFingerprintDigitChanged(t, "规则指纹"); }, "rules fingerprint does not fit"},
+         [](const std::string& t) { return withFingerprintDigitChanged(t, "规则指纹"); },
+         "rules fingerprint does not fit"},
         {"a digit of the result's fingerprint",
-         [](const std::string& t) { return withFingerprintDigitChanged(t, "结果指纹"); }, "result fingerprint does not fit"},
+         [](const std::string& t) { return withFingerprintDigitChanged(t, "结果指纹"); },
+         "result fingerprint does not fit"},
         {"a rule added with its fingerprint kept",
          [](const std::string& t) { return replaced(t, "规则\t无规则\n", "规则\t指定班级\ta\t001\t4\n"); },
          "rules fingerprint does not fit"},
@@ -163,7 +170,8 @@ TEST(Record, everyTamperingIsCaughtWithItsWords) {
 
 TEST(Record, anotherRosterOrOtherRulesDiffer) {
     Office office;
-    const CliRun run = office.divide({office.roster.string(), "--classes", "4", "--record", office.file("r.txt").string()});
+    const CliRun run =
+        office.divide({office.roster.string(), "--classes", "4", "--record", office.file("r.txt").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const CliRun otherRules = office.verify(office.file("r.txt"), {"--overrides", office.rules.string()});
     EXPECT_EQ(otherRules.status, 1) << otherRules.err;
@@ -180,7 +188,8 @@ TEST(Record, aNewerFormatOrADamagedRecordIsRefused) {
     Office office;
     const CliRun run = office.divide({office.roster.string(), "--record", office.file("r.txt").string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    writeFile(office.file("newer.txt"), replaced(fileBytes(office.file("r.txt")), "分班记录格式\t1\n", "分班记录格式\t2\n"));
+    writeFile(office.file("newer.txt"),
+              replaced(fileBytes(office.file("r.txt")), "分班记录格式\t1\n", "分班记录格式\t2\n"));
     const CliRun newer = office.verify(office.file("newer.txt"));
     EXPECT_EQ(newer.status, kUsage);
     EXPECT_EQ(newer.out, "");
@@ -207,8 +216,9 @@ TEST(Record, aRecordThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
 TEST(TeacherDrawCli, isInTheSummaryAndTheRecordAndVerifies) {
     Office office;
     writeFile(office.file("teachers.txt"), "张老师\n王老师\n李老师\n");
-    const std::vector<std::string> divide = {office.roster.string(), "--classes", "3", "--teachers",
-                                             office.file("teachers.txt").string(), "--teacher-draw", "42"};
+    const std::vector<std::string> divide = {
+        office.roster.string(), "--classes", "3", "--teachers", office.file("teachers.txt").string(),
+        "--teacher-draw",       "42"};
     auto withRecord = divide;
     withRecord.insert(withRecord.end(), {"--record", office.file("r.txt").string()});
     const CliRun drawn = office.divide(withRecord);
@@ -250,12 +260,13 @@ TEST(TeacherDrawCli, aListThatDoesNotFitTheClassesIsRefusedBeforeDividing) {
     Office office;
     writeFile(office.file("two.txt"), "张老师\n王老师\n");
     const std::string tablesBefore = fileBytes(office.data() / "fenban.edb");
-    const CliRun refused = office.divide({office.roster.string(), "--classes", "3", "--teachers",
-                                          office.file("two.txt").string(), "--teacher-draw", "1", "--record",
-                                          office.file("r.txt").string()});
+    const CliRun refused =
+        office.divide({office.roster.string(), "--classes", "3", "--teachers", office.file("two.txt").string(),
+                       "--teacher-draw", "1", "--record", office.file("r.txt").string()});
     EXPECT_EQ(refused.status, kFailure);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "quorvel-cli: --teachers names 2 teacher(s) for 3 classes; one per class is needed, nothing divided\n");
+    EXPECT_EQ(refused.err,
+              "quorvel-cli: --teachers names 2 teacher(s) for 3 classes; one per class is needed, nothing divided\n");
     EXPECT_FALSE(fs::exists(office.file("r.txt")));
     EXPECT_EQ(fileBytes(office.data() / "fenban.edb"), tablesBefore);
 }
@@ -267,7 +278,8 @@ TEST(PublicListCli, isWrittenMaskedAndLeavesTheOutputAsItWas) {
                                          office.file("公示.xlsx").string(), "--mask", "name,number"});
     ASSERT_EQ(posted.status, 0) << posted.err;
     EXPECT_EQ(posted.out, plain.out);
-    const CliRun read = runCli({"read", office.file("公示.xlsx").string(), "--sheet", "公示名单"}, office.file("program"));
+    const CliRun read =
+        runCli({"read", office.file("公示.xlsx").string(), "--sheet", "公示名单"}, office.file("program"));
     ASSERT_EQ(read.status, 0) << read.err;
     const auto rows = lines(read.out);
     ASSERT_GE(rows.size(), 205u);

@@ -53,9 +53,8 @@ constexpr int kPublicListXlsxEntry = 5;
 constexpr int kRecordEntry = 6;
 
 fs::path templateRoster(const TempDir& dir) {
-    const CliRun run = runCli({"divide", "--data-dir", (dir.path() / "data").string(), "--overrides",
-                               noRulesFile(dir.path())},
-                              dir.path());
+    const CliRun run = runCli(
+        {"divide", "--data-dir", (dir.path() / "data").string(), "--overrides", noRulesFile(dir.path())}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     return dir.path() / "data" / "学生名册模板.xls";
 }
@@ -81,7 +80,8 @@ TEST(WindowRecord, ofAPlainAndABalancedDivisionVerifies) {
     EXPECT_NE(fileBytes(dir.path() / "balanced.txt").find("班级人数\t1\t60\n"), std::string::npos);
 
     for (const char* record : {"plain.txt", "balanced.txt"}) {
-        const CliRun verified = runCli({"verify", (dir.path() / record).string(), "--roster", roster.string()}, dir.path());
+        const CliRun verified =
+            runCli({"verify", (dir.path() / record).string(), "--roster", roster.string()}, dir.path());
         EXPECT_EQ(verified.out, "一致\n") << record << ": " << verified.err;
         EXPECT_EQ(verified.status, 0) << record;
     }

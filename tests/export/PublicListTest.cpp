@@ -19,9 +19,8 @@ TEST(Masking, namesKeepTheFirstAndFromThreeCharactersTheLast) {
         const char* name;
         const char* masked;
     } cases[] = {
-        {"张", "*"},          {"张三", "张*"},       {"张小明", "张*明"},   {"欧阳晓明", "欧*明"},
-        {"司马相如", "司*如"}, {" 李四　", "李*"},    {"Anne", "A*e"},      {"Li", "L*"},
-        {"Anne Smith", "A*h"}, {"", ""},
+        {"张", "*"},        {"张三", "张*"}, {"张小明", "张*明"}, {"欧阳晓明", "欧*明"}, {"司马相如", "司*如"},
+        {" 李四　", "李*"}, {"Anne", "A*e"}, {"Li", "L*"},        {"Anne Smith", "A*h"}, {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(maskedName(c.name), c.masked) << c.name;
@@ -72,7 +71,7 @@ std::vector<std::vector<std::string>> savedCells(const ui::ReportList& list, con
         for (int column = 0; column < 3; ++column) {
             const workbook::Cell cell = sheet->cell(row, column);
             line.push_back(cell.type == workbook::Cell::Type::Number ? std::to_string(static_cast<int>(cell.number))
-                                                                      : std::string(cell.text));
+                                                                     : std::string(cell.text));
         }
     }
     return cells;

@@ -69,7 +69,8 @@ std::string fingerprint(const std::string& form) {
 }
 
 TEST(RosterFingerprint, rostersThatDifferInOneThingAllDiffer) {
-    const Rows base = {{"2024001", "张三", "男", "90", "80", "170", ""}, {"2024002", "李四", "女", "85", "95", "180", ""}};
+    const Rows base = {{"2024001", "张三", "男", "90", "80", "170", ""},
+                       {"2024002", "李四", "女", "85", "95", "180", ""}};
     const tables::ExtraTable extras = extrasOf({{"2024001", "是"}, {"2024002", "否"}});
     struct Case {
         const char* name;
@@ -91,7 +92,8 @@ TEST(RosterFingerprint, rostersThatDifferInOneThingAllDiffer) {
     const tables::ExtraTable otherValue = extrasOf({{"2024001", "是"}, {"2024002", "是"}});
     const tables::ExtraTable emptyCell = extrasOf({{"2024001", ""}, {"2024002", "否"}});
     const tables::ExtraTable missingCell = extrasOf({{"2024001"}, {"2024002", "否"}});
-    const tables::ExtraTable asSubject = extrasOf({{"2024001", "是"}, {"2024002", "否"}}, tables::ExtraColumn::Kind::Subject);
+    const tables::ExtraTable asSubject =
+        extrasOf({{"2024001", "是"}, {"2024002", "否"}}, tables::ExtraColumn::Kind::Subject);
     const std::vector<Case> cases = {
         {"base", form(base, nullptr)},
         {"one score", form(oneScore, nullptr)},

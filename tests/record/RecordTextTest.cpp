@@ -84,12 +84,9 @@ TEST(RecordText, damagedRecordsAreRefusedNamingWhatIsWrong) {
     std::string countOff = text;
     countOff.replace(countOff.find("结果人数\t3"), std::string("结果人数\t3").size(), "结果人数\t4");
     const std::vector<Case> cases = {
-        {"empty", "", "not a division record"},
-        {"other text", "学号\t班级\n", "not a division record"},
-        {"unknown key", withUnknownKey, "line"},
-        {"class not a number", badClass, "学生"},
-        {"count not the list's", countOff, "结果人数 4"},
-        {"bad escape", text + "学生\t20\\q\t1\n", "escape"},
+        {"empty", "", "not a division record"},           {"other text", "学号\t班级\n", "not a division record"},
+        {"unknown key", withUnknownKey, "line"},          {"class not a number", badClass, "学生"},
+        {"count not the list's", countOff, "结果人数 4"}, {"bad escape", text + "学生\t20\\q\t1\n", "escape"},
     };
     for (const Case& c : cases) {
         const ParsedRecord parsed = parseRecord(c.text);

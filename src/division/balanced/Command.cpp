@@ -9,8 +9,8 @@
 #include "division/DivisionSteps.h"
 #include "division/PlainDivision.h"
 #include "record/Fingerprints.h"
-#include "tables/ExtraTable.h"
 #include "rules/RulesEditor.h"
+#include "tables/ExtraTable.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -209,7 +209,8 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
     std::string fingerprintError;
     const std::optional<std::string> fingerprint =
         record::rosterFingerprint(window.stagingList, context.paths, fingerprintError);
-    editor.setRosterFingerprint(text::utf8ToGb18030(fingerprint.value_or("无法计算：" + fingerprintError)).value_or(""));
+    editor.setRosterFingerprint(
+        text::utf8ToGb18030(fingerprint.value_or("无法计算：" + fingerprintError)).value_or(""));
     const auto choice = context.desktop.balancedDivisionDialog(editor);
     if (!choice) {
         return core::Outcome::refused({});
