@@ -100,6 +100,16 @@ if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/us
 else
     fail "the packaged quorvel-cli could not write the class workbook: $(cat "$work/err")"
 fi
+# A record of the division and its check: libcrypto (libssl3) is loaded for the fingerprints, from the
+# declared package.
+if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide \
+        --classes 4 --record "$work/record.txt" >/dev/null 2>"$work/err"); then
+    cp "$home/.local/share/Quorvel/学生名册模板.xls" "$work/roster.xls"
+    [ "$(cd "$work" && HOME="$home" "$root/usr/bin/quorvel-cli" verify "$work/record.txt" --roster "$work/roster.xls" \
+        2>"$work/err")" = 一致 ] || fail "the packaged quorvel-cli does not verify its own record: $(cat "$work/err")"
+else
+    fail "the packaged quorvel-cli could not write a division record: $(cat "$work/err")"
+fi
 for program in quorvel quorvel-cli; do
     if readelf -d "$root/usr/bin/$program" | grep -qE 'NEEDED.*lib(cairo|pango|gobject|glib|zip|xlsxwriter|crypto)'; then
         fail "$program links cairo, pango, glib, libzip or libxlsxwriter: it loads the others when needed, libxlsxwriter never"
