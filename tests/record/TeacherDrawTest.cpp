@@ -51,6 +51,12 @@ TEST(TeacherDraw, namesAreReadOneALineTrimmedBlankLinesSkipped) {
     ASSERT_TRUE(names) << error;
     EXPECT_EQ(*names, (std::vector<std::string>{"张老师", "王老师", "李老师"}));
 
+    // A workbook's first column, blank cells skipped; the other columns are not names.
+    std::ofstream(dir.path() / "teachers.csv", std::ios::binary) << "张老师,语文\r\n,\r\n王老师,数学\r\n";
+    const auto fromCsv = readTeachers(dir.path() / "teachers.csv", error);
+    ASSERT_TRUE(fromCsv) << error;
+    EXPECT_EQ(*fromCsv, (std::vector<std::string>{"张老师", "王老师"}));
+
     std::ofstream(dir.path() / "gbk.txt", std::ios::binary) << "\xD5\xC5";  // GBK, not UTF-8
     std::ofstream(dir.path() / "blank.txt", std::ios::binary) << "\n \n";
     for (const char* name : {"gbk.txt", "blank.txt", "absent.txt"}) {
