@@ -13,19 +13,4 @@ namespace quorvel::batch {
 
 int runFingerprint(const DivideOptions& options, std::ostream& out, std::ostream& err);
 
-// A data folder of the run's own under the system's temporary folder, removed with everything in it
-// when this goes.
-class TemporaryDataFolder {
-public:
-    TemporaryDataFolder();
-    ~TemporaryDataFolder();
-    TemporaryDataFolder(const TemporaryDataFolder&) = delete;
-    TemporaryDataFolder& operator=(const TemporaryDataFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 }  // namespace quorvel::batch

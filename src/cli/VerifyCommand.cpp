@@ -5,7 +5,7 @@
 
 #include "cli/DivideCommand.h"
 #include "cli/ExitStatus.h"
-#include "cli/FingerprintCommand.h"
+#include "cli/TemporaryDataFolder.h"
 #include "cli/Output.h"
 #include "cli/RecordSteps.h"
 #include "platform/files/AtomicFile.h"

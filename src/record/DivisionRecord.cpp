@@ -100,7 +100,7 @@ Reader single(Number DivisionRecord::*member) {
     };
 }
 
-Reader text(std::string DivisionRecord::*member) {
+Reader textField(std::string DivisionRecord::*member) {
     return [member](DivisionRecord& record, const std::vector<std::string>& fields) {
         record.*member = fields.size() == 1 ? fields[0] : std::string();
         return fields.size() == 1;
@@ -178,14 +178,14 @@ bool readStudent(DivisionRecord& record, const std::vector<std::string>& fields)
 
 const std::map<std::string, Reader, std::less<>>& readers() {
     static const std::map<std::string, Reader, std::less<>> table = {
-        {"程序版本", text(&DivisionRecord::programVersion)},
-        {"时间", text(&DivisionRecord::madeAt)},
-        {"名册指纹", text(&DivisionRecord::rosterFingerprint)},
+        {"程序版本", textField(&DivisionRecord::programVersion)},
+        {"时间", textField(&DivisionRecord::madeAt)},
+        {"名册指纹", textField(&DivisionRecord::rosterFingerprint)},
         {"名册人数", single(&DivisionRecord::rosterRows)},
-        {"规则指纹", text(&DivisionRecord::rulesFingerprint)},
+        {"规则指纹", textField(&DivisionRecord::rulesFingerprint)},
         {"规则", readRule},
         {"分班方法", readMethod},
-        {"班级数", text(&DivisionRecord::classes)},
+        {"班级数", textField(&DivisionRecord::classes)},
         {"对应列", pairOfTexts(&DivisionRecord::columns)},
         {"总分取两项分数之和",
          [](DivisionRecord& record, const std::vector<std::string>& fields) {
@@ -204,7 +204,7 @@ const std::map<std::string, Reader, std::less<>>& readers() {
              return true;
          }},
         {"班主任", readTeacher},
-        {"结果指纹", text(&DivisionRecord::resultFingerprint)},
+        {"结果指纹", textField(&DivisionRecord::resultFingerprint)},
         {"结果人数", [](DivisionRecord&, const std::vector<std::string>& fields) { return fields.size() == 1; }},
         {"学生", readStudent},
     };

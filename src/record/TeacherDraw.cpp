@@ -6,6 +6,7 @@
 
 #include "division/balanced/Draw.h"
 #include "platform/files/AtomicFile.h"
+#include "text/AsciiCase.h"
 #include "text/Gb18030.h"
 #include "workbook/read/WorkbookReader.h"
 
@@ -46,9 +47,8 @@ std::string trimmed(std::string_view text) {
 }
 
 bool isWorkbook(const std::filesystem::path& file) {
-    const std::string extension = file.extension().string();
-    return extension == ".csv" || extension == ".xlsx" || extension == ".xls" || extension == ".CSV" ||
-           extension == ".XLSX" || extension == ".XLS";
+    const std::string extension = text::asciiLowered(file.extension().string());
+    return extension == ".csv" || extension == ".xlsx" || extension == ".xls";
 }
 
 std::optional<std::vector<std::string>> namesFromWorkbook(const std::filesystem::path& file, std::string& error) {
