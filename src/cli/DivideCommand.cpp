@@ -379,7 +379,9 @@ bool exportsWritten(const DivideOptions& options, core::CommandContext& context,
     const std::pair<const std::optional<std::filesystem::path>*, exporting::ExportFormat> classOutputs[] = {
         {&options.exportClassesFile, exporting::ExportFormat::ClassWorkbook},
         {&options.pdfFile, exporting::ExportFormat::ClassListPdf}};
-    for (const auto& [file, format] : classOutputs) {
+    // So are those of the record and the list for posting, written after these (RecordSteps.h).
+    for (const std::optional<std::filesystem::path>* file :
+         {classOutputs[0].first, classOutputs[1].first, &options.recordFile, &options.publicListFile}) {
         if (*file) {
             if (const workbook::WriteResult refused = checkExport({}, **file, false); !refused.ok()) {
                 err << oneLine(workbook::describe(refused)) << '\n';

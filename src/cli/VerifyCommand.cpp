@@ -14,6 +14,10 @@
 #include "rules/DivisionRules.h"
 #include "text/Gb18030.h"
 
+#ifndef QUORVEL_VERSION
+#define QUORVEL_VERSION "0"
+#endif
+
 namespace quorvel::batch {
 namespace {
 
@@ -161,6 +165,10 @@ std::string divisionDifference(const record::DivisionRecord& made, const RunFing
         return "the rules' fingerprint differs: " + made.rulesFingerprint + " in the record, " + now.rules + " now";
     }
     if (std::string student = studentDifference(made.result, result); !student.empty()) {
+        // Another version may divide otherwise; the record names the one it was made by.
+        if (made.programVersion != QUORVEL_VERSION) {
+            student += " (the record was made by version " + made.programVersion + ", this is " QUORVEL_VERSION ")";
+        }
         return student;
     }
     if (fingerprintOrEmpty(record::resultCanonicalForm(result)) != made.resultFingerprint) {
