@@ -5,9 +5,9 @@
 
 #include "cli/DivideCommand.h"
 #include "cli/ExitStatus.h"
-#include "cli/TemporaryDataFolder.h"
 #include "cli/Output.h"
 #include "cli/RecordSteps.h"
+#include "cli/TemporaryDataFolder.h"
 #include "platform/files/AtomicFile.h"
 #include "record/RecordText.h"
 #include "record/TeacherDraw.h"
