@@ -28,10 +28,11 @@ fail() {
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(dpkg-deb -f "$deb" Depends)
-# cairo, pango and glib are loaded at run time for the PDF, libzip for reading .xlsx files, so they are
+# cairo, pango and glib are loaded at run time for the PDF, libzip for reading .xlsx files, libcrypto
+# (libssl3) for the fingerprints, so they are
 # declared by hand. .xlsx files are written by our own code: libxlsxwriter is only the tests' oracle.
 for dependency in fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libc6 libcairo2 libpango-1.0-0 \
-    libpangocairo-1.0-0 libglib2.0-0 libzip4; do
+    libpangocairo-1.0-0 libglib2.0-0 libzip4 libssl3; do
     grep -q "\b$dependency\b" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 if grep -q "libxlsxwriter" <<<"$depends"; then
@@ -98,6 +99,16 @@ if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/us
     grep -q '1班' "$work/sheets" || fail "the class workbook read back has no sheet for class 1"
 else
     fail "the packaged quorvel-cli could not write the class workbook: $(cat "$work/err")"
+fi
+# A record of the division and its check: libcrypto (libssl3) is loaded for the fingerprints, from the
+# declared package.
+if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide \
+        --classes 4 --record "$work/record.txt" >/dev/null 2>"$work/err"); then
+    cp "$home/.local/share/Quorvel/学生名册模板.xls" "$work/roster.xls"
+    [ "$(cd "$work" && HOME="$home" "$root/usr/bin/quorvel-cli" verify "$work/record.txt" --roster "$work/roster.xls" \
+        2>"$work/err")" = 一致 ] || fail "the packaged quorvel-cli does not verify its own record: $(cat "$work/err")"
+else
+    fail "the packaged quorvel-cli could not write a division record: $(cat "$work/err")"
 fi
 for program in quorvel quorvel-cli; do
     if readelf -d "$root/usr/bin/$program" | grep -qE 'NEEDED.*lib(cairo|pango|gobject|glib|zip|xlsxwriter|crypto)'; then

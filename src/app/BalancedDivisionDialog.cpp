@@ -93,6 +93,11 @@ BalancedDivisionDialog::BalancedDivisionDialog(ui::BalancedDialogModel& model, Q
     drawRow->addWidget(m_drawNumber);
     drawRow->addWidget(draw);
     layout->addLayout(drawRow);
+    // Read-only, but selectable: the office copies it into the notice with the draw number.
+    auto* fingerprint = new QLabel(u("名册指纹：") + qt::fromGbk(m_model.rosterFingerprint()), this);
+    fingerprint->setObjectName(u("名册指纹"));
+    fingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(fingerprint);
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(u("规则"));

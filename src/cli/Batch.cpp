@@ -31,6 +31,10 @@ int runCommandLine(const std::vector<std::string>& arguments, const std::filesys
                 return runRead(parsed.read, out, err);
             case ParsedArguments::Command::Rules:
                 return runRules(parsed.divide.rulesFile, out, err);
+            case ParsedArguments::Command::Fingerprint:
+                return runFingerprint(parsed.divide, out, err);
+            case ParsedArguments::Command::Verify:
+                return runVerify(parsed.verify, parsed.divide, out, err);
         }
     } catch (const std::exception& exception) {
         err << "quorvel-cli: " << oneLine(exception.what()) << '\n';

@@ -11,10 +11,12 @@
 
 #include "cli/DivideCommand.h"
 #include "cli/ExitStatus.h"
+#include "cli/FingerprintCommand.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/ReadCommand.h"
 #include "cli/RulesCommand.h"
+#include "cli/VerifyCommand.h"
 
 namespace quorvel::batch {
 

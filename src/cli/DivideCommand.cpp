@@ -8,6 +8,7 @@
 #include "cli/BatchDesktop.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/RecordSteps.h"
 #include "cli/RulesCommand.h"
 #include "core/CommandContext.h"
 #include "core/DataFolder.h"
@@ -432,7 +433,9 @@ bool exportsWritten(const DivideOptions& options, core::CommandContext& context,
     const std::pair<const std::optional<std::filesystem::path>*, exporting::ExportFormat> classOutputs[] = {
         {&options.exportClassesFile, exporting::ExportFormat::ClassWorkbook},
         {&options.pdfFile, exporting::ExportFormat::ClassListPdf}};
-    for (const auto& [file, format] : classOutputs) {
+    // So are those of the record and the list for posting, written after these (RecordSteps.h).
+    for (const std::optional<std::filesystem::path>* file :
+         {classOutputs[0].first, classOutputs[1].first, &options.recordFile, &options.publicListFile}) {
         if (*file) {
             if (const workbook::WriteResult refused = checkExport({}, **file, false); !refused.ok()) {
                 err << oneLine(workbook::describe(refused)) << '\n';
@@ -478,8 +481,26 @@ std::string suggestionLines(const division::SwapSuggestions& suggested) {
     return lines;
 }
 
-int printDivision(const core::MainWindowState& window, bool withClass, std::ostream& out, std::ostream& err) {
+// --suggest: the placement helper's proposals for the division as it now is.
+bool suggestionMade(core::CommandContext& context, const DivideOptions::Move& suggestion,
+                    division::SwapSuggestions& suggested, std::ostream& err) {
+    const std::string number = text::utf8ToGb18030(suggestion.number).value_or(std::string());
+    const core::Outcome asked =
+        division::suggestSwaps(context, number, text::toInteger(suggestion.classNumber), suggested);
+    if (!asked.isDone()) {
+        notDone(asked, err, "no proposal printed");
+        return false;
+    }
+    return true;
+}
+
+// `teacherLine`, when not empty, follows the summary's own lines (UTF-8, without its line end).
+int printDivision(const core::MainWindowState& window, bool withClass, const std::string& teacherLine,
+                  std::ostream& out, std::ostream& err) {
     out << listAsTsv(window.divisionList) << '\n' << summaryAsText(window.summaryBox.text());
+    if (!teacherLine.empty()) {
+        out << teacherLine << '\n';
+    }
     if (withClass) {
         out << '\n' << listAsTsv(window.classList);
     }
@@ -493,8 +514,8 @@ int printDivision(const core::MainWindowState& window, bool withClass, std::ostr
 
 }  // namespace
 
-int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
-              std::ostream& err) {
+int runDivision(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& err,
+                RunUntil until, const AfterRun& then) {
     if (!classCountAcceptable(options.classes, err) || !namedRulesReadable(options.rulesFile, err)) {
         return kFailure;
     }
@@ -531,35 +552,53 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
         std::error_code error;
         std::filesystem::remove(*roster, error);
     }
+    if (!rosterImported(imported, importHost, desktop, context, options.strict, err)) {
+        return kFailure;
+    }
+    if (until == RunUntil::Imported) {
+        return then(context, 0);
+    }
     std::size_t unmetRules = 0;
-    if (!rosterImported(imported, importHost, desktop, context, options.strict, err) ||
-        !divided(context, options, unmetRules, err) || !movesApplied(context, options.moves, err) ||
-        !rebalanced(context, options, unmetRules, err) || !classViewed(context, options.viewClass, err) || !tablesWritten(store, err) ||
-        !exportsWritten(options, context, err)) {
+    if (!divided(context, options, unmetRules, err) || !movesApplied(context, options.moves, err) ||
+        !rebalanced(context, options, unmetRules, err) || !classViewed(context, options.viewClass, err) ||
+        !tablesWritten(store, err) || !exportsWritten(options, context, err)) {
         return kFailure;
     }
-    division::SwapSuggestions suggested;
-    if (options.suggestion) {
-        const std::string number = text::utf8ToGb18030(options.suggestion->number).value_or(std::string());
-        const core::Outcome asked =
-            division::suggestSwaps(context, number, text::toInteger(options.suggestion->classNumber), suggested);
-        if (!asked.isDone()) {
-            notDone(asked, err, "no proposal printed");
-            return kFailure;
-        }
-    }
-    int printed = printDivision(window, options.viewClass.has_value(), out, err);
-    if (printed == kSuccess && options.suggestion) {
-        out << '\n' << suggestionLines(suggested);
-        out.flush();
-        printed = out ? kSuccess : kFailure;
-    }
-    if (printed == kSuccess && options.strict && unmetRules > 0) {
-        // The division is written and shown as made; the run still tells a script it is not what was asked.
-        err << "quorvel-cli: --strict: " << unmetRules << " rule(s) not met, see the summary\n";
+    return then(context, unmetRules);
+}
+
+int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
+              std::ostream& err) {
+    std::optional<TeacherList> teachers;
+    if (options.teachersFile && !(teachers = teachersFor(options, err))) {
         return kFailure;
     }
-    return printed;
+    return runDivision(options, programDirectory, err, RunUntil::Divided,
+                       [&](core::CommandContext& context, std::size_t unmetRules) -> int {
+                           const std::optional<RunFingerprints> fingerprints =
+                               fingerprintsTold(context, options.recordFile || options.publicListFile, err);
+                           if (!fingerprints || !afterDivision(options, context, *fingerprints, teachers, err)) {
+                               return kFailure;
+                           }
+                           division::SwapSuggestions suggested;
+                           if (options.suggestion && !suggestionMade(context, *options.suggestion, suggested, err)) {
+                               return kFailure;
+                           }
+                           int printed = printDivision(context.window, options.viewClass.has_value(),
+                                                       teachers ? teachers->line : std::string(), out, err);
+                           if (printed == kSuccess && options.suggestion) {
+                               out << '\n' << suggestionLines(suggested);
+                               out.flush();
+                               printed = out ? kSuccess : kFailure;
+                           }
+                           if (printed == kSuccess && options.strict && unmetRules > 0) {
+                               // The division is written and shown as made; the run still tells a script it is
+                               // not what was asked.
+                               err << "quorvel-cli: --strict: " << unmetRules << " rule(s) not met, see the summary\n";
+                               return kFailure;
+                           }
+                           return printed;
+                       });
 }
 
 }  // namespace quorvel::batch

@@ -25,9 +25,11 @@
 // division then written, printed and exported all the same); 2 usage error.
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 
 #include "cli/Options.h"
+#include "core/CommandContext.h"
 
 namespace quorvel::batch {
 
@@ -35,5 +37,14 @@ namespace quorvel::batch {
 // and no --data-dir is given; else the per-user folder (core/DataFolder.h).
 int runDivide(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& out,
               std::ostream& err);
+
+// The steps of a divide up to the import (RunUntil::Imported: fingerprint) or through the division,
+// its moves, view and exports (verify, divide); then `then` is handed the run's context and the count
+// of rules a balanced division could not meet, and its status is the run's. A step that fails ends the
+// run with kFailure and one line on `err`, before `then`.
+enum class RunUntil { Imported, Divided };
+using AfterRun = std::function<int(core::CommandContext& context, std::size_t unmetRules)>;
+int runDivision(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& err,
+                RunUntil until, const AfterRun& then);
 
 }  // namespace quorvel::batch

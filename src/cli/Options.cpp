@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/Paths.h"
+#include "export/PublicList.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::batch {
@@ -116,6 +117,26 @@ bool takeClassSize(ParsedArguments& parsed, const std::string& value) {
     return true;
 }
 
+// name, number, or both separated by a comma: what the public list hides.
+bool takeMask(ParsedArguments& parsed, const std::string& value) {
+    DivideOptions& options = parsed.divide;
+    options.maskGiven = true;
+    options.maskNames = options.maskNumbers = false;
+    for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t end = std::min(value.find(',', start), value.size());
+        const std::string part = value.substr(start, end - start);
+        if (part == "name") {
+            options.maskNames = true;
+        } else if (part == "number") {
+            options.maskNumbers = true;
+        } else {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 // As typed at a prompt of the window; `member` is std::string or std::optional<std::string>.
 template <auto member>
 bool takePromptAnswer(ParsedArguments& parsed, const std::string& value) {
@@ -132,6 +153,15 @@ bool takePath(ParsedArguments& parsed, const std::string& value) {
 
 // The synopsis of divide breaks its lines where startsLine is set.
 constexpr std::array kOptions = {
+    Option{.name = "--roster",
+           .valueName = "FILE",
+           .commands = kVerifyCommand,
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   parsed.divide.roster = core::pathFromUtf8(value);
+                   return true;
+               },
+           .required = true},
     Option{.name = "--classes",
            .valueName = "N",
            .commands = kDivideCommand,
@@ -139,7 +169,7 @@ constexpr std::array kOptions = {
            .take = takePromptAnswer<&DivideOptions::classes>},
     Option{.name = "--overrides",
            .valueName = "FILE",
-           .commands = kDivideCommand | kRulesCommand,
+           .commands = kDivideCommand | kRulesCommand | kVerifyCommand,
            .take = takePath<&DivideOptions::rulesFile>},
     Option{.name = "--data-dir",
            .valueName = "DIR",
@@ -187,12 +217,12 @@ constexpr std::array kOptions = {
                }},
     Option{.name = "--column",
            .valueName = "FIELD=TITLE",
-           .commands = kDivideCommand,
+           .commands = kDivideCommand | kFingerprintCommand,
            .accepts = "FIELD=TITLE with FIELD one of 学号, 姓名, 性别, 指标分数一, 指标分数二, 总分",
            .take = takeColumn,
            .repeatable = true},
     Option{.name = "--total-from-scores",
-           .commands = kDivideCommand,
+           .commands = kDivideCommand | kFingerprintCommand,
            .take =
                [](ParsedArguments& parsed, const std::string&) {
                    parsed.divide.columns.totalFromScores = true;
@@ -243,6 +273,44 @@ constexpr std::array kOptions = {
                    parsed.divide.rebalance = true;
                    return true;
                }},
+    Option{.name = "--record",
+           .valueName = "FILE",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::recordFile>,
+           .startsLine = true},
+    Option{.name = "--teachers",
+           .valueName = "FILE",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::teachersFile>},
+    Option{.name = "--teacher-draw",
+           .valueName = "N",
+           .commands = kDivideCommand,
+           .accepts = "a whole number from 0 to 18446744073709551615",
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   parsed.divide.teacherDrawNumber = drawNumberOf(value);
+                   return parsed.divide.teacherDrawNumber.has_value();
+               }},
+    Option{.name = "--public-list",
+           .valueName = "FILE.pdf|FILE.xlsx",
+           .commands = kDivideCommand,
+           .take = takePath<&DivideOptions::publicListFile>,
+           .startsLine = true},
+    Option{.name = "--mask",
+           .valueName = "name,number",
+           .commands = kDivideCommand,
+           .accepts = "name, number or name,number",
+           .take = takeMask},
+    Option{.name = "--public-order",
+           .valueName = "number|class",
+           .commands = kDivideCommand,
+           .accepts = "number or class",
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   parsed.divide.publicOrderGiven = true;
+                   parsed.divide.publicOrderByClass = value == "class";
+                   return value == "number" || value == "class";
+               }},
     Option{.name = "--sheet",
            .valueName = "NAME",
            .commands = kReadCommand,
@@ -289,6 +357,20 @@ std::string checkDivide(const ParsedArguments& parsed) {
             }
         }
     }
+    if (options.teachersFile.has_value() != options.teacherDrawNumber.has_value()) {
+        return options.teachersFile ? "option --teachers needs --teacher-draw"
+                                    : "option --teacher-draw needs --teachers";
+    }
+    if (options.publicListFile && !exporting::isPublicListPath(*options.publicListFile)) {
+        return "option --public-list takes a file ending in .pdf or .xlsx";
+    }
+    if (!options.publicListFile && (options.maskGiven || options.publicOrderGiven)) {
+        return options.maskGiven ? "option --mask needs --public-list" : "option --public-order needs --public-list";
+    }
+    if (options.rebalance && options.recordFile) {
+        // verify makes the division again from the record, which holds no rebalance to make again.
+        return "option --record cannot be used with --rebalance";
+    }
     if (options.exportClassFile && !options.viewClass) {
         // The class list is filled only by --view; without it the export would be an empty workbook.
         return "option --export-class needs --view";
@@ -297,6 +379,10 @@ std::string checkDivide(const ParsedArguments& parsed) {
 }
 
 std::string checkNothing(const ParsedArguments&) { return ""; }
+
+std::string checkVerify(const ParsedArguments& parsed) {
+    return parsed.divide.roster ? "" : "verify needs --roster FILE, the roster the record was made of";
+}
 
 constexpr std::array kCommands = {
     CommandSpec{
@@ -309,6 +395,16 @@ constexpr std::array kCommands = {
                 checkNothing},
     CommandSpec{"rules", Command::Rules, kRulesCommand, "", false, "", "rules takes no file but --overrides FILE",
                 nullptr, checkNothing},
+    CommandSpec{
+        "fingerprint", Command::Fingerprint, kFingerprintCommand, "ROSTER", true, "fingerprint needs a roster file",
+        "more than one roster given",
+        [](ParsedArguments& parsed, const std::string& value) { parsed.divide.roster = core::pathFromUtf8(value); },
+        checkNothing},
+    CommandSpec{
+        "verify", Command::Verify, kVerifyCommand, "RECORD", true, "verify needs a division record",
+        "more than one record given",
+        [](ParsedArguments& parsed, const std::string& value) { parsed.verify.recordFile = core::pathFromUtf8(value); },
+        checkVerify},
 };
 
 bool isHelp(const std::string& argument) { return argument == kHelpOption || argument == kShortHelpOption; }
@@ -384,6 +480,9 @@ std::string synopsisItem(const Option& option, const Option* alternative) {
     const auto named = [](const Option& o) {
         return std::string(o.name) + (o.valueName.empty() ? "" : " " + std::string(o.valueName));
     };
+    if (option.required) {
+        return named(option);
+    }
     return "[" + named(option) + (alternative ? " | " + named(*alternative) : "") + "]" +
            (option.repeatable ? "..." : "");
 }

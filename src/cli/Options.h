@@ -3,11 +3,12 @@
 // its usage errors and the usage text (--help) all come from it, and a test holds README.md's
 // synopsis and the man page's to it.
 //
-// Parsing: the first argument names the command (divide, read, rules) or is --help, -h or --version.
-// After it, options and operands in any order; an option that takes a value takes the next argument
-// whatever it is ("--classes -3" gives -3, which the prompt would refuse as the window does); the
-// last of a repeated option counts, except those marked repeatable, which are kept in order. --help
-// or -h anywhere asks for the usage. Every refusal is one line, without the program's name.
+// Parsing: the first argument names the command (divide, read, rules, fingerprint, verify) or is
+// --help, -h or --version. After it, options and operands in any order; an option that takes a value
+// takes the next argument whatever it is ("--classes -3" gives -3, which the prompt would refuse as the
+// window does); the last of a repeated option counts, except those marked repeatable, which are kept
+// in order. --help or -h anywhere asks for the usage. Every refusal is one line, without the program's
+// name.
 
 #include <cstdint>
 #include <filesystem>
@@ -63,6 +64,25 @@ struct DivideOptions {
         std::int32_t students = 0;
     };
     std::vector<ClassSize> classSizes;
+    // --record FILE: the division record (record/DivisionRecord.h), written after the exports.
+    std::optional<std::filesystem::path> recordFile;
+    // --teachers FILE and --teacher-draw N, always together: the head-teacher draw.
+    std::optional<std::filesystem::path> teachersFile;
+    std::optional<std::uint64_t> teacherDrawNumber;
+    // --public-list FILE.pdf|FILE.xlsx: the list for posting; --mask name,number hides parts of the names
+    // and the 学号; --public-order class sorts it by class (then 学号) instead of by 学号.
+    std::optional<std::filesystem::path> publicListFile;
+    bool maskNames = false;
+    bool maskNumbers = false;
+    bool publicOrderByClass = false;
+    bool maskGiven = false;
+    bool publicOrderGiven = false;
+};
+
+// verify RECORD --roster FILE [--overrides RULES]; the roster and the rules file are kept in
+// DivideOptions (roster, rulesFile), as divide keeps them.
+struct VerifyOptions {
+    std::filesystem::path recordFile;
 };
 
 struct ReadOptions {
@@ -72,14 +92,21 @@ struct ReadOptions {
 };
 
 struct ParsedArguments {
-    enum class Command { Divide, Read, Rules, Help, Version } command = Command::Help;
-    DivideOptions divide;  // also rules: only its rulesFile
+    enum class Command { Divide, Read, Rules, Fingerprint, Verify, Help, Version } command = Command::Help;
+    DivideOptions divide;  // also rules (its rulesFile), fingerprint and verify (roster, columns, rulesFile)
     ReadOptions read;
+    VerifyOptions verify;
     std::string error;  // non-empty: a usage error, one line
 };
 
 // The commands an option belongs to, as bits.
-enum CommandBit : unsigned { kDivideCommand = 1u, kReadCommand = 2u, kRulesCommand = 4u };
+enum CommandBit : unsigned {
+    kDivideCommand = 1u,
+    kReadCommand = 2u,
+    kRulesCommand = 4u,
+    kFingerprintCommand = 8u,
+    kVerifyCommand = 16u
+};
 
 // One option of the table.
 struct Option {
@@ -94,6 +121,8 @@ struct Option {
     bool startsLine = false;  // the synopsis breaks its line before this option
     // The option it cannot be used with; the synopsis shows the two as one choice [A | B].
     std::string_view alternativeTo = {};
+    // The command needs it (its check refuses a run without): the synopsis shows it without brackets.
+    bool required = false;
 };
 
 // Every option of every command, in the order the synopsis lists them.

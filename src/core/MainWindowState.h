@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AdjustmentHistory.h"
@@ -14,6 +15,16 @@
 #include "ui/TextControl.h"
 
 namespace quorvel::core {
+
+// How the division on show was made, beyond the class count: what its record (分班记录) names so that
+// it can be made again.
+struct DivisionSettings {
+    bool balanced = false;
+    std::optional<std::uint64_t> drawNumber;
+    std::vector<std::string> subjects;  // the extra columns evened (GBK), balanced only
+    std::vector<std::string> categories;
+    std::vector<std::pair<std::int32_t, std::int32_t>> classSizes;  // class, students; balanced only
+};
 
 struct MainWindowState {
     MainWindowState();
@@ -53,6 +64,7 @@ struct MainWindowState {
     std::vector<std::string> balancedSubjects;
     std::vector<std::string> spreadCategories;
     bool classSizesSet = false;
+    DivisionSettings divisionSettings;
 };
 
 // The refusal of every command that needs the division of the roster on show, after an import (GBK).

@@ -50,6 +50,7 @@ core::Outcome assignClasses(core::CommandContext& context, rules::LockSource& lo
     if (written.isDone()) {
         window.classCount = classCount;
         window.rosterImportedSinceDivision = false;
+        window.divisionSettings = {};
     }
     return written;
 }

@@ -2,6 +2,7 @@
 
 #include "export/ClassListPdf.h"
 #include "export/ClassWorkbook.h"
+#include "export/RecordExport.h"
 #include "text/AsciiCase.h"
 #include "text/Gb18030.h"
 
@@ -20,7 +21,9 @@ std::filesystem::path withExtension(std::filesystem::path path, std::string_view
 }  // namespace
 
 std::string exportDialogFilter() {
-    return text::gbk("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx|每班一张工作表|*.xlsx|PDF文件|*.pdf");
+    return text::gbk(
+        "EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx|每班一张工作表|*.xlsx|PDF文件|*.pdf|公示名单|*.pdf|公示名单|*.xlsx|"
+        "分班记录|*.txt");
 }
 
 ExportTarget exportTargetFor(const ui::FileChoice& choice) {
@@ -36,12 +39,24 @@ ExportTarget exportTargetFor(const ui::FileChoice& choice) {
             return {ExportFormat::ClassWorkbook, hasExtension(path, ".xlsx") ? path : withExtension(path, ".xlsx")};
         case 3:
             return {ExportFormat::ClassListPdf, hasExtension(path, ".pdf") ? path : withExtension(path, ".pdf")};
+        case 4:
+            return {ExportFormat::PublicListPdf, hasExtension(path, ".pdf") ? path : withExtension(path, ".pdf")};
+        case 5:
+            return {ExportFormat::PublicListXlsx, hasExtension(path, ".xlsx") ? path : withExtension(path, ".xlsx")};
+        case 6:
+            return {ExportFormat::DivisionRecord, hasExtension(path, ".txt") ? path : withExtension(path, ".txt")};
         default:
             return {hasExtension(path, ".pdf") ? ExportFormat::ClassListPdf : ExportFormat::List, path};
     }
 }
 
 std::string exportClassLists(core::CommandContext& context, ExportFormat format, const std::filesystem::path& target) {
+    if (format == ExportFormat::PublicListPdf || format == ExportFormat::PublicListXlsx) {
+        return saveWindowPublicList(context, target);
+    }
+    if (format == ExportFormat::DivisionRecord) {
+        return saveWindowRecord(context, target);
+    }
     std::string refused;
     const std::optional<ClassLists> lists = collectClassLists(context, refused);
     if (!lists) {

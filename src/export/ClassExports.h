@@ -11,7 +11,7 @@
 
 namespace quorvel::exporting {
 
-enum class ExportFormat { List, ClassWorkbook, ClassListPdf };
+enum class ExportFormat { List, ClassWorkbook, ClassListPdf, PublicListPdf, PublicListXlsx, DivisionRecord };
 
 struct ExportTarget {
     ExportFormat format = ExportFormat::List;
@@ -19,16 +19,17 @@ struct ExportTarget {
 };
 
 // The save dialog's filter (GBK): EXCEL文件 (*.XLS), EXCEL 2007文件 (*.xlsx), 每班一张工作表 (*.xlsx),
-// PDF文件 (*.pdf), in this order.
+// PDF文件 (*.pdf), 公示名单 (*.pdf), 公示名单 (*.xlsx), 分班记录 (*.txt), in this order.
 std::string exportDialogFilter();
 
 // Entry 0 and 1: the list, its format by the extension as always (a name without one gets .xls or
 // .xlsx); entry 2: the per-class workbook, entry 3: the PDF, each under a name ending in .xlsx or .pdf
-// (appended when the name ends otherwise). A desktop that cannot tell the entry (-1): a name ending
-// in .pdf is the PDF, every other the list.
+// (appended when the name ends otherwise), entries 4 to 6 likewise with .pdf, .xlsx and .txt. A desktop that cannot
+// tell the entry (-1): a name ending in .pdf is the PDF, every other the list.
 ExportTarget exportTargetFor(const ui::FileChoice& choice);
 
-// Collects every class of the last division and writes the per-class workbook or the PDF to `target`.
+// Collects every class of the last division and writes the per-class workbook or the PDF to `target`;
+// the list for posting and the record are made of the division on show (export/RecordExport.h).
 // Empty on success, else the message for the user (GBK).
 std::string exportClassLists(core::CommandContext& context, ExportFormat format, const std::filesystem::path& target);
 

@@ -30,6 +30,8 @@ public:
         std::string_view numbers) const override;
     std::string drawNumber() override;
     std::vector<ui::BalanceItem> balanceItems() const override;
+    std::string rosterFingerprint() const override { return m_rosterFingerprint; }
+    void setRosterFingerprint(std::string gbk) { m_rosterFingerprint = std::move(gbk); }
     // Checks, in this order: the class count (digits and "-", as the input box takes it), the draw
     // number (empty, or a whole number that fits 64 bits), the locks (at most kLockSlots, each with a
     // 学号 named once and a class from 1 to the class count), the groups (at least two 学号 each);
@@ -45,6 +47,7 @@ private:
     std::int64_t m_students;
     std::vector<ui::BalanceItem> m_items;
     std::unordered_map<std::string, std::string> m_names;  // 学号 → 姓名, the first row of each
+    std::string m_rosterFingerprint;
 };
 
 }  // namespace quorvel::rules

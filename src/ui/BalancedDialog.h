@@ -73,6 +73,9 @@ public:
         std::string_view numbers) const = 0;
     // A fresh draw number from the system's random source, as its text.
     virtual std::string drawNumber() = 0;
+    // The roster's fingerprint (8 groups of 8 hex digits, or why it cannot be taken), shown beside the draw
+    // number so that what is announced with the number names the roster it is drawn for (GBK).
+    virtual std::string rosterFingerprint() const { return {}; }
     // The roster's extra columns, every one chosen (the page 均衡项目); none for a six-column roster.
     virtual std::vector<BalanceItem> balanceItems() const { return {}; }
     // 确定: checks everything and saves the pages. Empty on success, with `choice` filled; otherwise

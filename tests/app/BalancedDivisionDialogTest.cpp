@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -109,6 +110,11 @@ TEST(BalancedDivisionDialog, aLockAndAGroupTypedInTheDialogAreSavedAndDividedBy)
         EXPECT_EQ(dialog.windowTitle(), u("均衡分班"));
         EXPECT_EQ(child<QLabel>(dialog, "规则文件")->text(),
                   u("规则文件：") + QString::fromStdString(program.rules.string()));
+        // The roster's fingerprint, read-only beside the draw number: eight groups of eight hex digits.
+        EXPECT_TRUE(QRegularExpression(u("^名册指纹：[0-9a-f]{8}( [0-9a-f]{8}){7}$"))
+                        .match(child<QLabel>(dialog, "名册指纹")->text())
+                        .hasMatch())
+            << child<QLabel>(dialog, "名册指纹")->text().toStdString();
         // The class count has the focus, its "2" selected: typing replaces it.
         auto* classCount = child<QLineEdit>(dialog, "班级数量");
         ASSERT_EQ(QApplication::focusWidget(), classCount);

@@ -53,7 +53,7 @@ TEST(ClassListsCommandLine, theTemplateInFourClassesGivesFourClassSheetsStatisti
     const CliRun plain = divideIn(dir, {"--classes", "4"});
     const CliRun run = divideIn(dir, {"--classes", "4", "--export-classes", workbook.string(), "--pdf", pdf.string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, kImported200);
+    EXPECT_EQ(withoutFingerprintLines(run.err), kImported200);
     EXPECT_EQ(run.out, plain.out) << "the printed division is the same with the class lists";
 
     const workbook::ReadResult read = workbook::readWorkbook(workbook);

@@ -85,6 +85,18 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Standard error without the fingerprint lines a division adds (名册指纹, 规则指纹): what is left are the
+// messages the window shows too.
+inline std::string withoutFingerprintLines(const std::string& err) {
+    std::string kept;
+    for (const std::string& line : lines(err)) {
+        if (!line.starts_with("名册指纹：") && !line.starts_with("规则指纹：")) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
+}
+
 // An empty rules file in `folder`, for --overrides: no rules, whatever rules file the user running the
 // tests has of their own.
 inline std::string noRulesFile(const fs::path& folder) {

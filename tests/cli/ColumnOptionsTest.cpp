@@ -50,7 +50,7 @@ TEST(ColumnOptions, subjectTitlesWithoutAMappingNameBothMissingColumnsFirst) {
     const auto roster = writeRoster(office.file("subjects.xlsx"), students(), "Sheet1", kSubjectTitles);
     const CliRun run = office.divide({roster.string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto err = lines(run.err);
+    const auto err = lines(withoutFingerprintLines(run.err));
     ASSERT_GE(err.size(), 3u) << run.err;
     EXPECT_EQ(err[0], "导入成功！共导入记录：20条。");
     EXPECT_EQ(err[1], "缺少列：指标分数一，该项全部按0分计");

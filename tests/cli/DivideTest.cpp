@@ -50,7 +50,7 @@ TEST(Divide, theTemplateIntoFourClassesPrints200RowsAndFourSummaryLines) {
     Office office;
     const CliRun run = office.divide({"--classes", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, kImported200);
+    EXPECT_EQ(withoutFingerprintLines(run.err), kImported200);
     const Blocks out = blocks(run.out);
     ASSERT_EQ(out.division.size(), 201u);
     EXPECT_EQ(out.division[0], kTitles);
@@ -346,7 +346,8 @@ TEST(Divide, aCsvRosterDividesAsTheSameRosterInAWorkbook) {
         office.divide({writeRoster(office.file("roster.xlsx"), students).string(), "--view", "1"});
     ASSERT_EQ(fromCsv.status, 0) << fromCsv.err;
     EXPECT_EQ(fromCsv.out, fromWorkbook.out);
-    EXPECT_EQ(fromCsv.err, "导入成功！共导入记录：4条。\n");
+    EXPECT_EQ(fromCsv.err, fromWorkbook.err) << "the same fingerprints";
+    EXPECT_EQ(withoutFingerprintLines(fromCsv.err), "导入成功！共导入记录：4条。\n");
     EXPECT_EQ(blocks(fromCsv.out).division.size(), 5u);
     EXPECT_NE(fromCsv.out.find("001\t张三\t男\t90\t85\t175\t1\n"), std::string::npos)
         << "the roster table keeps whole scores\n"

@@ -62,12 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"divide", "--move", "=4"},
                     "option --move takes NUMBER=CLASS (a 学号 and a whole number), not '=4'"},
         RefusalCase{"exportWithoutValue", {"divide", "--export"}, "option --export needs a value"},
-        RefusalCase{"balanceWithThePlainMethod", {"divide", "--balance", "语文"}, "option --balance needs --method balanced"},
+        RefusalCase{
+            "balanceWithThePlainMethod", {"divide", "--balance", "语文"}, "option --balance needs --method balanced"},
         RefusalCase{"spreadWithThePlainMethod", {"divide", "--spread", ""}, "option --spread needs --method balanced"},
         RefusalCase{"sizeWithThePlainMethod", {"divide", "--size", "3=40"}, "option --size needs --method balanced"},
         RefusalCase{"suggestWithThePlainMethod", {"divide", "--suggest", "001=2"},
                     "option --suggest needs --method balanced"},
         RefusalCase{"rebalanceWithThePlainMethod", {"divide", "--rebalance"}, "option --rebalance needs --method balanced"},
+        RefusalCase{"recordOfARebalance",
+                    {"divide", "--method", "balanced", "--rebalance", "--record", "r.txt"},
+                    "option --record cannot be used with --rebalance"},
         RefusalCase{"suggestWithoutAClass",
                     {"divide", "--method", "balanced", "--suggest", "001"},
                     "option --suggest takes NUMBER=CLASS (a 学号 and a whole number), not '001'"},
@@ -96,7 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"readTakesNoDivideOption", {"read", "a.xls", "--classes", "3"}, "unknown option '--classes'"},
         RefusalCase{"rulesTakesNoFile", {"rules", "h.ini"}, "rules takes no file but --overrides FILE"},
         RefusalCase{"overridesWithoutValue", {"rules", "--overrides"}, "option --overrides needs a value"},
-        RefusalCase{"rulesTakesNoDivideOption", {"rules", "--view", "2"}, "unknown option '--view'"}),
+        RefusalCase{"rulesTakesNoDivideOption", {"rules", "--view", "2"}, "unknown option '--view'"},
+        RefusalCase{
+            "teachersWithoutADraw", {"divide", "--teachers", "t.txt"}, "option --teachers needs --teacher-draw"},
+        RefusalCase{
+            "aDrawWithoutTeachers", {"divide", "--teacher-draw", "7"}, "option --teacher-draw needs --teachers"},
+        RefusalCase{"teacherDrawPast64Bits",
+                    {"divide", "--teachers", "t.txt", "--teacher-draw", "-1"},
+                    "option --teacher-draw takes a whole number from 0 to 18446744073709551615, not '-1'"},
+        RefusalCase{"maskWithoutAList", {"divide", "--mask", "name"}, "option --mask needs --public-list"},
+        RefusalCase{
+            "orderWithoutAList", {"divide", "--public-order", "class"}, "option --public-order needs --public-list"},
+        RefusalCase{"maskOfSomethingElse",
+                    {"divide", "--public-list", "p.pdf", "--mask", "name,score"},
+                    "option --mask takes name, number or name,number, not 'name,score'"},
+        RefusalCase{"aListForPostingOfAnotherKind",
+                    {"divide", "--public-list", "p.xls"},
+                    "option --public-list takes a file ending in .pdf or .xlsx"},
+        RefusalCase{"orderOfSomethingElse",
+                    {"divide", "--public-list", "p.pdf", "--public-order", "name"},
+                    "option --public-order takes number or class, not 'name'"},
+        RefusalCase{"fingerprintWithoutRoster", {"fingerprint"}, "fingerprint needs a roster file"},
+        RefusalCase{"fingerprintTakesNoRules",
+                    {"fingerprint", "r.xls", "--overrides", "h.ini"},
+                    "unknown option '--overrides'"},
+        RefusalCase{"verifyWithoutRecord", {"verify", "--roster", "r.xls"}, "verify needs a division record"},
+        RefusalCase{"verifyWithoutRoster",
+                    {"verify", "record.txt"},
+                    "verify needs --roster FILE, the roster the record was made of"},
+        RefusalCase{"verifyTakesNoDivideOption",
+                    {"verify", "record.txt", "--roster", "r.xls", "--classes", "3"},
+                    "unknown option '--classes'"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(OptionRefusals, reachTheUserAsOneLineNamingTheHelp) {
@@ -115,8 +149,13 @@ TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
               "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
               "                          [--balance SUBJECTS] [--spread CATEGORIES] [--size CLASS=N]...\n"
               "                          [--suggest NUMBER=CLASS] [--rebalance]\n"
+              "                          [--record FILE] [--teachers FILE] [--teacher-draw N]\n"
+              "                          [--public-list FILE.pdf|FILE.xlsx] [--mask name,number] "
+              "[--public-order number|class]\n"
               "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
               "       quorvel-cli rules [--overrides FILE]\n"
+              "       quorvel-cli fingerprint ROSTER [--column FIELD=TITLE]... [--total-from-scores]\n"
+              "       quorvel-cli verify RECORD --roster FILE [--overrides FILE]\n"
               "       quorvel-cli --help | --version\n");
 }
 
@@ -146,7 +185,8 @@ OptionsByCommand optionsNamedIn(const std::string& synopsis) {
 OptionsByCommand optionsOfTheTable() {
     OptionsByCommand table{{"", {std::string(kHelpOption), std::string(kVersionOption)}}};
     for (const auto& [name, bit] :
-         {std::pair{"divide", kDivideCommand}, std::pair{"read", kReadCommand}, std::pair{"rules", kRulesCommand}}) {
+         {std::pair{"divide", kDivideCommand}, std::pair{"read", kReadCommand}, std::pair{"rules", kRulesCommand},
+          std::pair{"fingerprint", kFingerprintCommand}, std::pair{"verify", kVerifyCommand}}) {
         std::set<std::string>& options = table[name];
         for (const Option& option : optionTable()) {
             if (option.commands & bit) {

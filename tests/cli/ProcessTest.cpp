@@ -72,7 +72,7 @@ TEST_F(Process, standardOutputIsExactlyWhatRunCommandLineWritesInUtf8WithLf) {
     EXPECT_TRUE(process.out.ends_with("\n"));
     EXPECT_FALSE(process.out.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
     EXPECT_TRUE(text::utf8ToGb18030(process.out).has_value()) << "valid UTF-8";
-    EXPECT_EQ(process.err, "导入成功！共导入记录：200条。\n");
+    EXPECT_EQ(withoutFingerprintLines(process.err), "导入成功！共导入记录：200条。\n");
 }
 
 TEST_F(Process, exitStatusesAndOneLineForEachFailure) {

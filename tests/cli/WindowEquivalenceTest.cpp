@@ -89,7 +89,7 @@ TEST_P(SameAsTheWindow, rowForRowAndByteForByte) {
     EXPECT_GT(blocks(cli.out).division.size(), 1u);
     EXPECT_GT(blocks(cli.out).classList.size(), 1u);
     if (c.messagesAlike) {
-        EXPECT_EQ(cli.err, window.messages);
+        EXPECT_EQ(withoutFingerprintLines(cli.err), window.messages);
     }
 }
 

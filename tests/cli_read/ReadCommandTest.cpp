@@ -149,7 +149,7 @@ TEST_P(FormattedBlanks, readAndDivideSeeOnlyTheRowsThatHoldData) {
     const CliRun divide = cli({"divide", file.string(), "--data-dir", (dir.path() / "data").string(), "--overrides",
                                (dir.path() / "none.ini").string()});
     ASSERT_EQ(divide.status, 0) << divide.err;
-    EXPECT_EQ(divide.err, "导入成功！共导入记录：3条。\n");
+    EXPECT_TRUE(divide.err.starts_with("导入成功！共导入记录：3条。\n名册指纹：")) << divide.err;
     EXPECT_EQ(lines(divide.out).size(), 4u + 1u + 2u) << divide.out;  // titles, 3 students, gap, 2 classes
 }
 

@@ -58,7 +58,20 @@ public:
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::ostringstream out, err;
         const int status = runCommandLine(arguments, m_dir.path(), out, err);
-        return {status, out.str(), err.str()};
+        return {status, out.str(), withoutFingerprints(err.str())};
+    }
+
+    // The roster check's lines without the fingerprints a division names after them (their own
+    // tests are the record's).
+    static std::string withoutFingerprints(const std::string& err) {
+        std::istringstream lines(err);
+        std::string kept;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("名册指纹：") && !line.starts_with("规则指纹：")) {
+                kept += line + '\n';
+            }
+        }
+        return kept;
     }
 
     fs::path data() const { return m_dir.path() / "data"; }
@@ -172,7 +185,7 @@ TEST(RosterCheckCli, theTemplateRosterHasNothingToReport) {
     const int status =
         runCommandLine({"divide", "--data-dir", office.data().string(), "--strict"}, office.file(""), out, err);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(err.str(), imported(200));
+    EXPECT_EQ(Office::withoutFingerprints(err.str()), imported(200));
 }
 
 }  // namespace

@@ -387,8 +387,10 @@ TEST(ExportDialog, offersThePerClassWorkbookAndThePdfAfterTheExistingEntries) {
     TestSession session;
     EXPECT_TRUE(runDivisionExportCommand(session.context).isRefused()) << "the scripted user cancels";
     ASSERT_EQ(session.desktop.fileRequests.size(), 1u);
-    EXPECT_EQ(utf8(session.desktop.fileRequests[0].filter),
-              "EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx|每班一张工作表|*.xlsx|PDF文件|*.pdf");
+    EXPECT_EQ(
+        utf8(session.desktop.fileRequests[0].filter),
+        "EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx|每班一张工作表|*.xlsx|PDF文件|*.pdf|公示名单|*.pdf|公示名单|*.xlsx|"
+        "分班记录|*.txt");
 }
 
 TEST(ExportDialog, thePerClassEntryWithANameWithoutExtensionSavesTheWorkbookOfEveryClass) {

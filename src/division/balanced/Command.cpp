@@ -8,8 +8,9 @@
 #include "division/ClassSummary.h"
 #include "division/DivisionSteps.h"
 #include "division/PlainDivision.h"
-#include "tables/ExtraTable.h"
+#include "record/Fingerprints.h"
 #include "rules/RulesEditor.h"
+#include "tables/ExtraTable.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -205,6 +206,11 @@ core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions 
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
     rules::RulesEditor editor(context.rulesFile, window.stagingList, window.classCount,
                               extraColumnItems(context.paths));
+    std::string fingerprintError;
+    const std::optional<std::string> fingerprint =
+        record::rosterFingerprint(window.stagingList, context.paths, fingerprintError);
+    editor.setRosterFingerprint(
+        text::utf8ToGb18030(fingerprint.value_or("无法计算：" + fingerprintError)).value_or(""));
     const auto choice = context.desktop.balancedDivisionDialog(editor);
     if (!choice) {
         return core::Outcome::refused({});
@@ -273,6 +279,12 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
     window.balancedSubjects = items->subjectTitles;
     window.spreadCategories = items->categoryTitles;
     window.classSizesSet = !options.classSizes.empty();
+    window.divisionSettings = {true, options.drawNumber, items->subjectTitles, items->categoryTitles, {}};
+    for (std::size_t k = 0; k < options.classSizes.size(); ++k) {
+        if (options.classSizes[k] > 0) {
+            window.divisionSettings.classSizes.emplace_back(static_cast<std::int32_t>(k + 1), options.classSizes[k]);
+        }
+    }
     if (issues != nullptr) {
         *issues = result.issues;
     }

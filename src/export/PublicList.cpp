@@ -1,0 +1,274 @@
+#include "export/PublicList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "platform/pdf/PdfLibraries.h"
+#include "text/AsciiCase.h"
+#include "text/Convert.h"
+#include "text/Gb18030.h"
+#include "workbook/write/AtomicFile.h"
+
+namespace quorvel::exporting {
+namespace {
+
+// The text's characters (code points), each as its UTF-8 bytes.
+std::vector<std::string> charactersOf(std::string_view utf8) {
+    std::vector<std::string> characters;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const text::Utf8Character character = text::decodeUtf8(utf8, at);
+        const std::size_t length = std::max<std::size_t>(character.length, 1);
+        characters.emplace_back(utf8.substr(at, length));
+        at += length;
+    }
+    return characters;
+}
+
+bool isBlank(const std::string& character) {
+    return character == " " || character == "\t" || character == "\xE3\x80\x80";
+}
+
+}  // namespace
+
+std::string maskedName(std::string_view utf8) {
+    std::vector<std::string> characters = charactersOf(utf8);
+    while (!characters.empty() && isBlank(characters.back())) {
+        characters.pop_back();
+    }
+    const auto first = std::find_if_not(characters.begin(), characters.end(), isBlank);
+    characters.erase(characters.begin(), first);
+    if (characters.size() <= 1) {
+        return characters.empty() ? "" : "*";
+    }
+    return characters.front() + "*" + (characters.size() >= 3 ? characters.back() : "");
+}
+
+std::string maskedNumber(std::string_view utf8) {
+    const std::vector<std::string> characters = charactersOf(utf8);
+    const std::size_t kept = characters.size() >= 5 ? 2 : characters.size() >= 3 ? 1 : 0;
+    std::string masked;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        masked += i < kept || i + kept >= characters.size() ? characters[i] : "*";
+    }
+    return masked;
+}
+
+std::vector<PublicEntry> publicEntries(const ui::ReportList& divisionList, const PublicListSettings& settings) {
+    struct Row {
+        std::string number, name;
+        std::int32_t classNumber;
+    };
+    std::vector<Row> rows;
+    const int classColumn = divisionList.columnCount() - 1;
+    for (int row = 0; row < divisionList.rowCount(); ++row) {
+        rows.push_back({text::gb18030ToUtf8Lossy(divisionList.cellText(row, 0)),
+                        text::gb18030ToUtf8Lossy(divisionList.cellText(row, 1)),
+                        text::toInteger(divisionList.cellText(row, classColumn))});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        if (settings.byClass && a.classNumber != b.classNumber) {
+            return a.classNumber < b.classNumber;
+        }
+        return a.number < b.number;
+    });
+    std::vector<PublicEntry> entries;
+    for (const Row& row : rows) {
+        entries.push_back({settings.maskNumbers ? maskedNumber(row.number) : row.number,
+                           settings.maskNames ? maskedName(row.name) : row.name, row.classNumber});
+    }
+    return entries;
+}
+
+std::vector<std::string> publicFooterLines(const PublicListSettings& settings) {
+    return {"名册指纹：" + settings.rosterFingerprint,
+            "摇号号码：" + (settings.drawNumber ? std::to_string(*settings.drawNumber) : std::string("无")),
+            "日期：" + settings.date};
+}
+
+workbook::OutWorkbook publicListWorkbook(const std::vector<PublicEntry>& entries, const PublicListSettings& settings) {
+    using workbook::OutCell;
+    workbook::OutSheet sheet{"公示名单", {}};
+    sheet.rows.push_back({OutCell::ofText("学号"), OutCell::ofText("姓名"), OutCell::ofText("班级")});
+    for (const PublicEntry& entry : entries) {
+        // The 学号 as text: a leading zero is part of it.
+        sheet.rows.push_back({OutCell::ofText(entry.number), OutCell::ofText(entry.name),
+                              OutCell::ofNumber(static_cast<double>(entry.classNumber))});
+    }
+    sheet.rows.emplace_back();
+    for (const std::string& line : publicFooterLines(settings)) {
+        sheet.rows.push_back({OutCell::ofText(line)});
+    }
+    workbook::OutWorkbook book;
+    book.sheets.push_back(std::move(sheet));
+    return book;
+}
+
+namespace {
+
+// A4 portrait in points; three columns of students side by side would crowd a name, so one table.
+constexpr double kPageWidth = 595.276;
+constexpr double kPageHeight = 841.89;
+constexpr double kMargin = 48;
+constexpr double kRowHeight = 15;
+constexpr double kTableTop = kMargin + 36;
+constexpr double kFooterTop = kPageHeight - 70;
+constexpr const char* kFontFamilies = "WenQuanYi Micro Hei, Microsoft YaHei, SimHei, Noto Sans CJK SC, sans-serif";
+constexpr double kColumnWidths[] = {170, 170, 100};
+constexpr double kTableLeft = (kPageWidth - (170 + 170 + 100)) / 2;  // the table centred on the page
+
+int rowsPerPage() { return static_cast<int>(std::floor((kFooterTop - 8 - kTableTop) / kRowHeight)) - 1; }
+
+class PublicPainter {
+public:
+    PublicPainter(const pdf::Functions& f, cairo_t* cr)
+        : m_f(f),
+          m_cr(cr),
+          m_fontMap(f.pango_cairo_font_map_new()),
+          m_context(f.pango_font_map_create_context(m_fontMap)) {
+        m_f.pango_cairo_update_context(cr, m_context);
+        m_layout = m_f.pango_layout_new(m_context);
+    }
+    ~PublicPainter() {
+        m_f.g_object_unref(m_layout);
+        m_f.g_object_unref(m_context);
+        m_f.g_object_unref(m_fontMap);
+    }
+    PublicPainter(const PublicPainter&) = delete;
+    PublicPainter& operator=(const PublicPainter&) = delete;
+
+    void text(double x, double y, double width, const std::string& utf8, double size, bool bold, PangoAlignment align) {
+        PangoFontDescription* font = m_f.pango_font_description_from_string(kFontFamilies);
+        m_f.pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        m_f.pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        m_f.pango_layout_set_font_description(m_layout, font);
+        m_f.pango_font_description_free(font);
+        m_f.pango_layout_set_width(m_layout, static_cast<int>(width * PANGO_SCALE));
+        m_f.pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
+        m_f.pango_layout_set_alignment(m_layout, align);
+        m_f.pango_layout_set_text(m_layout, utf8.c_str(), -1);
+        m_f.cairo_set_source_rgb(m_cr, 0.1, 0.1, 0.1);
+        m_f.cairo_move_to(m_cr, x, y);
+        m_f.pango_cairo_show_layout(m_cr, m_layout);
+    }
+
+    void row(double y, const std::vector<std::string>& cells, bool header) {
+        double x = kTableLeft;
+        for (std::size_t c = 0; c < std::size(kColumnWidths); ++c) {
+            text(x + 3, y + 2, kColumnWidths[c] - 6, cells[c], 10, header, PANGO_ALIGN_CENTER);
+            x += kColumnWidths[c];
+        }
+        m_f.cairo_set_source_rgb(m_cr, 0.55, 0.55, 0.55);
+        m_f.cairo_set_line_width(m_cr, header ? 0.8 : 0.3);
+        m_f.cairo_move_to(m_cr, kTableLeft, y + kRowHeight);
+        m_f.cairo_line_to(m_cr, x, y + kRowHeight);
+        m_f.cairo_stroke(m_cr);
+    }
+
+    void page(const std::vector<PublicEntry>& entries, std::size_t from, std::size_t to,
+              const std::vector<std::string>& footer, int pageNumber, int pages) {
+        text(kMargin, kMargin, kPageWidth - 2 * kMargin, "公示名单", 16, true, PANGO_ALIGN_CENTER);
+        row(kTableTop, {"学号", "姓名", "班级"}, true);
+        double y = kTableTop + kRowHeight;
+        for (std::size_t i = from; i < to; ++i, y += kRowHeight) {
+            row(y, {entries[i].number, entries[i].name, std::to_string(entries[i].classNumber) + "班"}, false);
+        }
+        double footerY = kFooterTop;
+        for (const std::string& line : footer) {
+            text(kMargin, footerY, kPageWidth - 2 * kMargin, line, 8, false, PANGO_ALIGN_LEFT);
+            footerY += 11;
+        }
+        text(kMargin, footerY, kPageWidth - 2 * kMargin,
+             "第 " + std::to_string(pageNumber) + " 页，共 " + std::to_string(pages) + " 页", 8, false,
+             PANGO_ALIGN_CENTER);
+        m_f.cairo_show_page(m_cr);
+    }
+
+private:
+    const pdf::Functions& m_f;
+    cairo_t* m_cr;
+    PangoFontMap* m_fontMap;
+    PangoContext* m_context;
+    PangoLayout* m_layout = nullptr;
+};
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::optional<std::string> publicListPdf(const std::vector<PublicEntry>& entries, const PublicListSettings& settings,
+                                         std::string& reason) {
+    const pdf::Libraries& libraries = pdf::systemLibraries();
+    if (!libraries.ok()) {
+        reason = "PDF 生成失败，缺少生成 PDF 所需的程序库：" + pdf::describe(libraries);
+        return std::nullopt;
+    }
+    const pdf::Functions& f = *libraries.functions;
+    std::string bytes;
+    cairo_surface_t* surface = f.cairo_pdf_surface_create_for_stream(&appendTo, &bytes, kPageWidth, kPageHeight);
+    f.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "公示名单");
+    cairo_t* cr = f.cairo_create(surface);
+    {
+        PublicPainter painter(f, cr);
+        const auto perPage = static_cast<std::size_t>(rowsPerPage());
+        const int pages = std::max(1, static_cast<int>((entries.size() + perPage - 1) / perPage));
+        const std::vector<std::string> footer = publicFooterLines(settings);
+        for (int page = 0; page < pages; ++page) {
+            const std::size_t from = static_cast<std::size_t>(page) * perPage;
+            painter.page(entries, from, std::min(entries.size(), from + perPage), footer, page + 1, pages);
+        }
+    }
+    cairo_status_t status = f.cairo_status(cr);
+    f.cairo_destroy(cr);
+    f.cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) {
+        status = f.cairo_surface_status(surface);
+    }
+    f.cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        reason = std::string("PDF 生成失败：") + f.cairo_status_to_string(status);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool isPublicListPath(const std::filesystem::path& target) {
+    const std::string extension = text::asciiLowered(target.extension().string());
+    return extension == ".pdf" || extension == ".xlsx";
+}
+
+workbook::WriteResult savePublicList(const ui::ReportList& divisionList, const PublicListSettings& settings,
+                                     const std::filesystem::path& target) {
+    const std::vector<PublicEntry> entries = publicEntries(divisionList, settings);
+    if (text::asciiLowered(target.extension().string()) != ".pdf") {
+        return workbook::saveWorkbook(publicListWorkbook(entries, settings), target);
+    }
+    std::string reason;
+    const std::optional<std::string> bytes = publicListPdf(entries, settings, reason);
+    if (!bytes) {
+        workbook::WriteResult result;
+        result.error = workbook::WriteError::CannotWrite;
+        result.path = target;
+        result.reason = reason;
+        return result;
+    }
+    return workbook::writeFileAtomically(target, *bytes);
+}
+
+std::string todayText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
+    return buffer;
+}
+
+}  // namespace quorvel::exporting

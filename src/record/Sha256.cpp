@@ -1,0 +1,51 @@
+#include "record/Sha256.h"
+
+#include <memory>
+
+#include "platform/libraries/Libcrypto.h"
+
+namespace quorvel::record {
+
+std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
+    const libcrypto::Library& library = libcrypto::systemLibrary();
+    if (!library.ok()) {
+        error = libraries::describe(library);
+        return std::nullopt;
+    }
+    const libcrypto::Functions& f = *library.functions;
+    const std::unique_ptr<EVP_MD_CTX, decltype(f.EVP_MD_CTX_free)> context(f.EVP_MD_CTX_new(), f.EVP_MD_CTX_free);
+    Digest digest{};
+    unsigned int length = 0;
+    if (!context || f.EVP_DigestInit_ex(context.get(), f.EVP_sha256(), nullptr) != 1 ||
+        f.EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+        f.EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+        error = "无法计算 SHA-256 指纹（libcrypto 出错）";
+        return std::nullopt;
+    }
+    return digest;
+}
+
+std::string hexDigits(const Digest& digest) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(digest.size() * 2);
+    for (const std::uint8_t byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0x0F];
+    }
+    return text;
+}
+
+std::string groupedHex(const Digest& digest) {
+    const std::string digits = hexDigits(digest);
+    std::string text;
+    for (std::size_t start = 0; start < digits.size(); start += 8) {
+        if (start > 0) {
+            text += ' ';
+        }
+        text += digits.substr(start, 8);
+    }
+    return text;
+}
+
+}  // namespace quorvel::record
