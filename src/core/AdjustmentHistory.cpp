@@ -1,5 +1,7 @@
 #include "core/AdjustmentHistory.h"
 
+#include <algorithm>
+
 namespace quorvel::core {
 
 void AdjustmentHistory::startAfresh(Division division, std::string trailingLines) {
@@ -13,6 +15,18 @@ void AdjustmentHistory::record(Adjustment adjustment) {
     m_changes.resize(m_applied);
     m_changes.push_back(std::move(adjustment));
     m_applied = m_changes.size();
+}
+
+std::vector<std::int32_t> AdjustmentHistory::movedRecords() const {
+    std::vector<std::int32_t> records;
+    for (std::size_t change = 0; change < m_applied; ++change) {
+        for (const ClassMove& move : m_changes[change].moves) {
+            records.push_back(move.record);
+        }
+    }
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+    return records;
 }
 
 }  // namespace quorvel::core

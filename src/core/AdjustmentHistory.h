@@ -57,6 +57,8 @@ public:
     void undone() { --m_applied; }
     void redone() { ++m_applied; }
     std::size_t size() const { return m_changes.size(); }
+    // The records of the division table that the changes in force moved, each once, ascending.
+    std::vector<std::int32_t> movedRecords() const;
 
 private:
     Division m_division = Division::None;

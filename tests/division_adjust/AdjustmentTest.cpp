@@ -256,9 +256,18 @@ TEST(Adjustment, theMoveThatKeepsTheBalanceSwapsWithTheChosenProposal) {
     ASSERT_TRUE(runBalancedDivisionCommand(session.context).isDone());
     auto& list = session.window.divisionList;
     list.setSelectedRows({0});
-    EXPECT_TRUE(adjustMenu(session.window, list).back().enabled);
+    const auto entry = [&](AdjustCommand command) {
+        for (const auto& shown : adjustMenu(session.window, list)) {
+            if (shown.id == static_cast<int>(command)) {
+                return shown.enabled;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(entry(AdjustCommand::MoveKeepingBalance));
+    EXPECT_FALSE(entry(AdjustCommand::Rebalance)) << "no change to rebalance around yet";
     list.setSelectedRows({0, 1});
-    EXPECT_FALSE(adjustMenu(session.window, list).back().enabled) << "one student at a time";
+    EXPECT_FALSE(entry(AdjustCommand::MoveKeepingBalance)) << "one student at a time";
 
     list.setSelectedRows({0});
     const std::string number = utf8(list.cellText(0, 0));
@@ -285,9 +294,20 @@ TEST(Adjustment, theMoveThatKeepsTheBalanceSwapsWithTheChosenProposal) {
     EXPECT_EQ(after[record], to);
     EXPECT_EQ(after[static_cast<std::size_t>(recordOf(session, partner))], from);
     EXPECT_EQ(session.window.summaryBox.text(), freshSummary(session, true));
-
     ASSERT_TRUE(undoAdjustment(session.context).isDone());
     EXPECT_EQ(tableClasses(session), before);
+    ASSERT_TRUE(redoAdjustment(session.context).isDone());
+    EXPECT_EQ(tableClasses(session), after);
+    EXPECT_TRUE(entry(AdjustCommand::Rebalance));
+
+    // 重新均衡 around the swap: both students stay where the swap put them, and it says so.
+    ASSERT_TRUE(runAdjustCommand(session.context, list, AdjustCommand::Rebalance, {}).isDone());
+    const std::vector<std::string> rebalanced = tableClasses(session);
+    EXPECT_EQ(rebalanced[record], to);
+    EXPECT_EQ(rebalanced[static_cast<std::size_t>(recordOf(session, partner))], from);
+    EXPECT_EQ(utf8(session.desktop.messages.back().text).rfind("重新均衡完毕：2名手动调整的学生留在原处", 0), 0u)
+        << utf8(session.desktop.messages.back().text);
+    EXPECT_FALSE(entry(AdjustCommand::Rebalance)) << "a new division: nothing to rebalance around";
 }
 
 TEST(Adjustment, theClassOnViewIsReloadedThroughTheFrontEndsRoutine) {
@@ -336,23 +356,24 @@ TEST(AdjustMenu, entriesAreOnOnlyWhenTheyCanDoSomething) {
     for (const auto& entry : adjustMenu(session.window, list)) {
         texts.push_back(utf8(entry.text));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"调到…班", "与…交换", "固定在本班", "取消固定", "撤销", "重做", "调到…班（保持均衡）…"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"调到…班", "与…交换", "固定在本班", "取消固定", "撤销", "重做", "调到…班（保持均衡）…",
+                                                   "重新均衡"}));
     using On = std::vector<bool>;
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false})) << "no division";
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false, false})) << "no division";
 
     session.desktop.inputAnswers = {"4"};
     ASSERT_TRUE(runDivisionCommand(session.context).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false})) << "no selection";
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false, false})) << "no selection";
     list.setSelectedRows({0, 1});
-    EXPECT_EQ(enabledEntries(session.window, list), (On{true, true, true, true, false, false, false}));
+    EXPECT_EQ(enabledEntries(session.window, list), (On{true, true, true, true, false, false, false, false}));
     list.setSelectedRows({0, 1, 2});
-    EXPECT_EQ(enabledEntries(session.window, list), (On{true, false, true, true, false, false, false})) << "swap takes two";
+    EXPECT_EQ(enabledEntries(session.window, list), (On{true, false, true, true, false, false, false, false})) << "swap takes two";
 
     ASSERT_TRUE(moveStudents(session.context, {0}, 2).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, true, false, false}))
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, true, false, false, false}))
         << "the reload ended the selection; a change to take back";
     ASSERT_TRUE(undoAdjustment(session.context).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, true, false}));
+    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, true, false, false}));
 }
 
 TEST(AdjustMenu, moveAsksForTheClassAndMovesEverySelectedStudentFromEitherList) {

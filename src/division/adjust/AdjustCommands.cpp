@@ -71,6 +71,43 @@ core::Outcome moveKeepingBalanceCommand(core::CommandContext& context, ui::Repor
     return swapStudents(context, record, partner, reload);
 }
 
+std::string spreadsSaid(const BalanceSpreads& s) {
+    return text::gbk("总分极差") + hundredthsText(s.scoreSpreads[0]) + text::gbk("  指标分数一极差") +
+           hundredthsText(s.scoreSpreads[1]) + text::gbk("  指标分数二极差") + hundredthsText(s.scoreSpreads[2]) +
+           text::gbk("  男生人数差") + std::to_string(s.boysDifference) + text::gbk("  分数段人数差") +
+           std::to_string(s.bandDifference);
+}
+
+core::Outcome rebalanceCommand(core::CommandContext& context) {
+    auto& window = context.window;
+    std::vector<StudentCells> records;
+    if (core::Outcome read = readDivisionRecords(context, records); !read.isDone()) {
+        return read;
+    }
+    std::vector<std::int32_t> pinned(records.size(), 0);
+    for (const std::int32_t record : window.adjustments.movedRecords()) {
+        if (static_cast<std::size_t>(record) < records.size()) {
+            pinned[static_cast<std::size_t>(record)] = text::toInteger(records[static_cast<std::size_t>(record)][6]);
+        }
+    }
+    const core::DivisionSettings settings = window.divisionSettings;
+    BalanceOptions options;
+    options.drawNumber = settings.drawNumber;
+    BalanceRequest request;
+    request.items = {settings.subjects, settings.categories};
+    request.classSizes = settings.classSizes;
+    RebalanceReport report;
+    if (core::Outcome done = rebalanceAround(context, pinned, options, request, report); !done.isDone()) {
+        return done;
+    }
+    context.desktop.messageBox(text::gbk("重新均衡完毕：") + std::to_string(report.pinned) +
+                                   text::gbk("名手动调整的学生留在原处，另有") + std::to_string(report.moved) +
+                                   text::gbk("名学生换了班级。\r\n之前：") + spreadsSaid(report.before) +
+                                   text::gbk("\r\n之后：") + spreadsSaid(report.after),
+                               ui::defaultMessageTitle(), ui::MessageButtons::Ok);
+    return core::Outcome::done();
+}
+
 core::Outcome swapCommand(core::CommandContext& context, ui::ReportList& list, const ClassListReload& reload) {
     std::vector<StudentCells> records;
     const std::vector<int> rows = list.selectedRows();
@@ -137,6 +174,8 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
         // The placement helper, after a balanced division only.
         {static_cast<int>(AdjustCommand::MoveKeepingBalance), text::gbk("调到…班（保持均衡）…"),
          change && selected == 1 && history.division() == core::AdjustmentHistory::Division::Balanced, {}, true},
+        {static_cast<int>(AdjustCommand::Rebalance), text::gbk("重新均衡"),
+         history.division() == core::AdjustmentHistory::Division::Balanced && history.canUndo(), {}, false},
     };
 }
 
@@ -152,6 +191,9 @@ core::Outcome runAdjustCommand(core::CommandContext& context, ui::ReportList& li
             break;
         case AdjustCommand::MoveKeepingBalance:
             result = moveKeepingBalanceCommand(context, list, reloadClassList);
+            break;
+        case AdjustCommand::Rebalance:
+            result = rebalanceCommand(context);
             break;
         case AdjustCommand::Lock:
         case AdjustCommand::Unlock:

@@ -12,7 +12,7 @@
 
 namespace quorvel::division {
 
-enum class AdjustCommand : int { MoveTo = 1, SwapWith, Lock, Unlock, Undo, Redo, MoveKeepingBalance };
+enum class AdjustCommand : int { MoveTo = 1, SwapWith, Lock, Unlock, Undo, Redo, MoveKeepingBalance, Rebalance };
 
 // The menu for `list` with its selected rows: the four changes need a division and a selection (a
 // swap one or two rows), 撤销 / 重做 a change to take back / make again.
@@ -24,6 +24,9 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
 // - 调到…班（保持均衡）… (one student, after a balanced division) asks for the class, then shows the
 //   students of that class to swap with that keep the balance best (the placement helper) and swaps
 //   with the one chosen, as one change;
+// - 重新均衡 (after a balanced division with changes in force) makes the balanced division again,
+//   every student moved by those changes held where it is now, the draw number, items and sizes as
+//   before, and says what it changed (students held, others moved, the balance before and after);
 // - 与…交换 swaps two selected students, or with one selected asks for the other one's 学号;
 // - 撤销 / 重做 take back / make again the last change.
 // A refusal is shown in a message box; a failure is handed on for core::runCommand to show. Nothing
