@@ -238,6 +238,16 @@ bool rosterImported(const core::Outcome& imported, const BatchImportHost& import
     return true;
 }
 
+// The extra columns and class sizes asked for the balanced division (--balance, --spread, --size).
+division::BalanceRequest balanceRequestOf(const DivideOptions& options) {
+    division::BalanceRequest request;
+    request.items = {options.balanceSubjects, options.spreadCategories};
+    for (const DivideOptions::ClassSize& size : options.classSizes) {
+        request.classSizes.emplace_back(size.classNumber, size.students);
+    }
+    return request;
+}
+
 // The division of the chosen method, for the class count as typed; `unmetRules` counts the rules a
 // balanced division could not meet.
 bool divided(core::CommandContext& context, const DivideOptions& options, std::size_t& unmetRules,
@@ -245,11 +255,7 @@ bool divided(core::CommandContext& context, const DivideOptions& options, std::s
     const std::string classes = text::utf8ToGb18030(options.classes).value_or("2");
     division::BalanceOptions balance;
     balance.drawNumber = options.drawNumber;
-    division::BalanceRequest request;
-    request.items = {options.balanceSubjects, options.spreadCategories};
-    for (const DivideOptions::ClassSize& size : options.classSizes) {
-        request.classSizes.emplace_back(size.classNumber, size.students);
-    }
+    const division::BalanceRequest request = balanceRequestOf(options);
     std::vector<division::RuleIssue> issues;
     const core::Outcome outcome = options.method == DivideOptions::Method::Balanced
                                       ? division::divideBalancedInto(context, classes, balance, &issues, request)
@@ -347,11 +353,7 @@ bool rebalanced(core::CommandContext& context, const DivideOptions& options, std
     }
     division::BalanceOptions balance;
     balance.drawNumber = options.drawNumber;
-    division::BalanceRequest request;
-    request.items = {options.balanceSubjects, options.spreadCategories};
-    for (const DivideOptions::ClassSize& size : options.classSizes) {
-        request.classSizes.emplace_back(size.classNumber, size.students);
-    }
+    const division::BalanceRequest request = balanceRequestOf(options);
     division::RebalanceReport report;
     std::vector<division::RuleIssue> issues;
     if (const core::Outcome done = division::rebalanceAround(context, pinned, balance, request, report, &issues);
