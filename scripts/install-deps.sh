@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libxlsxwriter-dev libexpat1-dev zlib1g-dev time
                 libgtest-dev libbenchmark-dev fonts-wqy-microhei libpango1.0-dev libcairo2-dev
-                qt6-translations-l10n)
+                qt6-translations-l10n libssl3)
 test_packages=(python3 python3-xlrd python3-xlwt python3-openpyxl libspreadsheet-writeexcel-perl
                xvfb xauth clang libclang-rt-14-dev unicode-data icu-devtools gnumeric poppler-utils)
 # make package: icon pictures, dependencies of the executables, and the checks of .ci/run.
