@@ -319,19 +319,6 @@ bool movesApplied(core::CommandContext& context, const std::vector<DivideOptions
     return true;
 }
 
-// The balance line's figures in a line: "总分极差0.02 指标分数一极差1.4 … 住校人数差1".
-std::string spreadsLine(const division::BalanceSpreads& s) {
-    static const char* const kScores[] = {"总分极差", "指标分数一极差", "指标分数二极差"};
-    std::string line;
-    for (std::size_t k = 0; k < 3; ++k) {
-        line += (k ? " " : "") + std::string(kScores[k]) + division::hundredthsText(s.scoreSpreads[k]);
-    }
-    line += " 人数差" + std::to_string(s.headCountDifference) + " 男生人数差" + std::to_string(s.boysDifference) +
-            " 分数段人数差" + std::to_string(s.bandDifference) + " 全体分数段人数差" +
-            std::to_string(s.wholeBandDifference);
-    return line;
-}
-
 // --rebalance: after the moves, the balanced division again with every moved student held where it
 // was put; one line on standard error says what changed.
 bool rebalanced(core::CommandContext& context, const DivideOptions& options, std::size_t& unmetRules,
@@ -363,7 +350,8 @@ bool rebalanced(core::CommandContext& context, const DivideOptions& options, std
     }
     unmetRules = division::unmetRuleCount(issues);
     err << "quorvel-cli: --rebalance: " << report.pinned << " student(s) held where they were put, " << report.moved
-        << " other(s) moved; before: " << spreadsLine(report.before) << "; after: " << spreadsLine(report.after)
+        << " other(s) moved; before: " << utf8(division::balanceSpreadsText(report.before))
+        << "; after: " << utf8(division::balanceSpreadsText(report.after))
         << '\n';
     return true;
 }

@@ -71,13 +71,6 @@ core::Outcome moveKeepingBalanceCommand(core::CommandContext& context, ui::Repor
     return swapStudents(context, record, partner, reload);
 }
 
-std::string spreadsSaid(const BalanceSpreads& s) {
-    return text::gbk("总分极差") + hundredthsText(s.scoreSpreads[0]) + text::gbk("  指标分数一极差") +
-           hundredthsText(s.scoreSpreads[1]) + text::gbk("  指标分数二极差") + hundredthsText(s.scoreSpreads[2]) +
-           text::gbk("  男生人数差") + std::to_string(s.boysDifference) + text::gbk("  分数段人数差") +
-           std::to_string(s.bandDifference);
-}
-
 core::Outcome rebalanceCommand(core::CommandContext& context) {
     auto& window = context.window;
     std::vector<StudentCells> records;
@@ -102,8 +95,8 @@ core::Outcome rebalanceCommand(core::CommandContext& context) {
     }
     context.desktop.messageBox(text::gbk("重新均衡完毕：") + std::to_string(report.pinned) +
                                    text::gbk("名手动调整的学生留在原处，另有") + std::to_string(report.moved) +
-                                   text::gbk("名学生换了班级。\r\n之前：") + spreadsSaid(report.before) +
-                                   text::gbk("\r\n之后：") + spreadsSaid(report.after),
+                                   text::gbk("名学生换了班级。\r\n之前：") + balanceSpreadsText(report.before) +
+                                   text::gbk("\r\n之后：") + balanceSpreadsText(report.after),
                                ui::defaultMessageTitle(), ui::MessageButtons::Ok);
     return core::Outcome::done();
 }

@@ -24,17 +24,21 @@ std::optional<std::string> noBalancedDivision(const core::CommandContext& contex
     return std::nullopt;
 }
 
-// The staged students with the items on show, and the class of each from the division table.
-bool studentsAndClasses(core::CommandContext& context, std::vector<BalancedStudent>& students,
-                        std::vector<std::int32_t>& classes) {
-    students = stagedStudents(context.window.stagingList);
-    addItems(students, itemsOnShow(context));
+// The staged students with `items`.
+std::vector<BalancedStudent> studentsWith(const core::CommandContext& context, const ChosenItems& items) {
+    std::vector<BalancedStudent> students = stagedStudents(context.window.stagingList);
+    addItems(students, items);
+    return students;
+}
+
+// The class of each of `count` staged students from the division table; false when it cannot be opened.
+bool classesOnShow(core::CommandContext& context, std::size_t count, std::vector<std::int32_t>& classes) {
     if (!context.store.open(context.paths.division())) {
         return false;
     }
     classes = classesOfTheTable(context.store);
     context.store.close();
-    classes.resize(students.size(), 0);
+    classes.resize(count, 0);
     return true;
 }
 
@@ -56,6 +60,22 @@ std::vector<std::string> figureCells(const BalanceSpreads& s) {
 }
 
 }  // namespace
+
+std::string balanceSpreadsText(const BalanceSpreads& s) {
+    static const char* const kScores[] = {"总分极差", "指标分数一极差", "指标分数二极差"};
+    std::string line;
+    for (std::size_t k = 0; k < 3; ++k) {
+        line += text::gbk(k ? " " : "") + text::gbk(kScores[k]) + hundredthsText(s.scoreSpreads[k]);
+    }
+    const std::pair<const char*, std::int64_t> counts[] = {{" 人数差", s.headCountDifference},
+                                                           {" 男生人数差", s.boysDifference},
+                                                           {" 分数段人数差", s.bandDifference},
+                                                           {" 全体分数段人数差", s.wholeBandDifference}};
+    for (const auto& [title, count] : counts) {
+        line += text::gbk(title) + std::to_string(count);
+    }
+    return line;
+}
 
 ui::ChoiceTable proposalTable(const SwapSuggestions& suggested) {
     ui::ChoiceTable table;
@@ -96,8 +116,9 @@ core::Outcome suggestSwaps(core::CommandContext& context, const std::string& num
     const ChosenItems items = itemsOnShow(context);
     out.subjectTitles = items.subjectTitles;
     out.categoryTitles = items.categoryTitles;
+    out.students = studentsWith(context, items);
     std::vector<std::int32_t> classes;
-    if (!studentsAndClasses(context, out.students, classes)) {
+    if (!classesOnShow(context, out.students.size(), classes)) {
         return core::refuse(context, text::gbk("分班结果无法打开，没有调班建议。"));
     }
     std::vector<balanced::StudentIndex> named;
@@ -130,22 +151,24 @@ core::Outcome rebalanceAround(core::CommandContext& context, const std::vector<s
     if (const auto why = noBalancedDivision(context)) {
         return core::refuse(context, *why);
     }
-    std::vector<BalancedStudent> students;
+    const std::vector<BalancedStudent> students = studentsWith(context, itemsOnShow(context));
     std::vector<std::int32_t> before;
-    if (!studentsAndClasses(context, students, before)) {
+    if (!classesOnShow(context, students.size(), before)) {
         return core::refuse(context, text::gbk("分班结果无法打开，没有重新均衡。"));
     }
     const std::int32_t classCount = context.window.classCount;
     const bool sizesSet = context.window.classSizesSet;
     report.before = balanceSpreads(students, before, classCount, sizesSet);
-    report.pinned = static_cast<std::size_t>(std::count_if(pinned.begin(), pinned.end(), [](std::int32_t c) { return c != 0; }));
+    report.pinned =
+        static_cast<std::size_t>(std::count_if(pinned.begin(), pinned.end(), [](std::int32_t c) { return c != 0; }));
     options.pinned = pinned;
     if (core::Outcome divided = divideBalancedInto(context, std::nullopt, std::move(options), issues, request);
         !divided.isDone()) {
         return divided;
     }
+    // The same students and items: only their classes changed.
     std::vector<std::int32_t> after;
-    if (!studentsAndClasses(context, students, after)) {
+    if (!classesOnShow(context, students.size(), after)) {
         return core::refuse(context, text::gbk("分班结果无法打开。"));
     }
     report.after = balanceSpreads(students, after, classCount, sizesSet);

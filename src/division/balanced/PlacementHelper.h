@@ -32,6 +32,10 @@ core::Outcome suggestSwaps(core::CommandContext& context, const std::string& num
 // as it is as the row shown first ("当前"), then a row per proposal.
 ui::ChoiceTable proposalTable(const SwapSuggestions& suggested);
 
+// The balance line's count and score figures in a line (GBK): "总分极差0.02 指标分数一极差1.4 …
+// 全体分数段人数差2", for what 重新均衡 reports.
+std::string balanceSpreadsText(const BalanceSpreads& spreads);
+
 // What 重新均衡 changed: how many students it held where people put them, how many others now sit
 // in another class, and the balance line's figures before and after.
 struct RebalanceReport {
