@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "export/PdfText.h"
 #include "platform/pdf/PdfLibraries.h"
 #include "workbook/write/AtomicFile.h"
 #include "text/Convert.h"
@@ -35,7 +36,6 @@ constexpr double kNotesGap = 8;  // between the last note and the first chart's 
 constexpr std::size_t kMaxNoteLines = 10;
 
 // Chinese fonts by platform; pango takes the first one installed.
-constexpr const char* kFontFamilies = "WenQuanYi Micro Hei, Microsoft YaHei, SimHei, Noto Sans CJK SC, sans-serif";
 
 // Column widths of the class table, relative: 学号 姓名 性别 指标分数一 指标分数二 总分 班级.
 constexpr double kClassColumnWeights[] = {1.4, 1.4, 0.7, 1.2, 1.2, 1.0, 0.7};
@@ -367,22 +367,8 @@ struct Series {
 
 class PdfPainter {
 public:
-    // A font map of its own, released with the painter: pango's shared default one would keep its
-    // fontconfig patterns for the rest of the program.
     PdfPainter(const pdf::Functions& f, cairo_t* cr, int totalPages)
-        : m_f(f),
-          m_cr(cr),
-          m_totalPages(totalPages),
-          m_fontMap(m_f.pango_cairo_font_map_new()),
-          m_context(m_f.pango_font_map_create_context(m_fontMap)) {
-        m_f.pango_cairo_update_context(cr, m_context);
-        m_layout = m_f.pango_layout_new(m_context);
-    }
-    ~PdfPainter() {
-        m_f.g_object_unref(m_layout);
-        m_f.g_object_unref(m_context);
-        m_f.g_object_unref(m_fontMap);
-    }
+        : m_f(f), m_cr(cr), m_totalPages(totalPages), m_text(f, cr) {}
     PdfPainter(const PdfPainter&) = delete;
     PdfPainter& operator=(const PdfPainter&) = delete;
 
@@ -403,20 +389,11 @@ public:
     // One line of text in a box `width` wide from (x, y) (top), cut with an ellipsis when it is longer.
     void text(double x, double y, double width, const std::string& utf8, double size, bool bold, Align align,
               Colour colour = kInk) {
-        PangoFontDescription* font = m_f.pango_font_description_from_string(kFontFamilies);
-        m_f.pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-        m_f.pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        m_f.pango_layout_set_font_description(m_layout, font);
-        m_f.pango_font_description_free(font);
-        m_f.pango_layout_set_width(m_layout, static_cast<int>(width * PANGO_SCALE));
-        m_f.pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-        m_f.pango_layout_set_alignment(m_layout, align == Align::Left     ? PANGO_ALIGN_LEFT
-                                                 : align == Align::Centre ? PANGO_ALIGN_CENTER
-                                                                          : PANGO_ALIGN_RIGHT);
-        m_f.pango_layout_set_text(m_layout, utf8.c_str(), -1);
         setColour(colour);
-        m_f.cairo_move_to(m_cr, x, y);
-        m_f.pango_cairo_show_layout(m_cr, m_layout);
+        m_text.show(x, y, width, utf8, size, bold,
+                    align == Align::Left     ? PANGO_ALIGN_LEFT
+                    : align == Align::Centre ? PANGO_ALIGN_CENTER
+                                             : PANGO_ALIGN_RIGHT);
     }
 
     // A table row: cells centred in their columns at `font` (smaller where a cell needs it), over a fill
@@ -576,9 +553,7 @@ private:
     cairo_t* m_cr;
     int m_totalPages;
     int m_page = 0;
-    PangoFontMap* m_fontMap;
-    PangoContext* m_context;
-    PangoLayout* m_layout = nullptr;
+    PdfText m_text;
 };
 
 // The table's bands one after the other, each further band from a new page under `heading` + "（续）";

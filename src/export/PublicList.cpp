@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "export/PdfText.h"
 #include "platform/pdf/PdfLibraries.h"
 #include "text/AsciiCase.h"
 #include "text/Convert.h"
@@ -113,7 +114,6 @@ constexpr double kMargin = 48;
 constexpr double kRowHeight = 15;
 constexpr double kTableTop = kMargin + 36;
 constexpr double kFooterTop = kPageHeight - 70;
-constexpr const char* kFontFamilies = "WenQuanYi Micro Hei, Microsoft YaHei, SimHei, Noto Sans CJK SC, sans-serif";
 constexpr double kColumnWidths[] = {170, 170, 100};
 constexpr double kTableLeft = (kPageWidth - (170 + 170 + 100)) / 2;  // the table centred on the page
 
@@ -121,35 +121,13 @@ int rowsPerPage() { return static_cast<int>(std::floor((kFooterTop - 8 - kTableT
 
 class PublicPainter {
 public:
-    PublicPainter(const pdf::Functions& f, cairo_t* cr)
-        : m_f(f),
-          m_cr(cr),
-          m_fontMap(f.pango_cairo_font_map_new()),
-          m_context(f.pango_font_map_create_context(m_fontMap)) {
-        m_f.pango_cairo_update_context(cr, m_context);
-        m_layout = m_f.pango_layout_new(m_context);
-    }
-    ~PublicPainter() {
-        m_f.g_object_unref(m_layout);
-        m_f.g_object_unref(m_context);
-        m_f.g_object_unref(m_fontMap);
-    }
+    PublicPainter(const pdf::Functions& f, cairo_t* cr) : m_f(f), m_cr(cr), m_text(f, cr) {}
     PublicPainter(const PublicPainter&) = delete;
     PublicPainter& operator=(const PublicPainter&) = delete;
 
     void text(double x, double y, double width, const std::string& utf8, double size, bool bold, PangoAlignment align) {
-        PangoFontDescription* font = m_f.pango_font_description_from_string(kFontFamilies);
-        m_f.pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-        m_f.pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        m_f.pango_layout_set_font_description(m_layout, font);
-        m_f.pango_font_description_free(font);
-        m_f.pango_layout_set_width(m_layout, static_cast<int>(width * PANGO_SCALE));
-        m_f.pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-        m_f.pango_layout_set_alignment(m_layout, align);
-        m_f.pango_layout_set_text(m_layout, utf8.c_str(), -1);
         m_f.cairo_set_source_rgb(m_cr, 0.1, 0.1, 0.1);
-        m_f.cairo_move_to(m_cr, x, y);
-        m_f.pango_cairo_show_layout(m_cr, m_layout);
+        m_text.show(x, y, width, utf8, size, bold, align);
     }
 
     void row(double y, const std::vector<std::string>& cells, bool header) {
@@ -187,9 +165,7 @@ public:
 private:
     const pdf::Functions& m_f;
     cairo_t* m_cr;
-    PangoFontMap* m_fontMap;
-    PangoContext* m_context;
-    PangoLayout* m_layout = nullptr;
+    PdfText m_text;
 };
 
 cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
