@@ -47,8 +47,8 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
         }
     };
     bindings.sizeChanged = [this](QWidget* window) { m_layout.registerWindow(window); };
-    bindings.divisionListMenu = [this] { return listMenu(m_state, m_state.divisionList); };
-    bindings.classListMenu = [this] { return listMenu(m_state, m_state.classList); };
+    bindings.divisionListMenu = [this] { return listMenu(m_state, m_state.divisionList, m_context.rulesFile); };
+    bindings.classListMenu = [this] { return listMenu(m_state, m_state.classList, m_context.rulesFile); };
     bindings.divisionListMenuChosen = [this](int id) { runListMenuEntry(m_state.divisionList, id); };
     bindings.classListMenuChosen = [this](int id) { runListMenuEntry(m_state.classList, id); };
     // The keys do what the menu entries do, but with nothing to take back they only beep.
@@ -87,8 +87,9 @@ Application::~Application() {
     m_window.reset();
 }
 
-std::vector<ui::MenuEntry> listMenu(const core::MainWindowState& state, const ui::ReportList& list) {
-    std::vector<ui::MenuEntry> entries = division::adjustMenu(state, list);
+std::vector<ui::MenuEntry> listMenu(const core::MainWindowState& state, const ui::ReportList& list,
+                                    const std::filesystem::path& rulesFile) {
+    std::vector<ui::MenuEntry> entries = division::adjustMenu(state, list, rulesFile);
     const bool divided = state.classCount > 0 && state.divisionList.rowCount() > 0 && !state.rosterImportedSinceDivision;
     entries.push_back({kTeacherDrawEntry, text::gbk("班主任抽签…"), divided, {}, true});
     return entries;

@@ -24,7 +24,8 @@ inline constexpr int kTeacherDrawEntry = 100;
 
 // A list's right-click menu: the adjustments (division/adjust/AdjustCommands.h), then 班主任抽签…,
 // on once the lists show a division of the roster on show.
-std::vector<ui::MenuEntry> listMenu(const core::MainWindowState& state, const ui::ReportList& list);
+std::vector<ui::MenuEntry> listMenu(const core::MainWindowState& state, const ui::ReportList& list,
+                                    const std::filesystem::path& rulesFile);
 
 class Application {
 public:

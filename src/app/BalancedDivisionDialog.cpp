@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +25,39 @@ namespace {
 
 constexpr int kNameColumnOfLocks = 2;
 constexpr int kNameColumnOfGroups = 1;
+// A name cell's text as rich text, the 学号 that the roster lacks in red and the known names as usual.
+constexpr int kMarkedTextRole = Qt::UserRole + 1;
+
+// Paints a name cell from its rich text, so that only a 学号 not in the roster is marked, not the known
+// names beside it. The cell's plain text stays what is read, copied and announced.
+class MarkedNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString html = index.data(kMarkedTextRole).toString();
+        if (html.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, widget);
+        QTextDocument document;
+        document.setDefaultFont(option.font);
+        document.setDocumentMargin(0);
+        document.setHtml(html);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget);
+        painter->save();
+        painter->setClipRect(area);
+        painter->translate(area.left() + 2, area.top() + (area.height() - document.size().height()) / 2);
+        document.drawContents(painter);
+        painter->restore();
+    }
+};
 
 QTableWidget* table(QWidget* parent, const char* name, const QStringList& titles, int nameColumn) {
     auto* widget = new QTableWidget(0, static_cast<int>(titles.size()), parent);
@@ -32,6 +69,7 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& titles
     widget->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                             QAbstractItemView::EditKeyPressed);
     widget->setProperty("nameColumn", nameColumn);
+    widget->setItemDelegateForColumn(nameColumn, new MarkedNameDelegate(widget));
     return widget;
 }
 
@@ -51,6 +89,17 @@ QString cellText(const QTableWidget* table, int row, int column) {
 }  // namespace
 
 QString BalancedDivisionDialog::notInRoster() { return u("（不在名单中）"); }
+
+QString BalancedDivisionDialog::markedHtml(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& members) {
+    QStringList parts;
+    for (const auto& [number, name] : members) {
+        parts << (name ? qt::fromGbk(*name).toHtmlEscaped()
+                       : u("<span style=\"color:#b00020\">") + (qt::fromGbk(number) + notInRoster()).toHtmlEscaped() +
+                             u("</span>"));
+    }
+    return parts.join(u("、"));
+}
 
 QString BalancedDivisionDialog::marked(const std::vector<std::pair<std::string, std::optional<std::string>>>& members) {
     QStringList parts;
@@ -296,7 +345,7 @@ void BalancedDivisionDialog::refreshNames(QTableWidget* table, int row) {
     }
     const QSignalBlocker quiet(table);  // the name column is the dialog's own, not an edit
     setCell(table, row, nameColumn, marked(members), false);
-    table->item(row, nameColumn)->setForeground(unknown ? QColor(0xb0, 0x00, 0x20) : palette().text().color());
+    table->item(row, nameColumn)->setData(kMarkedTextRole, unknown ? markedHtml(members) : QString());
 }
 
 ui::RulesPages BalancedDivisionDialog::collect() const {

@@ -26,6 +26,8 @@ public:
     // The text the 姓名 column shows for a lock's 学号 or a group's 学号 list; unknown 学号 are marked.
     static QString marked(const std::vector<std::pair<std::string, std::optional<std::string>>>& members);
     static QString notInRoster();
+    // The same as rich text, only the unknown 学号 in red, as the cell paints it.
+    static QString markedHtml(const std::vector<std::pair<std::string, std::optional<std::string>>>& members);
 
 public slots:
     void accept() override;

@@ -61,7 +61,8 @@ void MainWindow::createVisibleControls() {
     place(new qt::ReportListView(m_state.divisionList, this), "超级列表框2", -2, 110, 416, 400);
     place(new qt::ReportListView(m_state.classList, this), "超级列表框3", 413, 110, 416, 400);
 
-    auto* summary = place(new QPlainTextEdit(this), "编辑框3", 831, 110, 272, 400);
+    // Narrowed from 272 so that the box and its scroll bar end inside the window's 1096 pixels.
+    auto* summary = place(new QPlainTextEdit(this), "编辑框3", 831, 110, kClientWidth - 831, 400);
     summary->setReadOnly(true);
     summary->setLineWrapMode(QPlainTextEdit::NoWrap);
     summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -13,13 +13,13 @@
 #include "core/CommandContext.h"
 #include "core/Outcome.h"
 #include "division/ClassSummary.h"
+#include "ui/BalancedDialog.h"
 #include "ui/ReportList.h"
 
 namespace quorvel::division {
 
-// The most classes a division makes. More is no school's class count but a slip of the finger, and
-// would build millions of summary lines.
-inline constexpr std::int32_t kMaxClassCount = 10000;
+// The most classes a division makes (ui/BalancedDialog.h says why).
+inline constexpr std::int32_t kMaxClassCount = ui::kMostClasses;
 // What the prompt says to a count above it (GBK).
 std::string classCountRefusal(std::int32_t count);
 

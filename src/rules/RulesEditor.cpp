@@ -162,8 +162,10 @@ std::string RulesEditor::accept(std::string_view classCountText, std::string_vie
     if (classCountText.find_first_not_of("0123456789-") != std::string_view::npos) {
         return gbk("班级数量只能是整数");
     }
-    const std::int32_t typed = text::toInteger(classCountText);
-    const std::int32_t classCount = typed <= 1 ? 2 : typed;
+    const std::int32_t classCount = text::toInteger(classCountText);
+    if (std::string problem = ui::balancedClassCountProblem(classCount, m_students); !problem.empty()) {
+        return problem;
+    }
 
     std::optional<std::uint64_t> draw;
     if (const std::string digits = trimmed(drawText); !digits.empty()) {

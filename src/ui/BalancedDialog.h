@@ -87,4 +87,13 @@ public:
 // The class-count prompt of both divisions: "请输入要分的班级数量（整数）".
 std::string classCountPrompt();
 
+// The most classes a division makes. More is no school's class count but a slip of the finger, and
+// would build millions of summary lines.
+inline constexpr std::int32_t kMostClasses = 10000;
+
+// Why the balanced division cannot make `count` classes of `students` students (GBK, one sentence that
+// names the count), or empty: it needs 2 to kMostClasses classes and a student for each. The plain
+// division keeps its own rule (1 or less makes 2).
+std::string balancedClassCountProblem(std::int32_t count, std::int64_t students);
+
 }  // namespace quorvel::ui

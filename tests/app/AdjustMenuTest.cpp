@@ -189,7 +189,7 @@ TEST(AdjustMenuWindow, aRightClickMovesAStudentAndCtrlZRestoresTheSummaryByteFor
     QApplication::processEvents();
 
     EXPECT_EQ(shown, QStringList(
-                         {u("调到…班"), u("与…交换"), u("固定在本班"), u("取消固定"), u("撤销(off)"), u("重做(off)"),
+                         {u("调到…班"), u("与…交换"), u("固定在本班"), u("取消固定(off)"), u("撤销(off)"), u("重做(off)"),
                           u("调到…班（保持均衡）…(off)"), u("重新均衡(off)"), u("班主任抽签…")}));
     EXPECT_EQ(program.classOf("002"), "3");
     EXPECT_EQ(state.summaryBox.text(), program.freshSummary());

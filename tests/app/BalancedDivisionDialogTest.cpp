@@ -154,8 +154,12 @@ TEST(BalancedDivisionDialog, aLockAndAGroupTypedInTheDialogAreSavedAndDividedBy)
         type("002 009");
         press(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(together->item(0, 1)->text(), u("乙、009（不在名单中）"));
+        // Only the unknown 学号 is painted red; the known name beside it keeps the usual colour.
+        const QString painted = together->item(0, 1)->data(Qt::UserRole + 1).toString();
+        EXPECT_TRUE(painted.startsWith(u("乙、<span style=\"color:#b00020\">009"))) << painted.toStdString();
         together->item(0, 0)->setText("002 004");
         EXPECT_EQ(together->item(0, 1)->text(), u("乙、丁"));
+        EXPECT_TRUE(together->item(0, 1)->data(Qt::UserRole + 1).toString().isEmpty()) << "nothing to mark";
 
         // Enter is 确定.
         press(together, Qt::Key_Return);
@@ -201,6 +205,36 @@ TEST(BalancedDivisionDialog, aProblemKeepsTheDialogOpenAndCancelChangesNothing) 
     EXPECT_FALSE(std::filesystem::exists(program.rules));
     EXPECT_EQ(program.application.state().divisionList.rowCount(), 0);
     EXPECT_EQ(program.application.state().statusLine.text(), status);
+}
+
+// The class count is checked in the dialog, before the locks that name classes: each count out of
+// 2…10,000 or beyond the roster's four students is refused with its own words, the dialog stays open.
+TEST(BalancedDivisionDialog, theClassCountIsCheckedWhereItIsTyped) {
+    Program program;
+    program.openDialog([&](BalancedDivisionDialog& dialog) {
+        auto* locks = child<QTableWidget>(dialog, "指定班级表");
+        clickWithMouse(child<QPushButton>(dialog, "添加指定班级"));
+        locks->setItem(0, 0, new QTableWidgetItem("001"));
+        locks->setItem(0, 1, new QTableWidgetItem("3"));
+        const std::vector<std::pair<const char*, const char*>> refused = {
+            {"0", "均衡分班至少要分2个班，您输入的班级数量是0。没有分班，列表保持不变。"},
+            {"1", "均衡分班至少要分2个班，您输入的班级数量是1。没有分班，列表保持不变。"},
+            {"5", "班级数量不能多于学生人数（4人），您输入的是5。没有分班，列表保持不变。"},
+            {"10001", "班级数量不能超过10000个，您输入的是10001。没有分班，列表保持不变。"}};
+        for (const auto& [count, message] : refused) {
+            child<QLineEdit>(dialog, "班级数量")->setText(u(count));
+            clickWithMouse(child<QPushButton>(dialog, "确定"));
+            ASSERT_TRUE(dialog.isVisible()) << count;
+            EXPECT_EQ(child<QLabel>(dialog, "问题")->text(), u(message)) << count;
+            if (const QString folder = qEnvironmentVariable("QUORVEL_SCREENSHOTS"); !folder.isEmpty()) {
+                dialog.grab().save(folder + u("/balanced-class-count-") + u(count) + u(".png"));
+            }
+        }
+        child<QLineEdit>(dialog, "班级数量")->setText(u("4"));
+        clickWithMouse(child<QPushButton>(dialog, "确定"));
+        EXPECT_FALSE(dialog.isVisible()) << child<QLabel>(dialog, "问题")->text().toStdString();
+    });
+    EXPECT_EQ(program.application.state().classCount, 4);
 }
 
 bool g_nestedCommandRan = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,7 +157,7 @@ const std::vector<DesignedControl>& design() {
         {"透明标签6", Kind::Label, {834, 96, 105, 16}, "各班总信息", true},
         {"超级列表框2", Kind::ReportList, {-2, 110, 416, 400}, nullptr, true},
         {"超级列表框3", Kind::ReportList, {413, 110, 416, 400}, nullptr, true},
-        {"编辑框3", Kind::MultiLineEdit, {831, 110, 272, 400}, "", true},
+        {"编辑框3", Kind::MultiLineEdit, {831, 110, 265, 400}, "", true},  // inside the window
         {"透明标签4", Kind::Label, {8, 511, 1088, 16}, "欢迎使用自动分班程序！", true},
         {"超级列表框1", Kind::ReportList, {-1, 111, 368, 328}, nullptr, false},
         {"编辑框1", Kind::LineEdit, {590, 16, 32, 24}, "2", false},
@@ -339,6 +340,35 @@ std::vector<std::string> shownColumn(qt::ReportListView* view, int column) {
         out.push_back(view->model()->index(row, column).data().toString().toStdString());
     }
     return out;
+}
+
+// A 学号 of fifteen digits, a four-character name: their columns widen to show them whole (the list
+// scrolls sideways), and go back to the designed widths when the list holds short texts again. The
+// summary box, scroll bar included, lies inside the window.
+TEST(MainWindow, aColumnWidensToShowItsLongestTextWholeAndNarrowsBackToItsDesign) {
+    Program program;
+    auto& state = program.application.state();
+    auto* view = control<qt::ReportListView>(program.window(), "超级列表框2");
+    ASSERT_NE(view, nullptr);
+    const std::vector<int> designed = {50, 50, 40, 80, 80, 50, 50};
+    fill(state.divisionList, {{"202400012345678", "欧阳娜娜", "男", "1", "1", "2", "1"},
+                              {"1", "司马相如", "女", "88.5", "1", "89.5", "12"}});
+    QApplication::processEvents();
+    const QFontMetrics metrics(view->font());
+    for (const char* shown : {"202400012345678", "欧阳娜娜", "司马相如"}) {
+        const int column = std::string_view(shown).size() == 15 ? 0 : 1;
+        EXPECT_GE(view->header()->sectionSize(column), metrics.horizontalAdvance(u(shown))) << shown;
+    }
+    for (int c = 2; c < 7; ++c) {
+        EXPECT_EQ(view->header()->sectionSize(c), designed[static_cast<std::size_t>(c)]) << "column " << c;
+    }
+    fill(state.divisionList, {{"001", "甲", "男", "1", "1", "2", "1"}});
+    QApplication::processEvents();
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(view->header()->sectionSize(c), designed[static_cast<std::size_t>(c)]) << "column " << c;
+    }
+    const QRect summary = control(program.window(), "编辑框3")->geometry();
+    EXPECT_LE(summary.right(), program.window().rect().right());
 }
 
 TEST(MainWindow, clickingAColumnTitleSortsThatListAndTheViewFollows) {

@@ -467,6 +467,39 @@ TEST(Divide, aClassCountAboveTenThousandIsOneLineBeforeAnyTableIsTouched) {
     EXPECT_EQ(office.divide({"--classes", "10000"}).status, 0);
 }
 
+// --method balanced checks the count as the dialog does: 2…10,000 and at most a class a student, each
+// refusal naming the count, with nothing divided and nothing printed.
+TEST(Divide, theBalancedDivisionTakesTwoToTenThousandClassesAndAtMostOneAStudent) {
+    Office office;
+    const CliRun first = office.divide({});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::size_t students = blocks(first.out).division.size() - 1;
+    const std::string many = std::to_string(students);
+    struct Case {
+        std::string count;
+        std::string refusal;  // empty: divided
+    };
+    const std::vector<Case> cases = {
+        {"0", "均衡分班至少要分2个班，您输入的班级数量是0。"},
+        {"1", "均衡分班至少要分2个班，您输入的班级数量是1。"},
+        {"2", ""},
+        {many, ""},
+        {std::to_string(students + 1),
+         "班级数量不能多于学生人数（" + many + "人），您输入的是" + std::to_string(students + 1) + "。"},
+        {"10001", "班级数量不能超过10000个，您输入的是10001。"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = office.divide({"--method", "balanced", "--draw", "5", "--classes", c.count});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(run.status, 0) << c.count << ": " << run.err.substr(0, 300);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << c.count;
+        EXPECT_EQ(run.out, "") << c.count;
+        EXPECT_NE(run.err.find(c.refusal), std::string::npos) << c.count << ": " << run.err.substr(0, 300);
+    }
+}
+
 TEST(Divide, cellsWithTabsOrLineBreaksStayOnTheirLine) {
     Office office;
     const fs::path roster = writeRoster(office.file("roster.xlsx"), {{"001", "甲\t乙", "男", "90", "90", "180"},

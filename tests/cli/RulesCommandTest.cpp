@@ -85,7 +85,8 @@ TEST(RulesCommand, rulesSavedByTheDialogWithoutALegacyFileReachDivideAndRules) {
 
     // The dialog's model as the window hands it over, on the staged roster.
     quorvel::testing::TestSession session;
-    session.stage({{"001", "甲", "女", "90", "85", "175"}, {"002", "乙", "男", "90", "90", "180"}});
+    session.stage({{"001", "甲", "女", "90", "85", "175"}, {"002", "乙", "男", "90", "90", "180"},
+                   {"004", "丁", "女", "80", "85", "165"}, {"005", "戊", "男", "70", "90", "160"}});
     rules::RulesEditor editor(rules::defaultRulesFile(), session.window.stagingList);
     ui::RulesPages pages = editor.pages();
     EXPECT_TRUE(pages.locks.empty());

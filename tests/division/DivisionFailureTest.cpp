@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "division/DivisionSteps.h"
+#include "text/Convert.h"
 #include "division/PlainDivision.h"
 #include "division/balanced/Command.h"
 #include "support/RosterImport.h"
@@ -119,11 +120,13 @@ struct CountCase {
     Command command;
     const char* answer;
     bool refused;
+    const char* named = "10000";  // what the refusal names besides the count typed
 };
 
 class ClassCountLimit : public ::testing::TestWithParam<CountCase> {};
 
-TEST_P(ClassCountLimit, aCountAboveTenThousandIsRefusedBeforeAnythingChanges) {
+// The plain division takes up to 10,000 classes; the balanced one from 2 to 10,000, at most a class a student.
+TEST_P(ClassCountLimit, aCountOutOfRangeIsRefusedBeforeAnythingChanges) {
     const CountCase& c = GetParam();
     TestSession session;
     session.stage(students(6));
@@ -138,16 +141,17 @@ TEST_P(ClassCountLimit, aCountAboveTenThousandIsRefusedBeforeAnythingChanges) {
     const core::Outcome outcome = core::runCommand(session.context, c.command);
     if (!c.refused) {
         ASSERT_TRUE(outcome.isDone());
-        EXPECT_EQ(session.window.classCount, kMaxClassCount);
-        EXPECT_EQ(std::count(session.window.summaryBox.text().begin(), session.window.summaryBox.text().end(), '\n'),
-                  kMaxClassCount + (c.command == &runBalancedDivisionCommand ? 1 : 0));
+        const std::int32_t count = text::toInteger(c.answer);
+        EXPECT_EQ(session.window.classCount, count);
+        EXPECT_GE(std::count(session.window.summaryBox.text().begin(), session.window.summaryBox.text().end(), '\n'),
+                  count) << "a line per class";
         return;
     }
     ASSERT_TRUE(outcome.isRefused());
     ASSERT_EQ(session.desktop.messages.size(), 1u);
     EXPECT_EQ(outcome.shownMessage(), session.desktop.messages[0].text);
     const std::string message = utf8(session.desktop.messages[0].text);
-    EXPECT_NE(message.find("10000"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.named), std::string::npos) << message;
     EXPECT_NE(message.find(c.answer), std::string::npos) << message;
     earlier.expectKept(session);
     EXPECT_EQ(session.window.classCountBox.text(), box);
@@ -157,7 +161,12 @@ INSTANTIATE_TEST_SUITE_P(Counts, ClassCountLimit,
                          ::testing::Values(CountCase{"plainAtTheLimit", &runDivisionCommand, "10000", false},
                                            CountCase{"plainOneAbove", &runDivisionCommand, "10001", true},
                                            CountCase{"plainHundredMillion", &runDivisionCommand, "100000000", true},
-                                           CountCase{"balancedAtTheLimit", &runBalancedDivisionCommand, "10000", false},
+                                           CountCase{"balancedNone", &runBalancedDivisionCommand, "0", true, "2"},
+                                           CountCase{"balancedOne", &runBalancedDivisionCommand, "1", true, "2"},
+                                           CountCase{"balancedTwo", &runBalancedDivisionCommand, "2", false},
+                                           CountCase{"balancedAClassAStudent", &runBalancedDivisionCommand, "6", false},
+                                           CountCase{"balancedMoreThanStudents", &runBalancedDivisionCommand, "7", true,
+                                                     "6人"},
                                            CountCase{"balancedOneAbove", &runBalancedDivisionCommand, "10001", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 

@@ -257,7 +257,7 @@ TEST(Adjustment, theMoveThatKeepsTheBalanceSwapsWithTheChosenProposal) {
     auto& list = session.window.divisionList;
     list.setSelectedRows({0});
     const auto entry = [&](AdjustCommand command) {
-        for (const auto& shown : adjustMenu(session.window, list)) {
+        for (const auto& shown : adjustMenu(session.window, list, session.context.rulesFile)) {
             if (shown.id == static_cast<int>(command)) {
                 return shown.enabled;
             }
@@ -340,9 +340,9 @@ std::vector<int> rowsOf(const ui::ReportList& list, const std::vector<std::strin
     return rows;
 }
 
-std::vector<bool> enabledEntries(const core::MainWindowState& window, const ui::ReportList& list) {
+std::vector<bool> enabledEntries(const TestSession& session, const ui::ReportList& list) {
     std::vector<bool> enabled;
-    for (const auto& entry : adjustMenu(window, list)) {
+    for (const auto& entry : adjustMenu(session.window, list, session.context.rulesFile)) {
         enabled.push_back(entry.enabled);
     }
     return enabled;
@@ -353,27 +353,37 @@ TEST(AdjustMenu, entriesAreOnOnlyWhenTheyCanDoSomething) {
     session.stage(eightStudents());
     auto& list = session.window.divisionList;
     std::vector<std::string> texts;
-    for (const auto& entry : adjustMenu(session.window, list)) {
+    for (const auto& entry : adjustMenu(session.window, list, session.context.rulesFile)) {
         texts.push_back(utf8(entry.text));
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"调到…班", "与…交换", "固定在本班", "取消固定", "撤销", "重做", "调到…班（保持均衡）…",
                                                    "重新均衡"}));
     using On = std::vector<bool>;
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false, false})) << "no division";
+    EXPECT_EQ(enabledEntries(session, list), (On{false, false, false, false, false, false, false, false})) << "no division";
 
     session.desktop.inputAnswers = {"4"};
     ASSERT_TRUE(runDivisionCommand(session.context).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, false, false, false})) << "no selection";
+    EXPECT_EQ(enabledEntries(session, list), (On{false, false, false, false, false, false, false, false})) << "no selection";
     list.setSelectedRows({0, 1});
-    EXPECT_EQ(enabledEntries(session.window, list), (On{true, true, true, true, false, false, false, false}));
+    EXPECT_EQ(enabledEntries(session, list), (On{true, true, true, false, false, false, false, false}))
+        << "nobody fixed: nothing to unfix";
     list.setSelectedRows({0, 1, 2});
-    EXPECT_EQ(enabledEntries(session.window, list), (On{true, false, true, true, false, false, false, false})) << "swap takes two";
+    EXPECT_EQ(enabledEntries(session, list), (On{true, false, true, false, false, false, false, false})) << "swap takes two";
+
+    // 固定在本班 for those not fixed yet, 取消固定 for those fixed; a selection of both offers both.
+    list.setSelectedRows({0});
+    ASSERT_TRUE(lockStudents(session.context, {recordOf(session, utf8(list.cellText(0, 0)))}, true).isDone());
+    list.setSelectedRows({0});
+    EXPECT_EQ(enabledEntries(session, list), (On{true, true, false, true, true, false, false, false})) << "fixed";
+    list.setSelectedRows({0, 1});
+    EXPECT_EQ(enabledEntries(session, list), (On{true, true, true, true, true, false, false, false})) << "both";
+    ASSERT_TRUE(undoAdjustment(session.context).isDone());
 
     ASSERT_TRUE(moveStudents(session.context, {0}, 2).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, true, false, false, false}))
+    EXPECT_EQ(enabledEntries(session, list), (On{false, false, false, false, true, false, false, false}))
         << "the reload ended the selection; a change to take back";
     ASSERT_TRUE(undoAdjustment(session.context).isDone());
-    EXPECT_EQ(enabledEntries(session.window, list), (On{false, false, false, false, false, true, false, false}));
+    EXPECT_EQ(enabledEntries(session, list), (On{false, false, false, false, false, true, false, false}));
 }
 
 TEST(AdjustMenu, moveAsksForTheClassAndMovesEverySelectedStudentFromEitherList) {

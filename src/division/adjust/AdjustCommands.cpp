@@ -4,6 +4,7 @@
 
 #include "division/adjust/AdjustSteps.h"
 #include "division/balanced/PlacementHelper.h"
+#include "rules/DivisionRules.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -155,17 +156,39 @@ core::Outcome lockCommand(core::CommandContext& context, ui::ReportList& list, b
     return lockStudents(context, chosen, lock, reload);
 }
 
+// Whether some of the selected students are fixed by the rules file (a slot of zd names the 学号) and
+// whether some are not: 固定在本班 is for the latter, 取消固定 for the former.
+struct SelectedLocks {
+    bool someFixed = false;
+    bool someFree = false;
+};
+
+SelectedLocks selectedLocks(const ui::ReportList& list, const std::filesystem::path& rulesFile) {
+    const rules::LockSlots slots = rules::readLockSlots(rulesFile);
+    SelectedLocks found;
+    for (const int row : list.selectedRows()) {
+        const std::string_view number = list.cellText(row, 0);
+        const bool fixed = std::any_of(slots.begin(), slots.end(), [&](const rules::LockSlot& slot) {
+            return !slot.number.empty() && slot.number == number;
+        });
+        (fixed ? found.someFixed : found.someFree) = true;
+    }
+    return found;
+}
+
 }  // namespace
 
-std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const ui::ReportList& list) {
+std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const ui::ReportList& list,
+                                      const std::filesystem::path& rulesFile) {
     const auto& history = window.adjustments;
     const std::size_t selected = list.selectedRows().size();
     const bool change = history.active() && selected > 0;
+    const SelectedLocks locks = change ? selectedLocks(list, rulesFile) : SelectedLocks{};
     return {
         {static_cast<int>(AdjustCommand::MoveTo), text::gbk("调到…班"), change, {}, false},
         {static_cast<int>(AdjustCommand::SwapWith), text::gbk("与…交换"), change && selected <= 2, {}, false},
-        {static_cast<int>(AdjustCommand::Lock), text::gbk("固定在本班"), change, {}, true},
-        {static_cast<int>(AdjustCommand::Unlock), text::gbk("取消固定"), change, {}, false},
+        {static_cast<int>(AdjustCommand::Lock), text::gbk("固定在本班"), change && locks.someFree, {}, true},
+        {static_cast<int>(AdjustCommand::Unlock), text::gbk("取消固定"), change && locks.someFixed, {}, false},
         {static_cast<int>(AdjustCommand::Undo), text::gbk("撤销"), history.canUndo(), "Ctrl+Z", true},
         {static_cast<int>(AdjustCommand::Redo), text::gbk("重做"), history.canRedo(), "Ctrl+Y", false},
         // The placement helper, after a balanced division only.

@@ -3,6 +3,7 @@
 // 固定在本班, 取消固定, 撤销 and 重做. Which entries there are and when each is on is decided here, as
 // is what each asks and says; the Qt list view only shows the entries and reports the one chosen.
 
+#include <filesystem>
 #include <vector>
 
 #include "core/CommandContext.h"
@@ -16,8 +17,10 @@ enum class AdjustCommand : int { MoveTo = 1, SwapWith, Lock, Unlock, Undo, Redo,
 inline constexpr AdjustCommand kLastAdjustCommand = AdjustCommand::Rebalance;
 
 // The menu for `list` with its selected rows: the four changes need a division and a selection (a
-// swap one or two rows), 撤销 / 重做 a change to take back / make again.
-std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const ui::ReportList& list);
+// swap one or two rows; 固定在本班 a selected student that `rulesFile` does not fix yet, 取消固定 one it
+// fixes), 撤销 / 重做 a change to take back / make again.
+std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const ui::ReportList& list,
+                                      const std::filesystem::path& rulesFile);
 
 // Runs one entry on the selected rows of `list`:
 // - 调到…班 asks for the class ("请输入要调到的班级（整数）", the first selected student's class

@@ -233,6 +233,13 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
                                  const BalanceRequest& request) {
     auto& window = context.window;
     const std::string statusBefore = window.statusLine.text();
+    if (typedClassCount) {
+        const std::string problem =
+            ui::balancedClassCountProblem(text::toInteger(*typedClassCount), window.stagingList.rowCount());
+        if (!problem.empty()) {
+            return core::refuse(context, problem);
+        }
+    }
     if (auto taken = takeClassCount(context, typedClassCount); !taken.isDone()) {
         return taken;
     }

@@ -1,8 +1,11 @@
 #include "platform/qt/QtDesktop.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -30,6 +33,11 @@ std::optional<std::string> QtDesktop::inputBox(std::string_view prompt, std::str
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9-]*"), edit));
         }
     }
+    // The window system cuts a title wider than the dialog ("请输入要… 整数）"): the dialog is made wide
+    // enough for its title, with room for the title bar's icon and buttons.
+    constexpr int kTitleBarExtras = 140;
+    const int titleWidth = QFontMetrics(dialog.font()).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
+    dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(), titleWidth));
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

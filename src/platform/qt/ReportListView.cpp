@@ -1,6 +1,11 @@
 #include "platform/qt/ReportListView.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -83,8 +88,39 @@ ReportListView::ReportListView(ui::ReportList& list, QWidget* parent)
         header()->resizeSection(column, list.columnWidth(column));
     }
     connect(header(), &QHeaderView::sectionClicked, this, &ReportListView::columnTitleClicked);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ReportListView::widenColumnsToFit);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ReportListView::widenColumnsToFit);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ReportListView::selectionToList);
+}
+
+void ReportListView::widenColumnsToFit() {
+    // A column keeps its designed width unless its title or its widest text needs more: then it widens
+    // to fit, and the list scrolls sideways. The widest text is looked for by its length first (a
+    // Chinese character is two bytes and about twice as wide), so a long list costs one pass.
+    constexpr int kMeasured = 4;   // the longest texts of a column that are measured
+    constexpr int kPadding = 12;   // the cell's margins on both sides
+    const QFontMetrics metrics(font());
+    const QFontMetrics titleMetrics(header()->font());
+    for (int column = 0; column < m_list.columnCount(); ++column) {
+        std::vector<std::string_view> longest;
+        for (int row = 0; row < m_list.rowCount(); ++row) {
+            const std::string_view text = m_list.cellText(row, column);
+            if (longest.size() < kMeasured || text.size() > longest.back().size()) {
+                if (longest.size() == kMeasured) {
+                    longest.pop_back();
+                }
+                longest.insert(std::upper_bound(longest.begin(), longest.end(), text,
+                                                [](std::string_view a, std::string_view b) { return a.size() > b.size(); }),
+                               text);
+            }
+        }
+        int needed = titleMetrics.horizontalAdvance(fromGbk(m_list.columnTitle(column))) + kPadding;
+        for (const std::string_view text : longest) {
+            needed = std::max(needed, metrics.horizontalAdvance(fromGbk(text)) + kPadding);
+        }
+        header()->resizeSection(column, std::max(m_list.columnWidth(column), needed));
+    }
 }
 
 void ReportListView::selectionToList() {

@@ -65,6 +65,8 @@ protected:
 
 private:
     void selectionToList();
+    // Widens a column whose title or texts its designed width would cut; never narrows below it.
+    void widenColumnsToFit();
 
     ui::ReportList& m_list;
     ReportListModel* m_model;
