@@ -1,8 +1,8 @@
 #pragma once
 // The parts that carry an .xlsx workbook's charts: the same XML libxlsxwriter writes for the same
-// charts (a clustered or stacked column chart, its title, the value axis's title, range and label format, a legend when
-// there is more than one series) but for the faults listed in XlsxPackage.h, which also touch the copy of the values a
-// chart keeps.
+// charts (a clustered or stacked column chart, its title, the value axis's title, range and label
+// format, a legend when there is more than one series, the anchor over the sheet's column widths) but
+// for the faults listed in XlsxPackage.h, which also touch the copy of the values a chart keeps.
 //
 // A sheet with charts has one drawing, xl/drawings/drawingD.xml, that anchors each chart at its cell and
 // links it to xl/charts/chartN.xml; the sheet links its drawing as rId1 of its own relationships part.
