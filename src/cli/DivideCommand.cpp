@@ -411,7 +411,7 @@ bool exportsWritten(const DivideOptions& options, core::CommandContext& context,
             return false;
         }
         if (file) {
-            exports.emplace_back(*file, exporting::listWorkbook(*list));
+            exports.emplace_back(*file, exporting::listWorkbookFor(*list, *file));
             const workbook::WriteResult refused = checkExport(exports.back().second, *file, exports.size() > 1);
             if (!refused.ok()) {
                 err << oneLine(workbook::describe(refused)) << '\n';

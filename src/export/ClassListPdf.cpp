@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "export/AverageAxis.h"
+#include "export/PagePlan.h"
 #include "export/PdfText.h"
 #include "platform/pdf/PdfLibraries.h"
 #include "workbook/write/AtomicFile.h"
@@ -21,11 +24,11 @@ constexpr double kPageHeight = 841.89;
 constexpr double kMargin = 40;                    // left, right and top
 constexpr double kBodyBottom = kPageHeight - 52;  // tables and charts end above this
 constexpr double kFooterBaseline = kPageHeight - 30;
-// Small enough for a class of 50 on one page.
-constexpr double kRowHeight = 13.5;
-// A first page: heading (26), the counts line (16), a gap; a following page: one short line.
+// A first page: heading (26), the counts line (16), a gap; a following page: one short line. At
+// kRowHeight a class of 50 fits on one page (PagePlan.h).
 constexpr double kFirstTableTop = kMargin + 50;
 constexpr double kNextTableTop = kMargin + 22;
+constexpr PageArea kTableArea{kFirstTableTop, kNextTableTop, kBodyBottom};
 constexpr double kChartHeight = 250;
 constexpr double kChartGap = 20;
 constexpr double kBalanceHeight = 24;
@@ -68,9 +71,6 @@ constexpr Colour kStripeFill{0.96, 0.96, 0.96};
 constexpr Colour kBoyBar{0.27, 0.47, 0.75};
 constexpr Colour kGirlBar{0.87, 0.42, 0.47};
 constexpr Colour kAverageBar{0.33, 0.60, 0.45};
-
-// How many table rows fit below the column titles when the table starts at `top`.
-int rowsFitting(double top) { return static_cast<int>(std::floor((kBodyBottom - top) / kRowHeight)) - 1; }
 
 // Without measuring: a CJK character takes about an em, a Latin letter or digit a little over half.
 double estimatedWidth(const std::string& utf8, double size) {
@@ -115,22 +115,10 @@ std::vector<std::vector<std::size_t>> columnBands(const std::vector<double>& min
     return bands;
 }
 
-// Pages of a table of `rows` rows whose first page starts at kFirstTableTop (at least one page).
-int tablePages(std::size_t rows) {
-    const auto first = static_cast<std::size_t>(rowsFitting(kFirstTableTop));
-    const auto next = static_cast<std::size_t>(rowsFitting(kNextTableTop));
-    return rows <= first ? 1 : 1 + static_cast<int>((rows - first + next - 1) / next);
-}
-
-// Where the summary table ends on its last page.
-double tableEnd(std::size_t rows) {
-    const auto first = static_cast<std::size_t>(rowsFitting(kFirstTableTop));
-    if (rows <= first) {
-        return kFirstTableTop + kRowHeight * static_cast<double>(rows + 1);
-    }
-    const auto next = static_cast<std::size_t>(rowsFitting(kNextTableTop));
-    const std::size_t onLast = (rows - first - 1) % next + 1;
-    return kNextTableTop + kRowHeight * static_cast<double>(onLast + 1);
+// Where a table ends on its last page.
+double tableEnd(const PagePlan& plan) {
+    const double top = plan.pages() == 1 ? kFirstTableTop : kNextTableTop;
+    return top + plan.rowHeight * static_cast<double>(plan.rowsPerPage.back() + 1);
 }
 
 // The summary's notes (rules not met, hints, the draw number) and a line per student in no class.
@@ -212,7 +200,7 @@ double chartsBlockHeight(const ClassLists& lists) {
 }
 
 bool chartsOnOwnPage(const ClassLists& lists) {
-    return tableEnd(lists.classes.size()) + kChartGap + chartsBlockHeight(lists) > kBodyBottom;
+    return tableEnd(fillPages(lists.classes.size(), kTableArea)) + kChartGap + chartsBlockHeight(lists) > kBodyBottom;
 }
 
 // A table as drawn: every column's title and cells, and how the columns are laid out.
@@ -351,10 +339,12 @@ int pageCount(const ClassLists& lists) {
     const int classBands = static_cast<int>(classBandCount(lists));
     int pages = 0;
     for (const ClassListing& listing : lists.classes) {
-        pages += classBands * tablePages(static_cast<std::size_t>(listing.list.rowCount()));
+        pages += classBands *
+                 static_cast<int>(classPages(static_cast<std::size_t>(listing.list.rowCount()), kTableArea).pages());
     }
     const std::size_t summaryBands = summaryTable(lists).bands.size();
-    return pages + static_cast<int>(summaryBands) * tablePages(lists.classes.size()) + (chartsOnOwnPage(lists) ? 1 : 0);
+    const auto summaryPages = static_cast<int>(fillPages(lists.classes.size(), kTableArea).pages());
+    return pages + static_cast<int>(summaryBands) * summaryPages + (chartsOnOwnPage(lists) ? 1 : 0);
 }
 
 enum class Align { Left, Centre, Right };
@@ -396,14 +386,14 @@ public:
                                              : PANGO_ALIGN_RIGHT);
     }
 
-    // A table row: cells centred in their columns at `font` (smaller where a cell needs it), over a fill
-    // when `fill` is given, ruled below.
-    void row(double y, const std::vector<std::string>& cells, const std::vector<double>& widths, bool header,
-             const Colour* fill, double font) {
+    // A table row `height` high: cells centred in their columns at `font` (smaller where a cell needs it),
+    // over a fill when `fill` is given, ruled below.
+    void row(double y, double height, const std::vector<std::string>& cells, const std::vector<double>& widths,
+             bool header, const Colour* fill, double font) {
         const double total = sumOf(widths);
         if (fill != nullptr) {
             setColour(*fill);
-            m_f.cairo_rectangle(m_cr, kMargin, y, total, kRowHeight);
+            m_f.cairo_rectangle(m_cr, kMargin, y, total, height);
             m_f.cairo_fill(m_cr);
         }
         double x = kMargin;
@@ -414,8 +404,8 @@ public:
         }
         setColour(kRule);
         m_f.cairo_set_line_width(m_cr, header ? 0.8 : 0.3);
-        m_f.cairo_move_to(m_cr, kMargin, y + kRowHeight);
-        m_f.cairo_line_to(m_cr, kMargin + total, y + kRowHeight);
+        m_f.cairo_move_to(m_cr, kMargin, y + height);
+        m_f.cairo_line_to(m_cr, kMargin + total, y + height);
         if (header) {
             m_f.cairo_move_to(m_cr, kMargin, y);
             m_f.cairo_line_to(m_cr, kMargin + total, y);
@@ -423,31 +413,37 @@ public:
         m_f.cairo_stroke(m_cr);
     }
 
-    // A table of rows over as many pages as it needs, starting on the current page at kFirstTableTop;
+    // A table of rows over the pages of `plan`, starting on the current page at kFirstTableTop;
     // `continuation` is the short line above the titles on the pages after the first. Returns where the
     // table ends on its last page.
     double table(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows,
-                 const std::vector<double>& widths, const std::string& continuation, double font = kTableFont) {
+                 const std::vector<double>& widths, const std::string& continuation, const PagePlan& plan,
+                 double font = kTableFont) {
+        const double height = plan.rowHeight;
         double y = kFirstTableTop;
-        row(y, titles, widths, true, &kHeaderFill, font);
-        y += kRowHeight;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (y + kRowHeight > kBodyBottom + 0.01) {
+        std::size_t r = 0;
+        for (std::size_t page = 0; page < plan.pages(); ++page) {
+            if (page > 0) {
                 newPage();
                 text(kMargin, kMargin, kPageWidth - 2 * kMargin, continuation, 11, true, Align::Left);
                 y = kNextTableTop;
-                row(y, titles, widths, true, &kHeaderFill, font);
-                y += kRowHeight;
             }
-            row(y, rows[r], widths, false, r % 2 == 1 ? &kStripeFill : nullptr, font);
-            y += kRowHeight;
+            row(y, height, titles, widths, true, &kHeaderFill, font);
+            y += height;
+            for (std::size_t end = std::min(rows.size(), r + plan.rowsPerPage[page]); r < end; ++r) {
+                row(y, height, rows[r], widths, false, r % 2 == 1 ? &kStripeFill : nullptr, font);
+                y += height;
+            }
         }
         return y;
     }
 
-    // A column chart in the box (x, y, width, height): one bar per category, the series stacked.
+    // A column chart in the box (x, y, width, height): one bar per category, the series stacked. The value
+    // axis runs from 0, or over `axis` when given (labelled to hundredths, its range printed under the
+    // chart).
     void chart(double x, double y, double width, double height, const std::string& title,
-               const std::vector<std::string>& categories, const std::vector<Series>& series, bool valueLabels) {
+               const std::vector<std::string>& categories, const std::vector<Series>& series, bool valueLabels,
+               const std::optional<AverageAxis>& axis = std::nullopt) {
         text(x, y, width, title, 12, true, Align::Centre);
         double highest = 0;
         for (std::size_t c = 0; c < categories.size(); ++c) {
@@ -457,8 +453,10 @@ public:
             }
             highest = std::max(highest, stacked);
         }
-        const double step = niceStep(highest);
-        const double top = step * std::max(1.0, std::ceil(highest / step));
+        const double step = axis ? axis->step : niceStep(highest);
+        const double bottom = axis ? axis->min : 0;
+        const double top = axis ? axis->max : step * std::max(1.0, std::ceil(highest / step));
+        const auto heightOf = [&](double value) { return std::clamp((value - bottom) / (top - bottom), 0.0, 1.0); };
         const double plotLeft = x + 44;
         const double plotTop = y + 40;
         const double plotWidth = width - 54;
@@ -475,13 +473,15 @@ public:
             }
         }
         m_f.cairo_set_line_width(m_cr, 0.3);
-        for (double v = 0; v <= top + step / 2; v += step) {
-            const double lineY = plotBottom - plotHeight * v / top;
+        const auto gridLines = static_cast<int>(std::lround((top - bottom) / step));
+        for (int line = 0; line <= gridLines; ++line) {
+            const double v = bottom + step * line;
+            const double lineY = plotBottom - plotHeight * heightOf(v);
             setColour(kRule);
             m_f.cairo_move_to(m_cr, plotLeft, lineY);
             m_f.cairo_line_to(m_cr, plotLeft + plotWidth, lineY);
             m_f.cairo_stroke(m_cr);
-            text(x, lineY - 6, 40, axisText(v, step), 8, false, Align::Right);
+            text(x, lineY - 6, 40, axis ? hundredthsText(v) : axisText(v, step), 8, false, Align::Right);
         }
         const double slot = plotWidth / static_cast<double>(std::max<std::size_t>(categories.size(), 1));
         const double barWidth = slot * 0.6;
@@ -493,11 +493,11 @@ public:
             double stacked = 0;
             for (const Series& s : series) {
                 const double value = std::max(0.0, s.values[c]);
-                const double barHeight = plotHeight * value / top;
+                const double barTop = plotBottom - plotHeight * heightOf(stacked + value);
                 setColour(s.colour);
-                m_f.cairo_rectangle(m_cr, barX, base - barHeight, barWidth, barHeight);
+                m_f.cairo_rectangle(m_cr, barX, barTop, barWidth, base - barTop);
                 m_f.cairo_fill(m_cr);
-                base -= barHeight;
+                base = barTop;
                 stacked += value;
             }
             if (valueLabels && slot >= 34) {
@@ -514,6 +514,9 @@ public:
         m_f.cairo_line_to(m_cr, plotLeft, plotBottom);
         m_f.cairo_line_to(m_cr, plotLeft + plotWidth, plotBottom);
         m_f.cairo_stroke(m_cr);
+        if (axis) {
+            text(plotLeft, plotBottom + 18, plotWidth, axisRangeText(*axis), 8, false, Align::Left);
+        }
     }
 
 private:
@@ -556,9 +559,10 @@ private:
     PdfText m_text;
 };
 
-// The table's bands one after the other, each further band from a new page under `heading` + "（续）";
-// `continuation` heads a band's pages after its first. Returns where the last band ends.
-double drawBands(PdfPainter& painter, const TableLayout& table, const std::string& heading,
+// The table's bands one after the other, each over the pages of `plan` and each further band from a new
+// page under `heading` + "（续）"; `continuation` heads a band's pages after its first. Returns where the
+// last band ends.
+double drawBands(PdfPainter& painter, const TableLayout& table, const PagePlan& plan, const std::string& heading,
                  const std::string& continuation) {
     double end = 0;
     for (std::size_t band = 0; band < table.bands.size(); ++band) {
@@ -578,7 +582,7 @@ double drawBands(PdfPainter& painter, const TableLayout& table, const std::strin
                 out.push_back(c < cells.size() ? cells[c] : std::string());
             }
         }
-        end = painter.table(titles, rows, bandWidths(table, band), continuation, table.font);
+        end = painter.table(titles, rows, bandWidths(table, band), continuation, plan, table.font);
     }
     return end;
 }
@@ -598,7 +602,8 @@ void drawClass(PdfPainter& painter, const ClassListing& listing, const std::vect
                  "人数 " + std::to_string(list.rowCount()) + "　　男生 " + std::to_string(boys) + "　　女生 " +
                      std::to_string(girls),
                  11, false, Align::Centre);
-    drawBands(painter, classTable(listing, extraColumns), name + " 学生名单", name + "（续）");
+    const PagePlan plan = classPages(static_cast<std::size_t>(list.rowCount()), kTableArea);
+    drawBands(painter, classTable(listing, extraColumns), plan, name + " 学生名单", name + "（续）");
 }
 
 void drawSummary(PdfPainter& painter, const ClassLists& lists) {
@@ -622,7 +627,8 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
         boys.values.push_back(f.boys);
         girls.values.push_back(f.girls);
     }
-    double y = drawBands(painter, summaryTable(lists), "分班统计", "分班统计（续）");
+    double y = drawBands(painter, summaryTable(lists), fillPages(lists.classes.size(), kTableArea), "分班统计",
+                         "分班统计（续）");
     if (chartsOnOwnPage(lists)) {
         painter.newPage();
         painter.text(kMargin, kMargin, kPageWidth - 2 * kMargin, "分班统计（续）", 11, true, Align::Left);
@@ -643,7 +649,8 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
     }
     y += notesHeight(notes.size());
     const double width = kPageWidth - 2 * kMargin;
-    painter.chart(kMargin, y, width, kChartHeight, "各班总分平均分", categories, {averages}, true);
+    painter.chart(kMargin, y, width, kChartHeight, "各班总分平均分", categories, {averages}, true,
+                  averageAxis(averages.values));
     y += kChartHeight + kChartGap;
     painter.chart(kMargin, y, width, kChartHeight, "各班男女生人数", categories, {boys, girls}, false);
     painter.finishPage();

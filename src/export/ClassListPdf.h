@@ -6,10 +6,12 @@
 //   per class  a new page: the heading "c班 学生名单", a line with 人数, 男生 and 女生, then the class as
 //              the class view shows it, followed by the roster's extra columns (ClassLists::
 //              extraColumns, as the roster has the cells); a class longer than a page goes on over
-//              further pages, each with the column titles again and "c班（续）" above them
+//              further pages, each with the column titles again and "c班（续）" above them, and never
+//              leaves only its last student or two on a page (PagePlan.h)
 //   last       "分班统计": the summary table (班级 人数 男生 女生 and the three averages, then the 统计
 //              sheet's item columns), the balance figures after a balanced division with each item's
-//              spread, and two charts (总分 averages per class as columns, boys and girls per class as
+//              spread, and two charts (总分 averages per class as columns on an axis from near the
+//              lowest class, its range printed under it (AverageAxis.h); boys and girls per class as
 //              stacked columns); long tables go on over further pages
 //   wide       columns beyond the page's width go into further bands, each from a new page headed
 //              "…（续）" and repeating 学号 and 姓名 (班级 on the summary); nothing is left out

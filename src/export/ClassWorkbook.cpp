@@ -1,10 +1,11 @@
 #include "export/ClassWorkbook.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 #include <string_view>
 
+#include "export/AverageAxis.h"
+#include "export/CellValues.h"
+#include "export/SheetLayout.h"
 #include "export/WorkbookExport.h"
 #include "workbook/write/AtomicFile.h"
 #include "workbook/write/Validate.h"
@@ -26,26 +27,6 @@ std::vector<OutCell> textRow(std::initializer_list<const char*> texts) {
     }
     return row;
 }
-
-// The whole cell as a finite decimal number, or nothing: a blank or a text is never read as 0.
-std::optional<double> exactNumber(std::string_view text) {
-    double value = 0;
-    const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || code != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// A number where the cell holds one (so a spreadsheet sums and sorts it), else the cell as it is.
-OutCell numberOrText(std::string utf8) {
-    const std::optional<double> value = exactNumber(utf8);
-    return value ? OutCell::ofNumber(*value) : OutCell::ofText(std::move(utf8));
-}
-
-// The class view's columns from 指标分数一 on (the scores, 总分, 班级) are figures; 学号, 姓名 and
-// 性别 stay texts, so a 学号 such as 001 keeps its zeros.
-constexpr int kFirstFigureColumn = 3;
 
 // A class sheet: the class view's titles and rows, then the roster's extra columns.
 workbook::OutSheet classSheet(const ClassListing& listing, const std::vector<ExtraHeading>& extraColumns) {
@@ -80,6 +61,7 @@ workbook::OutSheet classSheet(const ClassListing& listing, const std::vector<Ext
                                                     : OutCell::ofText(extra[c]));
         }
     }
+    layOutTable(sheet, sheet.rows.size());
     return sheet;
 }
 
@@ -123,6 +105,8 @@ workbook::OutSheet statisticsSheet(const ClassLists& lists) {
             sheet.rows.back().push_back(OutCell::ofNumber(spreadValue));
         }
     }
+    // The notes and students below are no part of the table, whose columns fit the figures.
+    layOutTable(sheet, sheet.rows.size());
     // The summary's other lines (rules not met, hints, the draw number), one a row below an empty one.
     if (!lists.notes.empty()) {
         sheet.rows.emplace_back();
@@ -138,6 +122,28 @@ workbook::OutSheet statisticsSheet(const ClassLists& lists) {
         sheet.rows.insert(sheet.rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     return sheet;
+}
+
+// The classes' 总分 averages as the 统计 sheet holds them.
+std::vector<double> averageTotals(const ClassLists& lists) {
+    std::vector<double> averages;
+    for (const ClassListing& listing : lists.classes) {
+        averages.push_back(division::floorToHundredths(listing.figures.average3));
+    }
+    return averages;
+}
+
+// A line in the first cell under the chart (which covers 15 rows from its anchor).
+void putUnderChart(workbook::OutSheet& sheet, const workbook::OutChart& chart, std::string utf8) {
+    const std::size_t row = chart.anchorRow + 15;
+    if (sheet.rows.size() <= row) {
+        sheet.rows.resize(row + 1);
+    }
+    auto& cells = sheet.rows[row];
+    if (cells.size() <= chart.anchorColumn) {
+        cells.resize(chart.anchorColumn + 1);
+    }
+    cells[chart.anchorColumn] = OutCell::ofText(std::move(utf8));
 }
 
 }  // namespace
@@ -166,13 +172,17 @@ workbook::OutWorkbook classWorkbook(const ClassLists& lists) {
     averages.series = {{"总分平均分", 6}};
     averages.title = "各班总分平均分";
     averages.valueTitle = "总分";
+    const AverageAxis axis = averageAxis(averageTotals(lists));
+    averages.valueAxis = workbook::OutChart::ValueAxis{axis.min, axis.max, axis.step, kAverageAxisFormat};
     workbook::OutChart genders = averages;
     genders.kind = workbook::OutChart::Kind::StackedColumn;
     genders.anchorColumn = kFiguresColumns + lists.itemColumns.size() + 1;
     genders.series = {{"男生", 2}, {"女生", 3}};
     genders.title = "各班男女生人数";
     genders.valueTitle = "人数";
+    genders.valueAxis.reset();  // counts are read from 0
     book.charts = {averages, genders};
+    putUnderChart(book.sheets.back(), averages, axisRangeText(axis));
     return book;
 }
 

@@ -11,7 +11,11 @@
 //                  (人数 = boys + girls, averages floored to hundredths as the summary shows them)
 //                  after a balanced division, one empty row, a title row 总分极差 指标分数一极差
 //                  指标分数二极差 人数差 男生人数差 and a row with those figures
-//   charts on 统计: the classes' 总分 averages as columns; boys and girls per class as stacked columns
+//   charts on 统计: the classes' 总分 averages as columns, on an axis from near the lowest class
+//                  (AverageAxis.h) whose range "纵轴：从 X 到 Y" is the first cell under the chart; boys and
+//                  girls per class as stacked columns
+//   every sheet    its column titles bold and frozen, its columns as wide as the table's cells
+//                  (SheetLayout.h)
 
 #include <filesystem>
 

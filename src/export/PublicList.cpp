@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "export/PdfText.h"
+#include "export/SheetLayout.h"
 #include "platform/pdf/PdfLibraries.h"
 #include "text/AsciiCase.h"
 #include "text/Convert.h"
@@ -100,6 +101,7 @@ workbook::OutWorkbook publicListWorkbook(const std::vector<PublicEntry>& entries
     for (const std::string& line : publicFooterLines(settings)) {
         sheet.rows.push_back({OutCell::ofText(line)});
     }
+    layOutTable(sheet, entries.size() + 1);  // the footer's long lines are no part of the table
     workbook::OutWorkbook book;
     book.sheets.push_back(std::move(sheet));
     return book;

@@ -1,6 +1,8 @@
 #include "export/WorkbookExport.h"
 
+#include "export/CellValues.h"
 #include "export/ClassExports.h"
+#include "export/SheetLayout.h"
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
@@ -10,7 +12,7 @@ workbook::OutCell textCell(std::string_view gbk) { return workbook::OutCell::ofT
 
 }  // namespace
 
-workbook::OutWorkbook listWorkbook(const ui::ReportList& list) {
+workbook::OutWorkbook listWorkbook(const ui::ReportList& list, ListCells cells) {
     workbook::OutWorkbook book;
     book.cellsAsText = true;
     book.sheets = {{"Sheet1", {}}, {"Sheet2", {}}, {"Sheet3", {}}};
@@ -25,18 +27,24 @@ workbook::OutWorkbook listWorkbook(const ui::ReportList& list) {
     }
     rows.push_back(std::move(titles));
     for (int row = 0; row < list.rowCount(); ++row) {
-        std::vector<workbook::OutCell> cells;
-        cells.reserve(static_cast<std::size_t>(list.columnCount()));
+        std::vector<workbook::OutCell>& out = rows.emplace_back();
+        out.reserve(static_cast<std::size_t>(list.columnCount()));
         for (int column = 0; column < list.columnCount(); ++column) {
-            cells.push_back(textCell(list.cellText(row, column)));
+            const bool figure = cells == ListCells::FiguresAsNumbers && column >= kFirstFigureColumn;
+            out.push_back(figure ? numberOrText(text::gb18030ToUtf8Lossy(list.cellText(row, column)))
+                                 : textCell(list.cellText(row, column)));
         }
-        rows.push_back(std::move(cells));
     }
+    layOutTable(book.sheets.front(), rows.size());
     return book;
 }
 
+workbook::OutWorkbook listWorkbookFor(const ui::ReportList& list, const std::filesystem::path& target) {
+    return listWorkbook(list, workbook::isXlsxPath(target) ? ListCells::FiguresAsNumbers : ListCells::Texts);
+}
+
 workbook::WriteResult exportList(const ui::ReportList& list, const std::filesystem::path& target) {
-    return workbook::saveWorkbook(listWorkbook(list), target);
+    return workbook::saveWorkbook(listWorkbookFor(list, target), target);
 }
 
 core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
@@ -85,8 +93,12 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
     if (!result.ok()) {
         status.setText(before);
         const std::string described = workbook::describe(result);
-        return core::Outcome::failed(
-            {target.path, text::gbk("保存"), {}, described, text::utf8ToGb18030(described).value_or(std::string()), {}});
+        return core::Outcome::failed({target.path,
+                                      text::gbk("保存"),
+                                      {},
+                                      described,
+                                      text::utf8ToGb18030(described).value_or(std::string()),
+                                      {}});
     }
     status.setText(text::gbk("导出完毕！"));
     return core::Outcome::done();

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "cli/CliSupport.h"
 #include "core/Paths.h"
+#include "record/Sha256.h"
 #include "workbook/read/WorkbookReader.h"
 #include "tables/TableStore.h"
 
@@ -161,8 +163,16 @@ TEST_P(RefusedClass, failsWithTheWindowsMessageAndWritesNoExport) {
 
 INSTANTIATE_TEST_SUITE_P(OutsideOneToFour, RefusedClass, ::testing::Values("9", "5", "0", "-1"));
 
-// Sheet1 of an exported workbook as TSV lines, the way the lists print.
+// A figure as the lists print it: whole numbers without a point, others in their shortest form.
+std::string printedNumber(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+}
+
+// Sheet1 of an exported workbook as TSV lines, the way the lists print: an .xls all texts, an .xlsx
+// with the figures (指标分数一 on) as numbers.
 std::vector<std::string> exportedLines(const fs::path& path) {
+    const bool figuresAsNumbers = path.extension() == ".xlsx";
     const workbook::ReadResult read = workbook::readWorkbook(path);
     EXPECT_TRUE(read.ok()) << read.message;
     std::vector<std::string> out;
@@ -176,14 +186,37 @@ std::vector<std::string> exportedLines(const fs::path& path) {
         std::string line;
         for (int column = 0; column < 7; ++column) {
             const workbook::Cell& cell = sheet.cell(row, column);
+            line += column ? "\t" : "";
+            if (figuresAsNumbers && row > 0 && column >= 3) {
+                EXPECT_EQ(cell.type, workbook::Cell::Type::Number) << "row " << row << " column " << column;
+                line += printedNumber(cell.number);
+                continue;
+            }
             EXPECT_TRUE(cell.type == workbook::Cell::Type::Text || cell.type == workbook::Cell::Type::Empty)
                 << "row " << row << " column " << column << " is not text";
-            line += column ? "\t" : "";
             line += cell.text;
         }
         out.push_back(line);
     }
     return out;
+}
+
+// The .xls lists are read by other programs of the office, so their bytes are pinned: a change of the
+// workbook writer or of the export that would alter them (a layout meant for .xlsx files only, a figure
+// written as a number) shows here. The roster is the data folder's template, the same on every run.
+TEST(Divide, xlsListsOfAPlainDivisionKeepTheirBytes) {
+    Office office;
+    const CliRun run = office.divide({"--classes", "4", "--view", "2", "--export", office.file("list.xls").string(),
+                                      "--export-class", office.file("class.xls").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [file, digest] :
+         {std::pair{"list.xls", "b783298b3de3cceea7ba4d8c05a8bc68ae784590085cdd70f86fba0a5a861da5"},
+          std::pair{"class.xls", "26c74297149b4810abdb6738f8d1398888b60f9c2a12711d8d01fbecc09e34f1"}}) {
+        std::string error;
+        const auto hashed = record::sha256(fileBytes(office.file(file)), error);
+        ASSERT_TRUE(hashed) << error;
+        EXPECT_EQ(record::hexDigits(*hashed), digest) << file;
+    }
 }
 
 TEST(Divide, exportsReadBackAsTheListsPrintInEitherFormat) {

@@ -16,6 +16,7 @@
 #include "core/Paths.h"
 #include "division/PlainDivision.h"
 #include "division/balanced/Command.h"
+#include "export/AverageAxis.h"
 #include "export/ClassExports.h"
 #include "export/ClassListPdf.h"
 #include "export/ClassView.h"
@@ -171,7 +172,7 @@ TEST_P(ClassWorkbookFile, holdsEachClassAsTheClassViewAndTheSummaryFiguresOnItsS
         ASSERT_TRUE(std::regex_search(text, balance,
                                       std::regex("总分极差([\\d.]+)  指标分数一极差([\\d.]+)  指标分数二极差([\\d.]+)  "
                                                  "人数差(\\d+)  男生人数差(\\d+)  分数段人数差(\\d+)")));
-        EXPECT_EQ(statistics.rowCount(), 7);
+        EXPECT_EQ(statistics.rowCount(), 7 + 17) << "the table, the charts' rows and the axis's range";
         EXPECT_EQ(statistics.cell(5, 0).text, "总分极差");
         EXPECT_EQ(statistics.cell(5, 4).text, "男生人数差");
         EXPECT_EQ(statistics.cell(5, 5).text, "分数段人数差");
@@ -179,7 +180,7 @@ TEST_P(ClassWorkbookFile, holdsEachClassAsTheClassViewAndTheSummaryFiguresOnItsS
             EXPECT_NEAR(statistics.cell(6, k).number, std::stod(balance[k + 1]), 1e-9) << "column " << k;
         }
     } else {
-        EXPECT_EQ(statistics.rowCount(), 4) << "no balance rows after a plain division";
+        EXPECT_EQ(statistics.rowCount(), 4 + 17) << "no balance rows after a plain division";
     }
 }
 
@@ -215,11 +216,92 @@ TEST(ClassWorkbookFile, readByOpenpyxlHasTheSameSheetsAndTwoChartsOnTheStatistic
                       f[2]);
         expected += line;
     }
+    // The averages chart covers the 15 rows from its anchor, one row below the table; its axis's range
+    // is the first cell under it.
+    for (int row = 4; row < 20; ++row) {
+        expected += "\t\t\t\t\t\t\n";
+    }
+    std::vector<double> averages;
+    for (const auto& [c, f] : summaryFigures(session)) {
+        averages.push_back(f[2]);
+    }
+    expected += axisRangeText(averageAxis(averages)) + "\t\t\t\t\t\t\n";
     expected += "parts\txl/charts/chart1.xml,xl/charts/chart2.xml\n";
     const char* source = std::getenv("QUORVEL_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(run("/usr/bin/python3 '" + std::string(source) + "/tests/export/read_classes.py' " + quoted(target)),
               expected);
+}
+
+// What openpyxl reads of a workbook's layout (tests/export/read_layout.py), its table taken as the
+// first `rows` rows of each sheet.
+std::vector<std::string> layoutLines(const std::filesystem::path& workbook, int rows) {
+    const char* source = std::getenv("QUORVEL_SOURCE_DIR");
+    EXPECT_NE(source, nullptr);
+    std::istringstream text(run("/usr/bin/python3 '" + std::string(source ? source : "") +
+                                "/tests/export/read_layout.py' " + quoted(workbook) + " " + std::to_string(rows)));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) {
+        out.push_back(field);
+    }
+    return out;
+}
+
+// A spreadsheet counts with the workbook: 学号 姓名 性别 texts (001 keeps its zeros), the scores,
+// 总分, 班级 and the 统计 figures numbers; every sheet's titles bold and frozen above the rows, every
+// column at least as wide as the table's cells (counted by openpyxl, a CJK character two); the averages
+// chart's axis from under the lowest class to over the highest, labelled to hundredths, its range the
+// cell under the chart.
+TEST_P(ClassWorkbookFile, countsFreezesItsTitlesAndFitsItsColumns) {
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    }
+    TestSession session;
+    divide(session, 23, 3, GetParam());
+    const auto target = session.dir.path() / "classes.xlsx";
+    ASSERT_EQ(exportClassLists(session.context, ExportFormat::ClassWorkbook, target), "");
+    const std::vector<std::string> lines = layoutLines(target, 20);  // the tables, not the axis's range
+    ASSERT_EQ(lines.size(), 11u) << ::testing::PrintToString(lines);
+    for (std::size_t sheet = 0; sheet < 4; ++sheet) {
+        const std::vector<std::string> f = fields(lines[2 * sheet]);
+        ASSERT_EQ(f.size(), 6u) << lines[2 * sheet];
+        EXPECT_EQ(f[1], sheet < 3 ? std::to_string(sheet + 1) + "班" : "统计");
+        EXPECT_EQ(f[2], "A2") << f[1] << ": the titles frozen";
+        EXPECT_EQ(f[3], "1111111") << f[1] << ": the titles bold";
+        EXPECT_EQ(f[4], "") << f[1] << ": columns too narrow for their cells";
+    }
+    EXPECT_EQ(lines[1], "types\ts|s|s|n|n|n|n") << "a class sheet";
+    // 统计: the classes' names, then figures; after a balanced division the balance rows' titles below.
+    EXPECT_EQ(lines[7], GetParam() == Method::Balanced ? "types\tns|ns|ns|ns|ns|ns|ns" : "types\ts|n|n|n|n|n|n");
+    const std::vector<std::string> axis = fields(lines[8]);
+    ASSERT_EQ(axis.size(), 5u) << lines[8];
+    EXPECT_EQ(axis[4], "0.00");
+    std::vector<double> averages;
+    for (const auto& [c, f] : summaryFigures(session)) {
+        averages.push_back(f[2]);
+    }
+    const double lowest = *std::min_element(averages.begin(), averages.end());
+    const double highest = *std::max_element(averages.begin(), averages.end());
+    const double min = std::stod(axis[1]), max = std::stod(axis[2]), step = std::stod(axis[3]);
+    EXPECT_LT(min, lowest);
+    EXPECT_GT(max, highest);
+    EXPECT_GE(min, lowest - 2 * step) << "the axis starts near the lowest class, not at 0";
+    EXPECT_LE(max, highest + 2 * step);
+    EXPECT_EQ(lines[9], "axis\tNone\tNone\tNone\tGeneral") << "the head counts are read from 0";
+    // The cell under the chart: the chart covers 15 rows from one row under the table.
+    const int noteRow = (GetParam() == Method::Balanced ? 7 : 4) + 17;
+    char note[120];
+    std::snprintf(note, sizeof note, "note\tA%d\t纵轴：从 %.2f 到 %.2f", noteRow, min, max);
+    EXPECT_EQ(lines[10], note);
 }
 
 // What the summary says below the balance line (a rule not met, the draw number) and the student a lock
@@ -245,9 +327,13 @@ TEST(ClassListsNotes, carryTheSummarysLinesAndTheStudentsInNoClass) {
     for (int row = 0; row < statistics.rowCount(); ++row) {
         firstColumn.emplace_back(statistics.cell(row, 0).text);
     }
-    const std::vector<std::string> tail(firstColumn.end() - 6, firstColumn.end());
+    // Below them the charts, over 15 rows from one row under the table, and the averages axis's range.
+    const int tableEnd = statistics.rowCount() - 17;
+    ASSERT_GT(tableEnd, 6);
+    EXPECT_EQ(firstColumn.back().rfind("纵轴：从 ", 0), 0u) << firstColumn.back();
+    const std::vector<std::string> tail(firstColumn.begin() + tableEnd - 6, firstColumn.begin() + tableEnd);
     EXPECT_EQ(tail, (std::vector<std::string>{unmet, "摇号号码：7", "", "未分入任何班级的学生：1名", "学号", "005"}));
-    EXPECT_EQ(statistics.cell(statistics.rowCount() - 1, 6).text, "9");
+    EXPECT_EQ(statistics.cell(tableEnd - 1, 6).text, "9");
     int classRows = 0;
     for (std::size_t sheet = 0; sheet + 1 < read.workbook.sheets.size(); ++sheet) {
         classRows += read.workbook.sheets[sheet].rowCount() - 1;
@@ -277,7 +363,9 @@ struct PdfCase {
 
 class ClassListPdfFile : public ::testing::TestWithParam<PdfCase> {};
 
-// A class of 50 fits on one page; the 51st student starts a second one, under the column titles again.
+// A class of 50 fits on one page, and so do 51 and 52 in slightly tighter rows; the 53rd student starts a
+// second page, under the column titles again. No page after a class's first holds only one or two of
+// its students.
 TEST_P(ClassListPdfFile, holdsEveryHeadingOnceAndEveryStudentOnceOverTheExpectedPages) {
     if (std::system("pdftotext -v >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
@@ -293,8 +381,16 @@ TEST_P(ClassListPdfFile, holdsEveryHeadingOnceAndEveryStudentOnceOverTheExpected
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), param.pages);
     std::map<std::string, int> headings, numbers;
     int titleRows = 0;
+    int studentsOnPage = 0;
+    bool continued = false;  // the page goes on with a class begun before
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("\f")) {
+            EXPECT_FALSE(continued && studentsOnPage < 3) << "a page with only " << studentsOnPage << " students";
+            studentsOnPage = 0;
+            continued = false;
+        }
+        continued = continued || line.find("（续）") != std::string::npos;
         std::istringstream words(line);
         std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
         if (tokens.size() >= 2 && tokens[1] == "学生名单") {
@@ -303,6 +399,7 @@ TEST_P(ClassListPdfFile, holdsEveryHeadingOnceAndEveryStudentOnceOverTheExpected
         titleRows += !tokens.empty() && tokens[0] == "学号" ? 1 : 0;
         if (tokens.size() == 7 && (tokens[2] == "男" || tokens[2] == "女")) {
             ++numbers[tokens[0]];
+            ++studentsOnPage;
         }
     }
     std::map<std::string, int> everyHeadingOnce, everyStudentOnce;
@@ -321,11 +418,12 @@ TEST_P(ClassListPdfFile, holdsEveryHeadingOnceAndEveryStudentOnceOverTheExpected
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ClassListPdfFile,
-                         ::testing::Values(PdfCase{"fiftyEachOnOnePage", 100, 2, 3},
-                                           PdfCase{"fiftyOneEachOnTwoPages", 102, 2, 5},
-                                           PdfCase{"threeClassesOfSeven", 21, 3, 4}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ClassListPdfFile,
+    ::testing::Values(PdfCase{"fiftyEachOnOnePage", 100, 2, 3}, PdfCase{"fiftyOneEachOnOnePage", 102, 2, 3},
+                      PdfCase{"fiftyTwoEachOnOnePage", 104, 2, 3}, PdfCase{"fiftyThreeEachOnTwoPages", 106, 2, 5},
+                      PdfCase{"ninetyNineEachOnTwoPages", 198, 2, 5}, PdfCase{"threeClassesOfSeven", 21, 3, 4}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ClassListPdfFile, embedsItsFonts) {
     if (std::system("pdffonts -v >/dev/null 2>&1") != 0) {

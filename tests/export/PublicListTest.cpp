@@ -107,6 +107,17 @@ TEST(PublicList, theWorkbookHoldsNoScoreNoGenderAndNoUnmaskedName) {
     }
 }
 
+// The list for posting reads well in a spreadsheet: its titles bold and frozen, its columns as wide as
+// the list (a 学号 of 7 digits, a name of four CJK characters), not as the long footer lines below it.
+TEST(PublicList, theWorkbooksColumnsFitTheListNotItsFooter) {
+    PublicListSettings settings;
+    settings.rosterFingerprint = "aaaaaaaa bbbbbbbb cccccccc dddddddd eeeeeeee ffffffff 00000000 11111111";
+    const workbook::OutWorkbook book = publicListWorkbook(publicEntries(divisionOf(kDivision), settings), settings);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_TRUE(book.sheets[0].titleRow);
+    EXPECT_EQ(book.sheets[0].columnWidths, (std::vector<double>{9, 10, 6}));
+}
+
 TEST(PublicList, unmaskedByClassThenNumberWithoutADraw) {
     PublicListSettings settings;
     settings.byClass = true;

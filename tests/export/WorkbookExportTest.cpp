@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,8 +64,11 @@ std::set<std::string> listing(const std::filesystem::path& dir) {
     return names;
 }
 
-// Sheet1 of a saved workbook as texts, checking that every cell is a text cell.
+// Sheet1 of a saved workbook as texts, checking that every cell is a text cell; in an .xlsx file the
+// figures (指标分数一 on, below the titles) are numbers wherever they hold one, shown here in their
+// shortest form.
 std::vector<std::vector<std::string>> readSheet1(const std::filesystem::path& path) {
+    const bool figuresAsNumbers = workbook::isXlsxPath(path);
     const workbook::ReadResult read = workbook::readWorkbook(path);
     EXPECT_TRUE(read.ok()) << read.message;
     if (!read.ok() || read.workbook.sheets.empty()) {
@@ -80,8 +84,16 @@ std::vector<std::vector<std::string>> readSheet1(const std::filesystem::path& pa
     std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(sheet.rowCount()),
                                                std::vector<std::string>(static_cast<std::size_t>(sheet.columnCount())));
     for (const auto& entry : sheet.cells()) {
+        std::string& text = rows[static_cast<std::size_t>(entry.row)][static_cast<std::size_t>(entry.column)];
+        if (figuresAsNumbers && entry.row > 0 && entry.column >= 3 && entry.cell.type == workbook::Cell::Type::Number) {
+            char shortest[32];
+            text.assign(
+                shortest,
+                std::to_chars(shortest, shortest + sizeof shortest, entry.cell.number, std::chars_format::fixed).ptr);
+            continue;
+        }
         EXPECT_EQ(entry.cell.type, workbook::Cell::Type::Text) << "row " << entry.row << " column " << entry.column;
-        rows[static_cast<std::size_t>(entry.row)][static_cast<std::size_t>(entry.column)] = entry.cell.text;
+        text = entry.cell.text;
     }
     return rows;
 }
@@ -110,6 +122,64 @@ TEST(ListWorkbook, titleRowThenOneRowPerListRowAllText) {
         got.push_back(texts);
     }
     EXPECT_EQ(got, expected);
+}
+
+// An .xls list is the all-text workbook it always was: the same bytes as the list's texts in the
+// default layout (the bytes of a whole division's lists are pinned in the command line's tests).
+TEST(ListWorkbook, anXlsListIsAllTextInTheDefaultLayout) {
+    ui::ReportList list(ui::studentColumns());
+    fill(list, kRows);
+    workbook::OutWorkbook plain;
+    plain.cellsAsText = true;
+    plain.sheets = {{"Sheet1", {}}, {"Sheet2", {}}, {"Sheet3", {}}};
+    plain.sheets[0].rows.emplace_back();
+    for (const std::string& title : kTitles) {
+        plain.sheets[0].rows.back().push_back(workbook::OutCell::ofText(title));
+    }
+    for (const auto& row : kRows) {
+        plain.sheets[0].rows.emplace_back();
+        for (const std::string& cell : row) {
+            plain.sheets[0].rows.back().push_back(workbook::OutCell::ofText(cell));
+        }
+    }
+    workbook::WriteResult ours, expected;
+    const auto bytes = workbook::xlsBytes(listWorkbookFor(list, "全部班级.xls"), ours);
+    const auto plainBytes = workbook::xlsBytes(plain, expected);
+    ASSERT_TRUE(bytes && plainBytes) << workbook::describe(ours) << workbook::describe(expected);
+    EXPECT_TRUE(*bytes == *plainBytes);
+}
+
+// An .xlsx list counts: 学号 姓名 性别 stay texts (0002 keeps its zeros), a figure is a number where it
+// holds one (not " 7 " or "=1+1"); its titles are bold and frozen above the rows and no column is too
+// narrow for its cells, as openpyxl reads them.
+TEST(ListWorkbook, anXlsxListCountsWithItsFiguresUnderBoldFrozenTitles) {
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    }
+    TestSession session;
+    ui::ReportList list(ui::studentColumns());
+    fill(list, kRows);
+    const auto target = session.dir.path() / "list.xlsx";
+    ASSERT_TRUE(exportList(list, target).ok());
+    const char* source = std::getenv("QUORVEL_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string command = "/usr/bin/python3 '" + std::string(source) + "/tests/export/read_layout.py' '" +
+                                core::utf8FromPath(target) + "' 4";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            output.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    std::istringstream lines(output);
+    std::string sheet, types;
+    std::getline(lines, sheet);
+    std::getline(lines, types);
+    EXPECT_EQ(sheet.substr(0, sheet.rfind('\t')), "sheet\tSheet1\tA2\t1111111\t") << "frozen, bold, none too narrow";
+    EXPECT_EQ(types, "types\ts|s|s|ns|ns|n|n");
+    EXPECT_EQ(readSheet1(target)[1][0], "001");
 }
 
 TEST(ListWorkbook, aListWithoutRowsGivesAnEmptyFirstSheetWithoutTitles) {
@@ -163,7 +233,7 @@ TEST(WorkbookExport, cancellingTheDialogDoesNothing) {
 
 class SavedWorkbook : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SavedWorkbook, holdsTheListAsTextAndTheStatusLineTellsTheProgress) {
+TEST_P(SavedWorkbook, holdsTheListAndTheStatusLineTellsTheProgress) {
     TestSession session;
     fill(session.window.classList, kRows);
     session.window.classNumberBox.setText("1");
@@ -181,6 +251,9 @@ TEST_P(SavedWorkbook, holdsTheListAsTextAndTheStatusLineTellsTheProgress) {
 
     std::vector<std::vector<std::string>> expected = {kTitles};
     expected.insert(expected.end(), kRows.begin(), kRows.end());
+    if (workbook::isXlsxPath(target)) {
+        expected[2][5] = "100000";  // 1e5 is a number; " 7 " and "=1+1" are not
+    }
     EXPECT_EQ(readSheet1(target), expected);
 }
 

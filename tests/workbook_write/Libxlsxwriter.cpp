@@ -43,6 +43,12 @@ lxw_error addChart(lxw_workbook* workbook, const std::vector<lxw_worksheet*>& wo
     if (chart.series.size() == 1) {
         chart_legend_set_position(made, LXW_CHART_LEGEND_NONE);
     }
+    if (chart.valueAxis) {
+        chart_axis_set_min(made->y_axis, chart.valueAxis->min);
+        chart_axis_set_max(made->y_axis, chart.valueAxis->max);
+        chart_axis_set_major_unit(made->y_axis, chart.valueAxis->step);
+        chart_axis_set_num_format(made->y_axis, chart.valueAxis->numberFormat.c_str());
+    }
     return worksheet_insert_chart(worksheets[chart.sheet], static_cast<lxw_row_t>(chart.anchorRow),
                                   static_cast<lxw_col_t>(chart.anchorColumn), made);
 }
@@ -64,6 +70,24 @@ lxw_error writeCell(lxw_worksheet* worksheet, std::size_t r, std::size_t c, cons
     return LXW_NO_ERROR;
 }
 
+// The layout is set before the cells: in constant-memory mode a row is written out when the next begins.
+lxw_error setLayout(lxw_worksheet* worksheet, const OutSheet& sheet) {
+    for (std::size_t c = 0; c < sheet.columnWidths.size(); ++c) {
+        if (sheet.columnWidths[c] > 0) {
+            const auto column = static_cast<lxw_col_t>(c);
+            if (const lxw_error failed =
+                    worksheet_set_column(worksheet, column, column, sheet.columnWidths[c], nullptr);
+                failed != LXW_NO_ERROR) {
+                return failed;
+            }
+        }
+    }
+    if (sheet.titleRow) {
+        worksheet_freeze_panes(worksheet, 1, 0);
+    }
+    return LXW_NO_ERROR;
+}
+
 lxw_error writeSheets(const OutWorkbook& book, lxw_workbook* workbook, const std::vector<const OutSheet*>& sheets,
                       std::vector<lxw_worksheet*>& worksheets) {
     lxw_format* textFormat = nullptr;
@@ -71,18 +95,27 @@ lxw_error writeSheets(const OutWorkbook& book, lxw_workbook* workbook, const std
         textFormat = workbook_add_format(workbook);
         format_set_num_format(textFormat, "@");
     }
+    lxw_format* boldFormat = workbook_add_format(workbook);
+    format_set_bold(boldFormat);
+    lxw_format* boldTextFormat = workbook_add_format(workbook);
+    format_set_bold(boldTextFormat);
+    format_set_num_format(boldTextFormat, "@");
     for (std::size_t index = 0; index < sheets.size(); ++index) {
         lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheets[index]->name.c_str());
         if (worksheet == nullptr) {
             return LXW_ERROR_PARAMETER_VALIDATION;
         }
         worksheets.push_back(worksheet);
+        if (const lxw_error failed = setLayout(worksheet, *sheets[index]); failed != LXW_NO_ERROR) {
+            return failed;
+        }
         const bool asText = sheetCellsAsText(book, index);
         const auto& rows = sheets[index]->rows;
         for (std::size_t r = 0; r < rows.size(); ++r) {
+            const bool title = r == 0 && sheets[index]->titleRow;
+            lxw_format* format = title ? (asText ? boldTextFormat : boldFormat) : (asText ? textFormat : nullptr);
             for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                if (const lxw_error failed =
-                        writeCell(worksheet, r, c, rows[r][c], asText, asText ? textFormat : nullptr);
+                if (const lxw_error failed = writeCell(worksheet, r, c, rows[r][c], asText, format);
                     failed != LXW_NO_ERROR) {
                     return failed;
                 }

@@ -159,6 +159,28 @@ OutWorkbook awkwardBook(bool cellsAsText, bool forLibrary) {
     return book;
 }
 
+// Column widths (the default, fractions, under one character, the widest) and title rows on sheets of
+// text and general cells, first used in an order that numbers the formats otherwise than they are
+// declared: a text sheet without titles, a general one with, a text one with, an empty one with.
+OutWorkbook layoutBook() {
+    OutWorkbook book;
+    book.cellsAsText = true;
+    book.generalSheets = {1};
+    const std::vector<std::vector<OutCell>> rows = {
+        {OutCell::ofText("学号"), OutCell::ofText("姓名"), OutCell::ofText("总分")},
+        {OutCell::ofText("001"), OutCell::ofText("王思涵"), OutCell::ofNumber(287.5)},
+        {OutCell::ofText("002"), OutCell::ofText(""), OutCell::ofNumber(301)},
+    };
+    book.sheets = {{"plain", rows}, {"general", rows}, {"titled", rows}, {"empty", {}}};
+    book.sheets[0].columnWidths = {9, 0, 12.5};
+    book.sheets[1].columnWidths = {0.5, 8.43, 10};
+    book.sheets[2].columnWidths = {6, 14, kMaxColumnWidth};
+    for (const std::size_t titled : {1, 2, 3}) {
+        book.sheets[titled].titleRow = true;
+    }
+    return book;
+}
+
 class XlsxPackage : public ::testing::Test {
 protected:
     // Both writers' files for the book (the library's from `libraryBook` when given).
@@ -195,6 +217,7 @@ TEST_F(XlsxPackage, partsAreLibxlsxwritersByteForByte) {
                                        OutCell::ofText(std::to_string(r % 20 + 1))});
     }
     const std::pair<const char*, OutWorkbook> books[] = {
+        {"layout", layoutBook()},
         {"awkward as text", awkwardBook(true, true)},
         {"awkward general", awkwardBook(false, true)},
         {"general sheets", generalSheets},
@@ -439,7 +462,17 @@ OutWorkbook awkwardChartsBook() {
     return book;
 }
 
+// The averages' axis from near the lowest class, labelled to hundredths.
+OutWorkbook classesBookWithAxis() {
+    OutWorkbook book = classesBook(4);
+    book.charts[0].valueAxis = OutChart::ValueAxis{150.24, 151.5, 0.25, "0.00"};
+    book.sheets[1].titleRow = true;
+    book.sheets[1].columnWidths = {6, 6, 6, 6, 12};
+    return book;
+}
+
 const std::pair<const char*, OutWorkbook> kChartBooks[] = {
+    {"axis from near the lowest", classesBookWithAxis()},
     {"twenty classes", classesBook(20)},
     {"one class", classesBook(1)},
     {"awkward ranges", awkwardChartsBook()},
@@ -672,6 +705,72 @@ TEST(XlsxPackageDisk, fullDiskAndSizeLimitHoldAtTheLastByte) {
     EXPECT_EQ(tooLarge.error, WriteError::TooLarge);
     EXPECT_LT(any.bytes.size(), size);
     EXPECT_NE(describe(tooLarge).find("工作簿太大"), std::string::npos);
+}
+
+// What openpyxl reads of a sheet's layout: each column's width, each title cell's boldness, the frozen
+// cell; and of each chart, its value axis.
+const char* const kOpenpyxlLayout = R"PY(
+import sys, openpyxl
+for name in sys.argv[1:]:
+    book = openpyxl.load_workbook(name)
+    with open(name + '.layout', 'w', encoding='utf-8') as out:
+        for ws in book.worksheets:
+            widths = sorted((k, d.width) for k, d in ws.column_dimensions.items() if d.customWidth)
+            bold = [c.font.b for c in ws[1]] if ws.max_row >= 1 and ws['A1'].value is not None else []
+            out.write('%r widths %r bold %r frozen %r\n' % (ws.title, widths, bold, ws.freeze_panes))
+            for c in ws._charts:
+                s = c.y_axis.scaling
+                out.write('  axis %r %r %r %r\n' % (s.min, s.max, c.y_axis.majorUnit, c.y_axis.numFmt.formatCode))
+)PY";
+
+// openpyxl sees the widths, the bold titles, the frozen title rows and the value axis as asked, in our
+// file and in libxlsxwriter's alike; sheets that ask for none have none.
+TEST_F(XlsxPackage, openpyxlSeesTheLayoutAndTheAxisAsAsked) {
+    if (!testing::pythonHas("openpyxl")) {
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl is not installed";
+    }
+    const std::vector<std::string> expected = {
+        "'plain' widths [('A', 9.7109375), ('C', 13.28515625)] bold [False, False, False] frozen None",
+        "'general' widths [('A', 0.85546875), ('B', 9.140625), ('C', 10.7109375)] bold [True, True, True] frozen 'A2'",
+        "'titled' widths [('A', 6.7109375), ('B', 14.7109375), ('C', 255.7109375)] bold [True, True, True] frozen "
+        "'A2'",
+        "'empty' widths [] bold [] frozen 'A2'",
+        "'1班' widths [] bold [False, False] frozen None",
+        "'统计' widths [('A', 6.7109375), ('B', 6.7109375), ('C', 6.7109375), ('D', 6.7109375), ('E', 12.7109375)] "
+        "bold [True, True, True, True, True] frozen 'A2'",
+        "  axis 150.24 151.5 0.25 '0.00'",
+        "  axis None None None 'General'",
+    };
+    const auto layoutOf = [&](const OutWorkbook& book) {
+        writeBoth(book);
+        const auto run = testing::runPython(kOpenpyxlLayout, {m_ours, m_library}, m_folder.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const auto mine = lines(readFile(m_ours.string() + ".layout"));
+        EXPECT_EQ(mine, lines(readFile(m_library.string() + ".layout")));
+        return mine;
+    };
+    std::vector<std::string> seen = layoutOf(layoutBook());
+    const std::vector<std::string> charts = layoutOf(classesBookWithAxis());
+    seen.insert(seen.end(), charts.begin(), charts.end());
+    EXPECT_EQ(seen, expected);
+}
+
+// A value axis that cannot be drawn (an empty or reversed range, a step not above 0, a bound not a
+// number) is refused like any chart that cannot be drawn, and leaves no file.
+TEST_F(XlsxPackage, aValueAxisThatCannotBeDrawnIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<OutChart::ValueAxis, bool> cases[] = {
+        {{150, 150.01, 0.01, "0.00"}, true}, {{150, 150, 0.01, "0.00"}, false}, {{151, 150, 0.01, "0.00"}, false},
+        {{150, 151, 0, "0.00"}, false},      {{nan, 151, 1, "0.00"}, false},    {{150, 151, -1, "0.00"}, false},
+    };
+    for (const auto& [axis, drawn] : cases) {
+        OutWorkbook book = classesBook(3);
+        book.charts[0].valueAxis = axis;
+        const WriteResult result = saveWorkbook(book, m_ours);
+        EXPECT_EQ(result.ok(), drawn) << axis.min << " " << axis.max << " " << axis.step;
+        EXPECT_EQ(fs::exists(m_ours), drawn);
+        fs::remove(m_ours);
+    }
 }
 
 }  // namespace

@@ -30,13 +30,28 @@ struct OutCell {
 };
 
 struct OutSheet {
+    OutSheet() = default;
+    // A sheet of cells alone, in the spreadsheet program's default layout.
+    OutSheet(std::string sheetName, std::vector<std::vector<OutCell>> sheetRows)
+        : name(std::move(sheetName)), rows(std::move(sheetRows)) {}
+
     // 1 to 31 characters, none of : \ / ? * [ ], not beginning or ending with an apostrophe, unique in
     // the workbook regardless of letter case.
     std::string name;
     // rows[r][c] is the cell in spreadsheet row r + 1, column c + 1. Rows may differ in length; Empty
     // cells are not written.
     std::vector<std::vector<OutCell>> rows;
+    // The layout a reader of an .xlsx workbook sees (.xls files are written without it, as without
+    // charts). columnWidths[c] is column c + 1's width in characters of the default font, 0 (or no
+    // entry) leaving it at the default; at most kMaxColumnWidth.
+    std::vector<double> columnWidths;
+    // Row 1 holds the column titles: bold, and frozen so that the other rows scroll under it.
+    bool titleRow = false;
 };
+
+// The width of a column nobody sized, and the widest a spreadsheet program shows.
+constexpr double kDefaultColumnWidth = 8.43;
+constexpr double kMaxColumnWidth = 255;
 
 // A native chart of an .xlsx workbook (.xls files are written without charts): one series per listed
 // column over the rows firstRow…lastRow of its sheet, the categories from categoryColumn of the same
@@ -57,6 +72,15 @@ struct OutChart {
     std::vector<Series> series;
     std::string title;       // UTF-8
     std::string valueTitle;  // the value axis, UTF-8
+    // The value axis's range, grid step and label format; without it the spreadsheet program chooses
+    // (from 0 up, labels as the cells show them).
+    struct ValueAxis {
+        double min = 0;
+        double max = 0;            // above min
+        double step = 0;           // above 0
+        std::string numberFormat;  // e.g. "0.00"; ASCII
+    };
+    std::optional<ValueAxis> valueAxis;
 };
 
 struct OutWorkbook {

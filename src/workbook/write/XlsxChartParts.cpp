@@ -1,6 +1,9 @@
 #include "workbook/write/XlsxChartParts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "workbook/common/CellNames.h"
 #include "workbook/write/Validate.h"
@@ -35,10 +38,12 @@ constexpr std::string_view kLinkedNumberFormat = R"XML(<c:numFmt formatCode="Gen
 constexpr std::string_view kValueAxis =
     R"XML(<c:tickLblPos val="nextTo"/><c:crossAx val="50010002"/><c:crosses val="autoZero"/><c:auto val="1"/>)XML"
     R"XML(<c:lblAlgn val="ctr"/><c:lblOffset val="100"/></c:catAx><c:valAx><c:axId val="50010002"/><c:scaling>)XML"
-    R"XML(<c:orientation val="minMax"/></c:scaling><c:axPos val="l"/><c:majorGridlines/>)XML";
-constexpr std::string_view kAxesEnd =
+    R"XML(<c:orientation val="minMax"/>)XML";
+constexpr std::string_view kValueAxisGrid = R"XML(</c:scaling><c:axPos val="l"/><c:majorGridlines/>)XML";
+constexpr std::string_view kValueAxisEnd =
     R"XML(<c:tickLblPos val="nextTo"/><c:crossAx val="50010001"/><c:crosses val="autoZero"/>)XML"
-    R"XML(<c:crossBetween val="between"/></c:valAx></c:plotArea>)XML";
+    R"XML(<c:crossBetween val="between"/>)XML";
+constexpr std::string_view kAxesEnd = R"XML(</c:valAx></c:plotArea>)XML";
 constexpr std::string_view kLegend = R"XML(<c:legend><c:legendPos val="r"/><c:layout/></c:legend>)XML";
 constexpr std::string_view kChartSpaceEnd =
     R"XML(<c:plotVisOnly val="1"/></c:chart><c:printSettings><c:headerFooter/>)XML"
@@ -183,6 +188,31 @@ void appendSeries(std::string& xml, const OutSheet& sheet, bool asText, const Ou
     xml += "</c:val></c:ser>";
 }
 
+void appendValue(std::string& xml, std::string_view element, double value) {
+    xml.append("<c:").append(element).append(" val=\"");
+    xlsx::appendNumber(xml, value);
+    xml += "\"/>";
+}
+
+// The value axis's bounds, when the chart sets them, inside its scaling.
+void appendValueRange(std::string& xml, const std::optional<OutChart::ValueAxis>& axis) {
+    if (axis) {
+        appendValue(xml, "max", axis->max);
+        appendValue(xml, "min", axis->min);
+    }
+}
+
+// The value axis's labels: in the chart's own format, else as the cells show the values.
+void appendValueLabels(std::string& xml, const std::optional<OutChart::ValueAxis>& axis) {
+    if (!axis) {
+        xml += kLinkedNumberFormat;
+        return;
+    }
+    xml += "<c:numFmt formatCode=\"";
+    xlsx::appendAttribute(xml, axis->numberFormat);
+    xml += "\" sourceLinked=\"0\"/>";
+}
+
 std::string chartPart(const OutSheet& sheet, bool asText, const OutChart& chart) {
     const bool stacked = chart.kind == OutChart::Kind::StackedColumn;
     std::string xml(xlsx::kDeclaration);
@@ -200,8 +230,14 @@ std::string chartPart(const OutSheet& sheet, bool asText, const OutChart& chart)
         xml += kLinkedNumberFormat;
     }
     xml += kValueAxis;
+    appendValueRange(xml, chart.valueAxis);
+    xml += kValueAxisGrid;
     appendTitle(xml, chart.valueTitle);
-    xml += kLinkedNumberFormat;
+    appendValueLabels(xml, chart.valueAxis);
+    xml += kValueAxisEnd;
+    if (chart.valueAxis) {
+        appendValue(xml, "majorUnit", chart.valueAxis->step);
+    }
     xml += kAxesEnd;
     if (chart.series.size() > 1) {
         xml += kLegend;
@@ -209,17 +245,35 @@ std::string chartPart(const OutSheet& sheet, bool asText, const OutChart& chart)
     return xml += kChartSpaceEnd;
 }
 
-// A chart of libxlsxwriter's default size, 480 by 288 pixels, over columns and rows of the default size
-// (64 and 20 pixels): from the top left corner of its cell to 7.5 columns right and 14.4 rows down, the
-// fractions in EMU (9525 to the pixel).
-void appendAnchor(std::string& xml, const OutChart& chart, std::size_t number) {
+// A column's width in pixels as libxlsxwriter counts it to place a chart: 64 at the default width, else
+// the width in digits of 7 pixels and the cell's padding of 5 (a width under one digit scaled whole).
+std::uint32_t columnPixels(const OutSheet& sheet, std::size_t column) {
+    if (column >= sheet.columnWidths.size() || !(sheet.columnWidths[column] > 0) ||
+        !std::isfinite(sheet.columnWidths[column])) {
+        return 64;
+    }
+    const double width = std::min(sheet.columnWidths[column], kMaxColumnWidth);
+    return width < 1 ? static_cast<std::uint32_t>(width * 12 + 0.5) : static_cast<std::uint32_t>(width * 7 + 0.5) + 5;
+}
+
+// A chart of libxlsxwriter's default size, 480 by 288 pixels, over rows of the default height (20
+// pixels) and the sheet's columns: from the top left corner of its cell to where its width and height
+// run out, the remainders in EMU (9525 to the pixel).
+void appendAnchor(std::string& xml, const OutSheet& sheet, const OutChart& chart, std::size_t number) {
+    std::size_t endColumn = chart.anchorColumn;
+    std::uint32_t width = 480;
+    while (width >= columnPixels(sheet, endColumn)) {
+        width -= columnPixels(sheet, endColumn++);
+    }
     xml += "<xdr:twoCellAnchor><xdr:from><xdr:col>";
     appendCount(xml, chart.anchorColumn);
     xml += "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>";
     appendCount(xml, chart.anchorRow);
     xml += "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>";
-    appendCount(xml, chart.anchorColumn + 7);
-    xml += "</xdr:col><xdr:colOff>304800</xdr:colOff><xdr:row>";
+    appendCount(xml, endColumn);
+    xml += "</xdr:col><xdr:colOff>";
+    appendCount(xml, std::size_t{width} * 9525);
+    xml += "</xdr:colOff><xdr:row>";
     appendCount(xml, chart.anchorRow + 14);
     xml +=
         "</xdr:row><xdr:rowOff>76200</xdr:rowOff></xdr:to><xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr>"
@@ -243,8 +297,11 @@ bool drawable(const OutChart& chart, std::size_t sheets) {
     const bool columnsFit = chart.categoryColumn < kXlsxMaxColumns &&
                             std::all_of(chart.series.begin(), chart.series.end(),
                                         [](const OutChart::Series& series) { return series.column < kXlsxMaxColumns; });
+    const auto& axis = chart.valueAxis;
+    const bool axisDrawable = !axis || (std::isfinite(axis->min) && std::isfinite(axis->max) && axis->min < axis->max &&
+                                        std::isfinite(axis->step) && axis->step > 0);
     return chart.sheet < sheets && !chart.series.empty() && chart.firstRow <= chart.lastRow &&
-           chart.lastRow < kXlsxMaxRows && columnsFit;
+           chart.lastRow < kXlsxMaxRows && columnsFit && axisDrawable;
 }
 
 }  // namespace
@@ -301,7 +358,7 @@ bool XlsxChartParts::writeChartsAndDrawings(const PartWriter& write) const {
         std::string xml(xlsx::kDeclaration);
         xml += kDrawingStart;
         for (std::size_t i = 0; i < m_drawings[d].charts.size(); ++i) {
-            appendAnchor(xml, *m_drawings[d].charts[i], i + 1);
+            appendAnchor(xml, *m_sheets[m_drawings[d].sheet], *m_drawings[d].charts[i], i + 1);
         }
         if (!write(drawingPartName(d + 1), xml += "</xdr:wsDr>")) {
             return false;

@@ -1,8 +1,8 @@
 #pragma once
 // The parts that carry an .xlsx workbook's charts: the same XML libxlsxwriter writes for the same
-// charts (a clustered or stacked column chart, its title, the value axis's title, a legend when there is
-// more than one series) but for the faults listed in XlsxPackage.h, which also touch the copy of the
-// values a chart keeps.
+// charts (a clustered or stacked column chart, its title, the value axis's title, range and label
+// format, a legend when there is more than one series, the anchor over the sheet's column widths) but
+// for the faults listed in XlsxPackage.h, which also touch the copy of the values a chart keeps.
 //
 // A sheet with charts has one drawing, xl/drawings/drawingD.xml, that anchors each chart at its cell and
 // links it to xl/charts/chartN.xml; the sheet links its drawing as rId1 of its own relationships part.
@@ -28,7 +28,8 @@ public:
     XlsxChartParts(const OutWorkbook& book, const std::vector<const OutSheet*>& sheets);
 
     // False when a chart cannot be drawn: its sheet is not written, it has no series, its last row lies
-    // above its first, or its rows or columns go past an .xlsx sheet's.
+    // above its first, its rows or columns go past an .xlsx sheet's, or its value axis's range is empty
+    // or its step not above 0 (or either not a finite number).
     bool valid() const { return m_valid; }
 
     // The [Content_Types].xml overrides of the chart and drawing parts.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -151,27 +152,125 @@ constexpr std::string_view kRootRelationships =
     R"XML( Target="docProps/app.xml"/>)XML"
     R"XML(</Relationships>)XML";
 
-// The styles: the default cell format and, when the cells are text, a second one with format "@".
+// The styles: the default cell format and those the cells use of text ("@"), bold and bold text.
 constexpr std::string_view kStylesStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     R"XML(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)XML";
 constexpr std::string_view kTextNumberFormat =
     R"XML(<numFmts count="1"><numFmt numFmtId="164" formatCode="@"/></numFmts>)XML";
+constexpr std::string_view kRegularFont =
+    R"XML(<font><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font>)XML";
+constexpr std::string_view kBoldFont =
+    R"XML(<font><b/><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/><scheme val="minor"/>)XML"
+    R"XML(</font>)XML";
 constexpr std::string_view kStylesMiddle =
-    R"XML(<fonts count="1"><font><sz val="11"/><color theme="1"/><name val="Calibri"/><family val="2"/>)XML"
-    R"XML(<scheme val="minor"/></font></fonts><fills count="2"><fill><patternFill patternType="none"/></fill>)XML"
+    R"XML(<fills count="2"><fill><patternFill patternType="none"/></fill>)XML"
     R"XML(<fill><patternFill patternType="gray125"/></fill></fills><borders count="1"><border><left/><right/>)XML"
     R"XML(<top/><bottom/><diagonal/></border></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" )XML"
     R"XML(fillId="0" borderId="0"/></cellStyleXfs>)XML";
-constexpr std::string_view kGeneralXfs =
-    R"XML(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)XML";
-constexpr std::string_view kTextXfs =
-    R"XML(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)XML"
-    R"XML(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)XML";
+constexpr std::string_view kGeneralXf = R"XML(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)XML";
+constexpr std::string_view kTextXf =
+    R"XML(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)XML";
+constexpr std::string_view kBoldXf =
+    R"XML(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>)XML";
+constexpr std::string_view kBoldTextXf =
+    R"XML(<xf numFmtId="164" fontId="1" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1"/>)XML";
 constexpr std::string_view kStylesEnd =
     R"XML(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles><dxfs count="0"/>)XML"
     R"XML(<tableStyles count="0" defaultTableStyle="TableStyleMedium9" defaultPivotStyle="PivotStyleLight16"/>)XML"
     R"XML(</styleSheet>)XML";
+
+// A written cell's format: text-formatted or general, bold in a title row or not.
+enum class CellStyle { General, Text, Bold, BoldText };
+
+CellStyle styleOf(bool asText, bool title) {
+    if (title) {
+        return asText ? CellStyle::BoldText : CellStyle::Bold;
+    }
+    return asText ? CellStyle::Text : CellStyle::General;
+}
+
+bool rowsHoldAWrittenCell(const OutSheet& sheet, std::size_t first, std::size_t end, bool asText) {
+    for (std::size_t r = first; r < end && r < sheet.rows.size(); ++r) {
+        for (const OutCell& cell : sheet.rows[r]) {
+            if (cellOutput(cell, asText) != CellOutput::None) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The cell formats beyond the default and their numbers in styles.xml. libxlsxwriter numbers formats
+// in the order the cells first use them; a workbook without title rows keeps the numbering it always
+// had (the text format whenever the cells are text, used or not).
+class CellStyles {
+public:
+    CellStyles(const OutWorkbook& book, const std::vector<const OutSheet*>& sheets) {
+        const bool titles = std::any_of(sheets.begin(), sheets.end(), [](const OutSheet* s) { return s->titleRow; });
+        if (!titles) {
+            if (book.cellsAsText) {
+                use(CellStyle::Text);
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            const OutSheet& sheet = *sheets[i];
+            const bool asText = sheetCellsAsText(book, i);
+            const std::size_t bodyStart = sheet.titleRow ? 1 : 0;
+            if (sheet.titleRow && rowsHoldAWrittenCell(sheet, 0, 1, asText)) {
+                use(styleOf(asText, true));
+            }
+            if (asText && rowsHoldAWrittenCell(sheet, bodyStart, sheet.rows.size(), asText)) {
+                use(CellStyle::Text);
+            }
+        }
+    }
+
+    // The cell's s="N" attribute, empty for the default format.
+    std::string attribute(CellStyle style) const {
+        const auto at = std::find(m_used.begin(), m_used.end(), style);
+        if (at == m_used.end()) {
+            return {};
+        }
+        return " s=\"" + std::to_string(at - m_used.begin() + 1) + "\"";
+    }
+
+    std::string part() const {
+        const auto uses = [&](CellStyle a, CellStyle b) {
+            return std::find(m_used.begin(), m_used.end(), a) != m_used.end() ||
+                   std::find(m_used.begin(), m_used.end(), b) != m_used.end();
+        };
+        std::string xml(kStylesStart);
+        if (uses(CellStyle::Text, CellStyle::BoldText)) {
+            xml += kTextNumberFormat;
+        }
+        const bool bold = uses(CellStyle::Bold, CellStyle::BoldText);
+        xml += bold ? R"XML(<fonts count="2">)XML" : R"XML(<fonts count="1">)XML";
+        xml += kRegularFont;
+        if (bold) {
+            xml += kBoldFont;
+        }
+        xml += "</fonts>";
+        xml += kStylesMiddle;
+        xml += "<cellXfs count=\"" + std::to_string(m_used.size() + 1) + "\">";
+        xml += kGeneralXf;
+        for (const CellStyle style : m_used) {
+            xml += style == CellStyle::Text ? kTextXf : style == CellStyle::Bold ? kBoldXf : kBoldTextXf;
+        }
+        xml += "</cellXfs>";
+        return xml += kStylesEnd;
+    }
+
+private:
+    void use(CellStyle style) {
+        if (style != CellStyle::General && std::find(m_used.begin(), m_used.end(), style) == m_used.end()) {
+            m_used.push_back(style);
+        }
+    }
+
+    std::vector<CellStyle> m_used;
+};
 
 constexpr std::string_view kWorksheetStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -234,16 +333,6 @@ std::string workbookPart(const std::vector<const OutSheet*>& sheets) {
         xml += "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" + std::to_string(i + 1) + "\"/>";
     }
     return xml + R"XML(</sheets><calcPr calcId="124519" fullCalcOnLoad="1"/></workbook>)XML";
-}
-
-std::string stylesPart(bool textFormat) {
-    std::string xml(kStylesStart);
-    if (textFormat) {
-        xml += kTextNumberFormat;
-    }
-    xml += kStylesMiddle;
-    xml += textFormat ? kTextXfs : kGeneralXfs;
-    return xml += kStylesEnd;
 }
 
 std::string utcTime(std::time_t time) {
@@ -324,8 +413,54 @@ Extent extentOf(const OutSheet& sheet, bool asText) {
     return extent;
 }
 
+// The sheet's view: the tab selected or not, and a title row frozen above the rest.
+void appendSheetView(std::string& xml, bool selected, bool frozenTitle) {
+    xml += selected ? R"XML(<sheetViews><sheetView tabSelected="1" workbookViewId="0")XML"
+                    : R"XML(<sheetViews><sheetView workbookViewId="0")XML";
+    xml += frozenTitle ? R"XML(><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>)XML"
+                         R"XML(<selection pane="bottomLeft"/></sheetView></sheetViews>)XML"
+                       : R"XML(/></sheetViews>)XML";
+}
+
+// A width in characters as libxlsxwriter stores it: widened by the cell's padding of 5 pixels over
+// digits 7 pixels wide, in 1/256 of a digit.
+double storedWidth(double width) {
+    constexpr double kDigit = 7;
+    constexpr double kPadding = 5;
+    if (width < 1) {
+        return static_cast<double>(static_cast<std::uint16_t>(
+                   static_cast<std::uint16_t>(width * (kDigit + kPadding) + 0.5) / kDigit * 256.0)) /
+               256.0;
+    }
+    return static_cast<double>(static_cast<std::uint16_t>(
+               (static_cast<std::uint16_t>(width * kDigit + 0.5) + kPadding) / kDigit * 256.0)) /
+           256.0;
+}
+
+// The columns given a width; nothing at all when none is.
+void appendColumnWidths(std::string& xml, const std::vector<double>& widths) {
+    bool open = false;
+    for (std::size_t c = 0; c < widths.size() && c < kXlsxMaxColumns; ++c) {
+        if (!(widths[c] > 0) || !std::isfinite(widths[c])) {
+            continue;  // the default width
+        }
+        xml += open ? "" : "<cols>";
+        open = true;
+        xml += "<col min=\"";
+        appendCount(xml, c + 1);
+        xml += "\" max=\"";
+        appendCount(xml, c + 1);
+        xml += "\" width=\"";
+        appendNumber(xml, storedWidth(std::min(widths[c], kMaxColumnWidth)));
+        // libxlsxwriter, as Excel, marks only a width other than the default as chosen.
+        xml += widths[c] == kDefaultColumnWidth ? "\"/>" : "\" customWidth=\"1\"/>";
+    }
+    xml += open ? "</cols>" : "";
+}
+
 // Streams one worksheet part: rows without written cells are left out, as libxlsxwriter does.
-bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selected, bool drawing) {
+bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, const CellStyles& styles, bool selected,
+                bool drawing) {
     const Extent extent = extentOf(sheet, asText);
     std::string xml(kWorksheetStart);
     if (extent.empty()) {
@@ -337,15 +472,18 @@ bool writeSheet(ZipWriter& zip, const OutSheet& sheet, bool asText, bool selecte
             appendCellName(xml, extent.lastRow, extent.lastColumn);
         }
     }
-    xml += selected ? R"XML("/><sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)XML"
-                    : R"XML("/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)XML";
+    xml += "\"/>";
+    appendSheetView(xml, selected, sheet.titleRow);
     xml += R"XML(<sheetFormatPr defaultRowHeight="15"/>)XML";
+    appendColumnWidths(xml, sheet.columnWidths);
     if (extent.empty()) {
         xml += "<sheetData/>";
     } else {
         xml += "<sheetData>";
-        const std::string_view style = asText ? " s=\"1\"" : "";
+        const std::string titleStyle = styles.attribute(styleOf(asText, sheet.titleRow));
+        const std::string bodyStyle = styles.attribute(styleOf(asText, false));
         for (std::size_t r = extent.firstRow; r <= extent.lastRow; ++r) {
+            const std::string& style = r == 0 ? titleStyle : bodyStyle;
             bool rowOpen = false;
             const auto& row = sheet.rows[r];
             for (std::size_t c = 0; c < row.size(); ++c) {
@@ -411,18 +549,20 @@ bool writeParts(ZipWriter& zip, const OutWorkbook& book, const std::vector<const
     const PartWriter part = [&](std::string_view name, std::string_view content) {
         return zip.begin(name) && zip.add(content) && zip.end();
     };
+    const CellStyles styles(book, sheets);
     if (!part("[Content_Types].xml", contentTypes(sheets.size(), charts)) || !part("_rels/.rels", kRootRelationships) ||
         !part("xl/_rels/workbook.xml.rels", workbookRelationships(sheets.size()))) {
         return false;
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         if (!zip.begin(sheetPartName(i)) ||
-            !writeSheet(zip, *sheets[i], sheetCellsAsText(book, i), i == 0, charts.hasDrawing(i)) || !zip.end()) {
+            !writeSheet(zip, *sheets[i], sheetCellsAsText(book, i), styles, i == 0, charts.hasDrawing(i)) ||
+            !zip.end()) {
             return false;
         }
     }
     return part("xl/workbook.xml", workbookPart(sheets)) && charts.writeChartsAndDrawings(part) &&
-           part("xl/theme/theme1.xml", themePart()) && part("xl/styles.xml", stylesPart(book.cellsAsText)) &&
+           part("xl/theme/theme1.xml", themePart()) && part("xl/styles.xml", styles.part()) &&
            charts.writeRelationships(part) && part("docProps/core.xml", coreProperties(created)) &&
            part("docProps/app.xml", appProperties(sheets)) && zip.finish();
 }
