@@ -26,6 +26,7 @@ import tempfile
 import openpyxl
 
 SUBJECTS = ["语文", "数学", "英语", "科学", "道德与法治"]
+SCORES = ["指标分数一", "指标分数二"]
 CATEGORIES = ["住校", "班干部", "原小学"]
 SCHOOLS = ["实验小学", "东关小学", "西城小学", "南湖小学", "北街小学", "新华小学",
            "育才小学", "红星小学", "光明小学", "向阳小学", "城南小学", "第一小学"]
@@ -118,6 +119,8 @@ def measure(rows, placed, classes):
         by_class[placed[r["学号"]] - 1].append(r)
     figures = {"人数差": spread([len(c) for c in by_class]),
                "总分": spread([sum(r["总分"] for r in c) / len(c) for c in by_class])}
+    for score in SCORES:
+        figures[score] = spread([sum(r[score] for r in c) / len(c) for c in by_class])
     for subject in SUBJECTS:
         figures[subject] = spread([sum(r[subject] for r in c) / len(c) for c in by_class])
     sizes = [len(c) for c in by_class]
@@ -175,7 +178,7 @@ def main():
         return 1
     rows, placed = as_kept(rows, placed)
     f = measure(rows, placed, arguments.classes)
-    for name in ["总分"] + SUBJECTS:
+    for name in ["总分"] + SCORES + SUBJECTS:
         print("%s平均分极差\t%.3f" % (name, f[name]))
     for name in ["人数差", "男生人数差", "类别人数差", "全体分数段人数差", "分数段人数差"]:
         print("%s\t%d" % (name, f[name]))
