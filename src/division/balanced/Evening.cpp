@@ -42,8 +42,11 @@ constexpr Wide kWalkStartPercent = 30;
 constexpr std::size_t kWalkSampled = 4000;
 constexpr std::size_t kAnyGroup = std::numeric_limits<std::size_t>::max();
 
-// Up to how many students placed the descent is tried besides the walk (see evenItems).
+// Up to how many students placed the descent is tried besides the walk, and up to how many the walk
+// is taken at all: its steps, counted alike for every roster, would not bring the counts of a larger
+// one into their windows, which the descent does in the time it has always taken (see evenItems).
 constexpr std::size_t kBothWaysUpTo = 1000;
+constexpr std::size_t kWalkUpTo = 10'000;
 
 // The measures: 总分, 指标分数一, 指标分数二, the spread of 总分 (as the search measures it, State.cpp),
 // then the subjects. How much the squared imbalance weighs each: 总分 first.
@@ -124,10 +127,20 @@ public:
         }
         if (m_walkSeed) {
             walk(*m_walkSeed);
-        } else {
+        }
+        if (!m_walkSeed || totalExcess() > 0) {
             descend();
         }
         polish();
+    }
+
+    // The counts outside their windows, over every class and group.
+    std::int64_t totalExcess() const {
+        std::int64_t total = 0;
+        for (std::size_t at = 0; at < m_counts.size(); ++at) {
+            total += excess(at, m_counts[at]);
+        }
+        return total;
     }
 
     // How far the classes are from even, as the polish after the walk weighs it: for choosing between
@@ -1000,16 +1013,22 @@ bool costsTheBalance(const std::vector<BalancedStudent>& students, const std::ve
     return false;
 }
 
-// Subjects and categories: the walk, and on a roster of up to kBothWaysUpTo students placed, where it
-// costs little, the descent too (which does better where few counts bind the swaps); the more even of
-// the two is kept, the walk's on a tie.
+// Subjects and categories: on a roster of up to kWalkUpTo students placed the walk (the descent after it
+// where counts are left outside their windows), and on one of up to kBothWaysUpTo, where it costs
+// little, the descent alone too (which does better where few counts bind the swaps); the more even of
+// the two is kept, the walk's on a tie. A larger roster takes the descent alone.
 void evenItems(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
                std::vector<ClassNumber>& classOf, const std::function<void()>& progress, std::uint64_t seed) {
+    const auto placed = static_cast<std::size_t>(std::count_if(classOf.begin(), classOf.end(), [&](ClassNumber number) {
+        return number >= 1 && static_cast<std::size_t>(number) <= workedClasses;
+    }));
+    if (placed > kWalkUpTo) {
+        Evening(students, rules, workedClasses, classOf, progress, std::nullopt).run();
+        return;
+    }
     std::vector<ClassNumber> descended = classOf;
     Evening walked(students, rules, workedClasses, classOf, progress, seed);
     walked.run();
-    const auto placed = static_cast<std::size_t>(std::count_if(
-        classOf.begin(), classOf.end(), [&](ClassNumber number) { return number >= 1 && static_cast<std::size_t>(number) <= workedClasses; }));
     if (placed > kBothWaysUpTo) {
         return;
     }
