@@ -39,14 +39,23 @@ constexpr std::int64_t kWalkStages = 1000;
 constexpr Wide kWalkRatio = 99114;
 constexpr Wide kWalkRatioBase = 100000;
 constexpr Wide kWalkStartPercent = 30;
+constexpr Wide kWalkAfterDescentPercent = 3;  // the descent's classes are near even already
+
+// How the walk goes: the draw it is seeded from, and whether it starts from the descent's classes
+// (with a lower threshold) or from the search's.
+struct Walk {
+    std::uint64_t seed = 0;
+    bool afterDescent = false;
+};
 constexpr std::size_t kWalkSampled = 4000;
 constexpr std::size_t kAnyGroup = std::numeric_limits<std::size_t>::max();
 
-// Up to how many students placed the descent is tried besides the walk, and up to how many the walk
-// is taken at all: its steps, counted alike for every roster, would not bring the counts of a larger
-// one into their windows, which the descent does in the time it has always taken (see evenItems).
-constexpr std::size_t kBothWaysUpTo = 1000;
+// Up to how many students placed the walk starts from the descent's classes, and up to how many it is
+// taken at all: its steps, counted alike for every roster, would not bring the counts of a larger one
+// into their windows, which the descent does in the time it has always taken (see evenItems).
+constexpr std::size_t kWalkAfterDescentUpTo = 1000;
 constexpr std::size_t kWalkUpTo = 10'000;
+constexpr Wide kTotalAimThousandths = 50;
 
 // The measures: 总分, 指标分数一, 指标分数二, the spread of 总分 (as the search measures it, State.cpp),
 // then the subjects. How much the squared imbalance weighs each: 总分 first.
@@ -105,12 +114,12 @@ class Evening {
 public:
     Evening(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
             std::vector<ClassNumber>& classOf, const std::function<void()>& progress,
-            std::optional<std::uint64_t> walkSeed)
+            std::optional<Walk> walk)
         : m_students(students),
           m_rules(rules),
           m_classOf(classOf),
           m_classes(workedClasses),
-          m_walkSeed(walkSeed),
+          m_walk(walk),
           m_ticker(progress) {
         m_measures = kFirstSubject + (students.empty() ? 0 : students[0].subjects.size());
         m_slots = 2 + (students.empty() ? 0 : students[0].categories.size());
@@ -125,13 +134,31 @@ public:
         if (m_classes < 2 || m_placed == 0) {
             return;
         }
-        if (m_walkSeed) {
-            walk(*m_walkSeed);
+        if (!m_walk || m_walk->afterDescent) {
+            descend();
         }
-        if (!m_walkSeed || totalExcess() > 0) {
+        if (m_walk) {
+            walk(*m_walk);
+        }
+        if (m_walk && !m_walk->afterDescent && totalExcess() > 0) {
             descend();
         }
         polish();
+    }
+
+    // How far the classes are from even, as the polish after the walk weighs the spreads (thousandths),
+    // and the spread of 总分 alone: for choosing between the walk and the descent.
+    std::pair<Wide, Wide> unevenness() {
+        findExtremes();
+        const std::vector<Rational> spreads = currentSpreads();
+        Wide score = 0;
+        for (std::size_t measure = 0; measure < spreads.size(); ++measure) {
+            if (measure != kSpreadMeasure) {
+                const Wide weight = measure == kTotalScore ? 128 : (measure < kFirstSubject ? 1 : 4);
+                score += weight * floorDiv(spreads[measure].numerator * 1000, spreads[measure].denominator);
+            }
+        }
+        return {score, floorDiv(spreads[kTotalScore].numerator * 1000, spreads[kTotalScore].denominator)};
     }
 
     // The counts outside their windows, over every class and group.
@@ -143,20 +170,6 @@ public:
         return total;
     }
 
-    // How far the classes are from even, as the polish after the walk weighs it: for choosing between
-    // the walk and the descent.
-    Wide unevenness() {
-        findExtremes();
-        std::vector<Rational> spreads = currentSpreads();
-        Wide score = 0;
-        for (std::size_t measure = 0; measure < spreads.size(); ++measure) {
-            if (measure != kSpreadMeasure) {
-                const Wide weight = measure == kTotalScore ? 128 : (measure < kFirstSubject ? 1 : 4);
-                score += weight * floorDiv(spreads[measure].numerator * 1000, spreads[measure].denominator);
-            }
-        }
-        return score;
-    }
 
 private:
     // Swaps that lower (excess, imbalance) between pairs of classes until none is left, then pairs of
@@ -387,9 +400,9 @@ private:
         }
     }
 
-    // The walk's first threshold: kWalkStartPercent of the mean cost of the swaps that would cost
+    // The walk's first threshold: startPercent of the mean cost of the swaps that would cost
     // anything among some drawn at the start.
-    Wide firstThreshold(DrawSequence& draw) {
+    Wide firstThreshold(DrawSequence& draw, Wide startPercent) {
         Wide sum = 0;
         std::int64_t count = 0;
         for (std::size_t drawn = 0; drawn < kWalkSampled; ++drawn) {
@@ -408,18 +421,18 @@ private:
                 ++count;
             }
         }
-        return count == 0 ? 0 : sum / count * kWalkStartPercent / 100;
+        return count == 0 ? 0 : sum / count * startPercent / 100;
     }
 
     // The walk in kWalkStages stages of equal work; the threshold falls by a constant ratio from stage
     // to stage and is 0 over the last tenth, which only descends.
-    void walk(std::uint64_t seed) {
+    void walk(const Walk& how) {
         collectAlike();
         if (m_movable.empty()) {
             return;
         }
-        DrawSequence draw(seed);
-        Wide threshold = firstThreshold(draw);
+        DrawSequence draw(how.seed);
+        Wide threshold = firstThreshold(draw, how.afterDescent ? kWalkAfterDescentPercent : kWalkStartPercent);
         const std::int64_t start = m_work;
         for (std::int64_t stage = 0; stage < kWalkStages; ++stage) {
             const bool last = stage >= kWalkStages - kWalkStages / 10;
@@ -457,7 +470,7 @@ private:
     std::size_t group(StudentIndex student, std::size_t slot) const { return m_groupOf[student * m_slots + slot]; }
     std::size_t cell(ClassIndex classIndex, std::size_t groupIndex) const { return classIndex * m_groups + groupIndex; }
     Wide weight(std::size_t measure) const {
-        if (m_walkSeed) {
+        if (m_walk) {
             return walkWeight(measure);
         }
         return measure == kTotalScore ? kTotalWeight : (measure < kFirstSubject ? kScoreWeight : kSubjectWeight);
@@ -765,7 +778,7 @@ private:
     // of its unit (rounded down) and weighted, 总分 most; after the walk the subjects weigh twice as
     // much as after the descent, the polish being their last chance on a roster that has them.
     Wide scoreOf(const std::vector<Rational>& spreads) const {
-        const Wide subjectWeight = m_walkSeed ? 4 : 2;
+        const Wide subjectWeight = m_walk ? 4 : 2;
         Wide score = 0;
         for (std::size_t measure = 0; measure < spreads.size(); ++measure) {
             const Wide weight = measure == kTotalScore ? 64 : (measure < kFirstSubject ? 1 : subjectWeight);
@@ -932,7 +945,7 @@ private:
     const Constraints& m_rules;
     std::vector<ClassNumber>& m_classOf;
     const std::size_t m_classes;
-    const std::optional<std::uint64_t> m_walkSeed;  // the walk's, on a roster with subjects or categories
+    const std::optional<Walk> m_walk;  // on a roster with subjects or categories
     std::size_t m_measures = kScores;
     std::size_t m_slots = 2;
     std::size_t m_groups = 0;
@@ -1013,10 +1026,11 @@ bool costsTheBalance(const std::vector<BalancedStudent>& students, const std::ve
     return false;
 }
 
-// Subjects and categories: on a roster of up to kWalkUpTo students placed the walk (the descent after it
-// where counts are left outside their windows), and on one of up to kBothWaysUpTo, where it costs
-// little, the descent alone too (which does better where few counts bind the swaps); the more even of
-// the two is kept, the walk's on a tie. A larger roster takes the descent alone.
+// Subjects and categories: on a roster of up to kWalkUpTo students placed the walk, from the search's
+// classes (the descent after it where counts are left outside their windows); a larger roster takes the
+// descent alone. On one of up to kWalkAfterDescentUpTo, where the descent costs little, the walk starts
+// from the descent's classes instead, and is kept only where it evens the classes more than the
+// descent alone without leaving 总分's spread above both the descent's and kTotalAimThousandths.
 void evenItems(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
                std::vector<ClassNumber>& classOf, const std::function<void()>& progress, std::uint64_t seed) {
     const auto placed = static_cast<std::size_t>(std::count_if(classOf.begin(), classOf.end(), [&](ClassNumber number) {
@@ -1026,15 +1040,18 @@ void evenItems(const std::vector<BalancedStudent>& students, const Constraints& 
         Evening(students, rules, workedClasses, classOf, progress, std::nullopt).run();
         return;
     }
-    std::vector<ClassNumber> descended = classOf;
-    Evening walked(students, rules, workedClasses, classOf, progress, seed);
-    walked.run();
-    if (placed > kBothWaysUpTo) {
+    if (placed > kWalkAfterDescentUpTo) {
+        Evening(students, rules, workedClasses, classOf, progress, Walk{seed, false}).run();
         return;
     }
-    Evening other(students, rules, workedClasses, descended, progress, std::nullopt);
-    other.run();
-    if (other.unevenness() < walked.unevenness()) {
+    std::vector<ClassNumber> descended = classOf;
+    Evening walked(students, rules, workedClasses, classOf, progress, Walk{seed, true});
+    walked.run();
+    Evening alone(students, rules, workedClasses, descended, progress, std::nullopt);
+    alone.run();
+    const auto [walkedScore, walkedTotal] = walked.unevenness();
+    const auto [aloneScore, aloneTotal] = alone.unevenness();
+    if (walkedTotal > std::max(aloneTotal, kTotalAimThousandths) || walkedScore >= aloneScore) {
         classOf = descended;
     }
 }
