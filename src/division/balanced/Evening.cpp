@@ -776,12 +776,14 @@ private:
 
     // Of spreads of the class averages (the spread measure's left out): their sum, each in thousandths
     // of its unit (rounded down) and weighted, 总分 most; after the walk the subjects weigh twice as
-    // much as after the descent, the polish being their last chance on a roster that has them.
+    // much as after the descent, the polish being their last chance on a roster that has them, and after
+    // a walk from the search's classes 总分 four times as much, no descent having held it there.
     Wide scoreOf(const std::vector<Rational>& spreads) const {
         const Wide subjectWeight = m_walk ? 4 : 2;
+        const Wide totalWeight = m_walk && !m_walk->afterDescent ? 256 : 64;
         Wide score = 0;
         for (std::size_t measure = 0; measure < spreads.size(); ++measure) {
-            const Wide weight = measure == kTotalScore ? 64 : (measure < kFirstSubject ? 1 : subjectWeight);
+            const Wide weight = measure == kTotalScore ? totalWeight : (measure < kFirstSubject ? 1 : subjectWeight);
             score += weight * floorDiv(spreads[measure].numerator * 1000, spreads[measure].denominator);
         }
         return score;
