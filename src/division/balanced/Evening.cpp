@@ -47,6 +47,9 @@ struct Walk {
     std::uint64_t seed = 0;
     bool afterDescent = false;
 };
+
+// How many swaps are drawn to find the walk's first threshold; a slot that a second swap may fill with
+// any group.
 constexpr std::size_t kWalkSampled = 4000;
 constexpr std::size_t kAnyGroup = std::numeric_limits<std::size_t>::max();
 
@@ -55,6 +58,7 @@ constexpr std::size_t kAnyGroup = std::numeric_limits<std::size_t>::max();
 // into their windows, which the descent does in the time it has always taken (see evenItems).
 constexpr std::size_t kWalkAfterDescentUpTo = 1000;
 constexpr std::size_t kWalkUpTo = 10'000;
+// 总分's spread (thousandths of a point) a walk from the descent may leave where the descent left less.
 constexpr Wide kTotalAimThousandths = 50;
 
 // The measures: 总分, 指标分数一, 指标分数二, the spread of 总分 (as the search measures it, State.cpp),
@@ -169,7 +173,6 @@ public:
         }
         return total;
     }
-
 
 private:
     // Swaps that lower (excess, imbalance) between pairs of classes until none is left, then pairs of
@@ -469,6 +472,8 @@ private:
     std::int64_t has(StudentIndex student, std::size_t measure) const { return m_has[student * m_measures + measure]; }
     std::size_t group(StudentIndex student, std::size_t slot) const { return m_groupOf[student * m_slots + slot]; }
     std::size_t cell(ClassIndex classIndex, std::size_t groupIndex) const { return classIndex * m_groups + groupIndex; }
+    // A walking evening descends by the walk's weights too, so that its descent and its walk seek the
+    // same balance.
     Wide weight(std::size_t measure) const {
         if (m_walk) {
             return walkWeight(measure);
