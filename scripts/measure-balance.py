@@ -8,7 +8,13 @@ The roster is shaped as an office's after the entrance test: 语文, 数学, 英
 normal (mean 75, deviation 12, halves of a point), 总分 their sum, the two indicator scores on their
 own; 住校 about 30%, 班干部 about 10%, 原小学 one of 12 schools; about 55% boys.
 
+With --hand-moves N, N moves by hand are made through the placement helper after the division, as
+an office would make them: a student drawn from the roster's seed to another class drawn too, swapped
+with the first student --suggest proposes (each request made on the division the moves before it
+left); the figures are then those of the moved division.
+
 Usage: scripts/measure-balance.py CLI STUDENTS CLASSES [--seed N] [--draw N] [--size CLASS=N]...
+                                  [--hand-moves N]
 Prints one line per figure and ends with a table row (markdown): students/classes, 总分's spread, the
 worst subject's spread, 人数差, the largest distance of a class's boys and of a category value's count
 from the class's share, and the whole roster's tenths difference.
@@ -26,6 +32,7 @@ import tempfile
 import openpyxl
 
 SUBJECTS = ["语文", "数学", "英语", "科学", "道德与法治"]
+SCORES = ["指标分数一", "指标分数二"]
 CATEGORIES = ["住校", "班干部", "原小学"]
 SCHOOLS = ["实验小学", "东关小学", "西城小学", "南湖小学", "北街小学", "新华小学",
            "育才小学", "红星小学", "光明小学", "向阳小学", "城南小学", "第一小学"]
@@ -90,6 +97,36 @@ def as_kept(rows, placed):
     return kept, {number: where[0] for number, where in placed.items()}
 
 
+def hand_moves(command, rows, arguments):
+    """The --move options of arguments.hand_moves swaps, each the first the helper proposes; None when
+    the command line fails."""
+    rng = random.Random(arguments.seed * 7 + 1)
+    divide = [part for part in command if True]
+    at = divide.index("--export-classes")
+    divide = divide[:at] + divide[at + 2:]
+    moves = []
+    made = 0
+    for _ in range(arguments.hand_moves * 5):
+        if made == arguments.hand_moves:
+            break
+        student = rows[rng.randrange(len(rows))]["学号"]
+        target = rng.randrange(arguments.classes) + 1
+        done = subprocess.run(divide + moves + ["--suggest", "%s=%d" % (student, target)],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            continue  # the student is in that class already, or no swap keeps the rules
+        lines = done.stdout.decode("utf-8", "replace").splitlines()
+        first = [line.split("\t") for line in lines if line.startswith("1\t")]
+        current = [line for line in lines if line.startswith("%s\t" % student)]
+        if not first or not current:
+            continue
+        home = int(current[0].split("\t")[6])
+        moves += ["--move", "%s=%d" % (student, target), "--move", "%s=%d" % (first[0][1], home)]
+        made += 1
+    print("手动调换\t%d" % made)
+    return moves
+
+
 def spread(values):
     return max(values) - min(values)
 
@@ -118,6 +155,8 @@ def measure(rows, placed, classes):
         by_class[placed[r["学号"]] - 1].append(r)
     figures = {"人数差": spread([len(c) for c in by_class]),
                "总分": spread([sum(r["总分"] for r in c) / len(c) for c in by_class])}
+    for score in SCORES:
+        figures[score] = spread([sum(r[score] for r in c) / len(c) for c in by_class])
     for subject in SUBJECTS:
         figures[subject] = spread([sum(r[subject] for r in c) / len(c) for c in by_class])
     sizes = [len(c) for c in by_class]
@@ -152,6 +191,7 @@ def main():
     parser.add_argument("--seed", type=int, default=2026)
     parser.add_argument("--draw", type=int, default=0)
     parser.add_argument("--size", action="append", default=[])
+    parser.add_argument("--hand-moves", type=int, default=0)
     arguments = parser.parse_args()
     rows = roster(arguments.students, arguments.seed)
     with tempfile.TemporaryDirectory() as work:
@@ -165,6 +205,10 @@ def main():
                    "--draw", str(arguments.draw), "--export-classes", workbook]
         for size in arguments.size:
             command += ["--size", size]
+        moves = hand_moves(command, rows, arguments) if arguments.hand_moves > 0 else []
+        if moves is None:
+            return 1
+        command += moves
         done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if done.returncode != 0:
             sys.stderr.write(done.stderr.decode("utf-8", "replace"))
@@ -175,7 +219,7 @@ def main():
         return 1
     rows, placed = as_kept(rows, placed)
     f = measure(rows, placed, arguments.classes)
-    for name in ["总分"] + SUBJECTS:
+    for name in ["总分"] + SCORES + SUBJECTS:
         print("%s平均分极差\t%.3f" % (name, f[name]))
     for name in ["人数差", "男生人数差", "类别人数差", "全体分数段人数差", "分数段人数差"]:
         print("%s\t%d" % (name, f[name]))

@@ -261,6 +261,45 @@ TEST(BalancedItems, setSizesThatCannotHoldTheRosterAreRefusedWithAReason) {
     }
 }
 
+// The swaps that even subjects and categories move no student a rule binds: on 400 students (where the
+// walk starts from the descent) and on 2,000 (where it starts from the search), locks, pins, pairs kept
+// together and groups of three kept apart all hold, and the same draw gives the same classes again.
+TEST(BalancedItems, theEveningKeepsEveryRule) {
+    for (const auto& [count, classes] : {std::pair{400, 8}, std::pair{2000, 40}}) {
+        const auto students = rosterOf(count, 47, kSchoolShape);
+        const auto number = [&](int at) { return students[static_cast<std::size_t>(at)].number; };
+        MapLocks locks;
+        GroupRules groups;
+        for (int k = 0; k < 6; ++k) {
+            locks.lock(static_cast<char>('a' + k), number(k * 60), k % classes + 1);
+            groups.together.push_back({"t" + std::to_string(k), {number(k * 60 + 1), number(k * 60 + 2)}});
+            groups.apart.push_back({"k" + std::to_string(k), {number(k * 60 + 3), number(k * 60 + 4), number(k * 60 + 5)}});
+        }
+        BalanceOptions options;
+        options.drawNumber = 9;
+        options.pinned.assign(students.size(), 0);
+        options.pinned[7] = 2;
+        options.pinned[count - 1] = 1;
+        const auto divide = [&] {
+            MapLocks again = locks;
+            return balanceClasses(students, classes, again, groups, options).classes;
+        };
+        const std::vector<std::int32_t> placed = divide();
+        const std::string label = std::to_string(count) + "/" + std::to_string(classes);
+        for (int k = 0; k < 6; ++k) {
+            const auto at = [&](int offset) { return placed[static_cast<std::size_t>(k * 60 + offset)]; };
+            EXPECT_EQ(at(0), k % classes + 1) << label << " lock " << k;
+            EXPECT_EQ(at(1), at(2)) << label << " together " << k;
+            EXPECT_NE(at(3), at(4)) << label << " apart " << k;
+            EXPECT_NE(at(3), at(5)) << label << " apart " << k;
+            EXPECT_NE(at(4), at(5)) << label << " apart " << k;
+        }
+        EXPECT_EQ(placed[7], 2) << label;
+        EXPECT_EQ(placed[static_cast<std::size_t>(count - 1)], 1) << label;
+        EXPECT_EQ(divide(), placed) << label;
+    }
+}
+
 // A student locked outside the classes is not placed: the sizes must add up to the others.
 TEST(BalancedItems, aStudentLockedOutsideTheClassesIsNotCountedForTheSizes) {
     const auto students = roster(100, 3);

@@ -58,7 +58,7 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
         result.classes[student] = rules.immobile[student] ? rules.fixedClass[student] : search.classes()[student];
     }
     if (eveningNeeded(students, result.classes, workedClasses, sizesSet)) {
-        evenTheRest(students, rules, workedClasses, result.classes, options.progress);
+        evenTheRest(students, rules, workedClasses, result.classes, options.progress, options.drawNumber);
     }
     result.issues = unmetRules(students, classCount, rules, groups, result.classes, search.cut(),
                                sizesSet ? options.classSizes : std::vector<std::int32_t>{});

@@ -6,9 +6,11 @@
 #include <array>
 #include <chrono>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "division/balanced/Bands.h"
+#include "division/balanced/Draw.h"
 #include "division/balanced/Progress.h"
 #include "division/balanced/Search.h"
 #include "division/balanced/State.h"
@@ -22,6 +24,42 @@ constexpr std::size_t kSample = 96;
 
 // How many first swaps a pair of swaps is sought from (see swapBestPair).
 constexpr std::size_t kDoubleFirsts = 32;
+
+// The walk (Evening::walk): how much the squared imbalance weighs 总分, each indicator score and each
+// subject (the spread measure not at all: the tenths' windows keep the spread of 总分); how many of its
+// steps draw an alike partner, and how many may add a second swap that mends the counts; its stages,
+// the ratio by which the threshold falls from one to the next (to a ten-thousandth over nine tenths of
+// them), and where it starts.
+constexpr Wide kWalkTotalWeight = 128;
+constexpr Wide kWalkScoreWeight = 1;
+constexpr Wide kWalkSubjectWeight = 4;
+constexpr std::size_t kAlikePercent = 70;
+constexpr std::size_t kRepairedPercent = 10;
+constexpr std::int64_t kWalkStages = 1000;
+constexpr Wide kWalkRatio = 99114;
+constexpr Wide kWalkRatioBase = 100000;
+constexpr Wide kWalkStartPercent = 30;
+constexpr Wide kWalkAfterDescentPercent = 3;  // the descent's classes are near even already
+
+// How the walk goes: the draw it is seeded from, and whether it starts from the descent's classes
+// (with a lower threshold) or from the search's.
+struct Walk {
+    std::uint64_t seed = 0;
+    bool afterDescent = false;
+};
+
+// How many swaps are drawn to find the walk's first threshold; a slot that a second swap may fill with
+// any group.
+constexpr std::size_t kWalkSampled = 4000;
+constexpr std::size_t kAnyGroup = std::numeric_limits<std::size_t>::max();
+
+// Up to how many students placed the walk starts from the descent's classes, and up to how many it is
+// taken at all: its steps, counted alike for every roster, would not bring the counts of a larger one
+// into their windows, which the descent does in the time it has always taken (see evenItems).
+constexpr std::size_t kWalkAfterDescentUpTo = 1000;
+constexpr std::size_t kWalkUpTo = 10'000;
+// 总分's spread (thousandths of a point) a walk from the descent may leave where the descent left less.
+constexpr Wide kTotalAimThousandths = 50;
 
 // The measures: 总分, 指标分数一, 指标分数二, the spread of 总分 (as the search measures it, State.cpp),
 // then the subjects. How much the squared imbalance weighs each: 总分 first.
@@ -79,8 +117,14 @@ bool lessKey(const SwapKey& x, const SwapKey& y) {
 class Evening {
 public:
     Evening(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
-            std::vector<ClassNumber>& classOf, const std::function<void()>& progress)
-        : m_students(students), m_rules(rules), m_classOf(classOf), m_classes(workedClasses), m_ticker(progress) {
+            std::vector<ClassNumber>& classOf, const std::function<void()>& progress,
+            std::optional<Walk> walk)
+        : m_students(students),
+          m_rules(rules),
+          m_classOf(classOf),
+          m_classes(workedClasses),
+          m_walk(walk),
+          m_ticker(progress) {
         m_measures = kFirstSubject + (students.empty() ? 0 : students[0].subjects.size());
         m_slots = 2 + (students.empty() ? 0 : students[0].categories.size());
         countPlaced();
@@ -94,6 +138,46 @@ public:
         if (m_classes < 2 || m_placed == 0) {
             return;
         }
+        if (!m_walk || m_walk->afterDescent) {
+            descend();
+        }
+        if (m_walk) {
+            walk(*m_walk);
+        }
+        if (m_walk && !m_walk->afterDescent && totalExcess() > 0) {
+            descend();
+        }
+        polish();
+    }
+
+    // How far the classes are from even, as the polish after the walk weighs the spreads (thousandths),
+    // and the spread of 总分 alone: for choosing between the walk and the descent.
+    std::pair<Wide, Wide> unevenness() {
+        findExtremes();
+        const std::vector<Rational> spreads = currentSpreads();
+        Wide score = 0;
+        for (std::size_t measure = 0; measure < spreads.size(); ++measure) {
+            if (measure != kSpreadMeasure) {
+                const Wide weight = measure == kTotalScore ? 128 : (measure < kFirstSubject ? 1 : 4);
+                score += weight * floorDiv(spreads[measure].numerator * 1000, spreads[measure].denominator);
+            }
+        }
+        return {score, floorDiv(spreads[kTotalScore].numerator * 1000, spreads[kTotalScore].denominator)};
+    }
+
+    // The counts outside their windows, over every class and group.
+    std::int64_t totalExcess() const {
+        std::int64_t total = 0;
+        for (std::size_t at = 0; at < m_counts.size(); ++at) {
+            total += excess(at, m_counts[at]);
+        }
+        return total;
+    }
+
+private:
+    // Swaps that lower (excess, imbalance) between pairs of classes until none is left, then pairs of
+    // swaps that do together.
+    void descend() {
         std::size_t idle = 0;
         for (std::size_t round = 0; idle < m_classes - 1 && m_work < m_budget; ++round) {
             const std::size_t offset = 1 + round % (m_classes - 1);
@@ -117,10 +201,263 @@ public:
             }
             idle = improved ? 0 : idle + 1;
         }
-        polish();
     }
 
-private:
+    // ---- Exchanges over the counts' windows (rosters with subjects or categories) ----
+    //
+    // Once every count is in its window, few swaps of two students keep it there (a school's count in a
+    // class has one or two values it may take), so a descent stops early. The walk below lets a swap
+    // that costs a little through while its threshold is high and lowers the threshold stage by stage
+    // (threshold accepting); its swaps are drawn so that most keep the counts by themselves (students
+    // alike in gender and every category), and a swap that would push counts out of their windows may
+    // still be made with a second swap between the same classes that brings them back.
+
+    // The students the walk may move, in ascending order, and per student its alike students: those
+    // of the same gender with the same value of every category (the student included).
+    void collectAlike() {
+        for (const auto& list : m_eligible) {
+            m_movable.insert(m_movable.end(), list.begin(), list.end());
+        }
+        std::sort(m_movable.begin(), m_movable.end());
+        std::map<std::vector<std::size_t>, std::size_t> index;
+        m_alikeOf.assign(m_students.size(), 0);
+        for (const StudentIndex student : m_movable) {
+            std::vector<std::size_t> key{genderIndex(m_students[student].gender)};
+            for (std::size_t slot = 2; slot < m_slots; ++slot) {
+                key.push_back(group(student, slot));
+            }
+            const auto [at, added] = index.emplace(key, m_alike.size());
+            if (added) {
+                m_alike.emplace_back();
+            }
+            m_alike[at->second].push_back(student);
+            m_alikeOf[student] = at->second;
+        }
+    }
+
+    Wide walkWeight(std::size_t measure) const {
+        return measure == kTotalScore        ? kWalkTotalWeight
+               : measure == kSpreadMeasure  ? 0
+               : measure < kFirstSubject    ? kWalkScoreWeight
+                                            : kWalkSubjectWeight;
+    }
+
+    // How the weighted squared imbalance changes when `leavers` go from first to second and
+    // `arrivals` from second to first (half the change, as keyOf counts it).
+    template <std::size_t N>
+    Wide exchangeChange(const std::array<StudentIndex, N>& leavers, const std::array<StudentIndex, N>& arrivals,
+                        ClassIndex first, ClassIndex second) {
+        Wide change = 0;
+        for (std::size_t measure = 0; measure < m_measures; ++measure) {
+            std::int64_t moved = 0;
+            std::int64_t movedCells = 0;
+            for (std::size_t k = 0; k < N; ++k) {
+                moved += value(leavers[k], measure) - value(arrivals[k], measure);
+                movedCells += has(leavers[k], measure) - has(arrivals[k], measure);
+            }
+            if (moved == 0 && movedCells == 0) {
+                continue;
+            }
+            const Wide fall =
+                static_cast<Wide>(m_presentTotal[measure]) * moved - static_cast<Wide>(movedCells) * m_total[measure];
+            const Wide gap = deviation(first, measure) - deviation(second, measure);
+            change += walkWeight(measure) * fall * (fall - gap);
+        }
+        return change;
+    }
+
+    // Moves a student's counts only (to judge a second swap after a first one).
+    void shiftCounts(StudentIndex student, ClassIndex from, ClassIndex to) {
+        for (std::size_t slot = 0; slot < m_slots; ++slot) {
+            --m_counts[cell(from, group(student, slot))];
+            ++m_counts[cell(to, group(student, slot))];
+        }
+    }
+
+    bool outside(ClassIndex classIndex, std::size_t groupIndex) const {
+        const std::size_t at = cell(classIndex, groupIndex);
+        return m_counts[at] > m_high[at] || m_counts[at] < m_low[at];
+    }
+
+    bool matches(StudentIndex student, const std::vector<std::size_t>& needed) const {
+        for (std::size_t slot = 0; slot < m_slots; ++slot) {
+            if (needed[slot] != kAnyGroup && group(student, slot) != needed[slot]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One step of the walk: a student drawn, a partner drawn (mostly an alike one in another class),
+    // the swap made if it keeps the counts and costs no more than `threshold`, or, now and then, made
+    // together with the best second swap that brings the counts it pushes out back into their windows.
+    // A swap that brings counts back into their windows is made whatever it costs.
+    void step(DrawSequence& draw, Wide threshold) {
+        const StudentIndex leaving = m_movable[draw.below(m_movable.size())];
+        const ClassIndex first = classIndexOf(leaving);
+        const std::size_t kind = draw.below(100);
+        ++m_work;
+        StudentIndex arriving = leaving;
+        ClassIndex second = first;
+        if (kind < kAlikePercent) {
+            const auto& alike = m_alike[m_alikeOf[leaving]];
+            arriving = alike[draw.below(alike.size())];
+            second = classIndexOf(arriving);
+        } else {
+            second = draw.below(m_classes - 1);
+            second += second >= first ? 1 : 0;
+            const auto& arrivals = m_eligible[second * kGenders + genderIndex(m_students[leaving].gender)];
+            if (!arrivals.empty()) {
+                arriving = arrivals[draw.below(arrivals.size())];
+            }
+        }
+        if (second == first || arriving == leaving) {
+            return;
+        }
+        const std::int64_t excess = swapExcessChange(leaving, arriving, first, second);
+        if (excess <= 0) {
+            if ((excess < 0 || exchangeChange<1>({leaving}, {arriving}, first, second) <= threshold) &&
+                !bringsPartnersTogether(leaving, arriving)) {
+                swap(leaving, arriving);
+            }
+        } else if (kind >= 100 - kRepairedPercent) {
+            swapRepaired(leaving, arriving, first, second, excess, threshold);
+        }
+    }
+
+    struct Repair {
+        StudentIndex leaving = 0;
+        StudentIndex arriving = 0;
+        std::int64_t excess = 0;  // of both swaps
+        Wide change = 0;          // of both swaps
+    };
+
+    // The swap of `leaving` (in first) and `arriving` (in second) pushes counts out of their windows
+    // (`excess`): the best second swap between the two classes that brings them back, both made if
+    // together they cost no more than `threshold`. Where a count goes out, the second swap's student
+    // leaving first must be like `arriving` in that slot and the one arriving like `leaving`.
+    void swapRepaired(StudentIndex leaving, StudentIndex arriving, ClassIndex first, ClassIndex second,
+                      std::int64_t excess, Wide threshold) {
+        shiftCounts(leaving, first, second);
+        shiftCounts(arriving, second, first);
+        m_neededLeaving.assign(m_slots, kAnyGroup);
+        m_neededArriving.assign(m_slots, kAnyGroup);
+        for (std::size_t slot = 0; slot < m_slots; ++slot) {
+            const std::size_t out = group(leaving, slot);
+            const std::size_t in = group(arriving, slot);
+            if (out != in && (outside(first, out) || outside(first, in) || outside(second, out) || outside(second, in))) {
+                m_neededLeaving[slot] = in;
+                m_neededArriving[slot] = out;
+            }
+        }
+        std::optional<Repair> best;
+        for (std::size_t gender = 0; gender < kGenders; ++gender) {
+            if (m_neededLeaving[0] == kAnyGroup || genderOfKind(m_neededLeaving[0]) == gender) {
+                bestRepair(leaving, arriving, first, second, gender, excess, best);
+            }
+        }
+        shiftCounts(leaving, second, first);
+        shiftCounts(arriving, first, second);
+        if (!best || (best->excess == 0 && best->change > threshold) || bringsPartnersTogether(leaving, arriving)) {
+            return;
+        }
+        swap(leaving, arriving);
+        if (bringsPartnersTogether(best->leaving, best->arriving)) {
+            swap(arriving, leaving);
+            return;
+        }
+        swap(best->leaving, best->arriving);
+    }
+
+    // Of the second swaps of students of one gender that meet the needs: the one that leaves the
+    // fewest counts outside their windows and, of those, costs least (the first swap's counts made).
+    void bestRepair(StudentIndex leaving, StudentIndex arriving, ClassIndex first, ClassIndex second,
+                    std::size_t gender, std::int64_t excess, std::optional<Repair>& best) {
+        const auto& firstList = m_eligible[first * kGenders + gender];
+        const auto& secondList = m_eligible[second * kGenders + gender];
+        m_work += static_cast<std::int64_t>(firstList.size() + secondList.size());
+        m_leaversFound.clear();
+        m_arrivalsFound.clear();
+        for (const StudentIndex student : firstList) {
+            if (student != leaving && matches(student, m_neededLeaving)) {
+                m_leaversFound.push_back(student);
+            }
+        }
+        for (const StudentIndex student : secondList) {
+            if (student != arriving && matches(student, m_neededArriving)) {
+                m_arrivalsFound.push_back(student);
+            }
+        }
+        for (const StudentIndex other : m_leaversFound) {
+            for (const StudentIndex partner : m_arrivalsFound) {
+                ++m_work;
+                const std::int64_t total = excess + swapExcessChange(other, partner, first, second);
+                if (total > 0 || (best && total > best->excess)) {
+                    continue;
+                }
+                const Wide change = exchangeChange<2>({leaving, other}, {arriving, partner}, first, second);
+                if (!best || total < best->excess || change < best->change) {
+                    best = Repair{other, partner, total, change};
+                }
+            }
+        }
+    }
+
+    // The walk's first threshold: startPercent of the mean cost of the swaps that would cost
+    // anything among some drawn at the start.
+    Wide firstThreshold(DrawSequence& draw, Wide startPercent) {
+        Wide sum = 0;
+        std::int64_t count = 0;
+        for (std::size_t drawn = 0; drawn < kWalkSampled; ++drawn) {
+            const StudentIndex leaving = m_movable[draw.below(m_movable.size())];
+            const ClassIndex first = classIndexOf(leaving);
+            ClassIndex second = draw.below(m_classes - 1);
+            second += second >= first ? 1 : 0;
+            const auto& arrivals = m_eligible[second * kGenders + genderIndex(m_students[leaving].gender)];
+            if (arrivals.empty()) {
+                continue;
+            }
+            const Wide change =
+                exchangeChange<1>({leaving}, {arrivals[draw.below(arrivals.size())]}, first, second);
+            if (change > 0) {
+                sum += change;
+                ++count;
+            }
+        }
+        return count == 0 ? 0 : sum / count * startPercent / 100;
+    }
+
+    // The walk in kWalkStages stages of equal work; the threshold falls by a constant ratio from stage
+    // to stage and is 0 over the last tenth, which only descends.
+    void walk(const Walk& how) {
+        collectAlike();
+        if (m_movable.empty()) {
+            return;
+        }
+        DrawSequence draw(how.seed);
+        Wide threshold = firstThreshold(draw, how.afterDescent ? kWalkAfterDescentPercent : kWalkStartPercent);
+        const std::int64_t start = m_work;
+        for (std::int64_t stage = 0; stage < kWalkStages; ++stage) {
+            const bool last = stage >= kWalkStages - kWalkStages / 10;
+            const std::int64_t stageEnd = start + kWalkWork / kWalkStages * (stage + 1);
+            for (std::size_t steps = 0; m_work < stageEnd; ++steps) {
+                step(draw, last ? 0 : threshold);
+                if (steps % 256 == 0) {
+                    tick();
+                }
+            }
+            threshold = threshold * kWalkRatio / kWalkRatioBase;
+        }
+    }
+
+    std::vector<StudentIndex> m_movable;
+    std::vector<std::vector<StudentIndex>> m_alike;
+    std::vector<std::size_t> m_alikeOf;  // per student, its list in m_alike
+    std::vector<std::size_t> m_neededLeaving;
+    std::vector<std::size_t> m_neededArriving;
+    std::vector<StudentIndex> m_leaversFound;
+    std::vector<StudentIndex> m_arrivalsFound;
+
     bool inClass(StudentIndex student) const {
         return m_classOf[student] >= 1 && static_cast<std::size_t>(m_classOf[student]) <= m_classes;
     }
@@ -135,7 +472,12 @@ private:
     std::int64_t has(StudentIndex student, std::size_t measure) const { return m_has[student * m_measures + measure]; }
     std::size_t group(StudentIndex student, std::size_t slot) const { return m_groupOf[student * m_slots + slot]; }
     std::size_t cell(ClassIndex classIndex, std::size_t groupIndex) const { return classIndex * m_groups + groupIndex; }
+    // A walking evening descends by the walk's weights too, so that its descent and its walk seek the
+    // same balance.
     Wide weight(std::size_t measure) const {
+        if (m_walk) {
+            return walkWeight(measure);
+        }
         return measure == kTotalScore ? kTotalWeight : (measure < kFirstSubject ? kScoreWeight : kSubjectWeight);
     }
 
@@ -438,11 +780,15 @@ private:
     }
 
     // Of spreads of the class averages (the spread measure's left out): their sum, each in thousandths
-    // of its unit (rounded down) and weighted, 总分 most.
-    static Wide scoreOf(const std::vector<Rational>& spreads) {
+    // of its unit (rounded down) and weighted, 总分 most; after the walk the subjects weigh twice as
+    // much as after the descent, the polish being their last chance on a roster that has them, and after
+    // a walk from the search's classes 总分 four times as much, no descent having held it there.
+    Wide scoreOf(const std::vector<Rational>& spreads) const {
+        const Wide subjectWeight = m_walk ? 4 : 2;
+        const Wide totalWeight = m_walk && !m_walk->afterDescent ? 256 : 64;
         Wide score = 0;
         for (std::size_t measure = 0; measure < spreads.size(); ++measure) {
-            const Wide weight = measure == kTotalScore ? 64 : (measure < kFirstSubject ? 1 : 2);
+            const Wide weight = measure == kTotalScore ? totalWeight : (measure < kFirstSubject ? 1 : subjectWeight);
             score += weight * floorDiv(spreads[measure].numerator * 1000, spreads[measure].denominator);
         }
         return score;
@@ -606,6 +952,7 @@ private:
     const Constraints& m_rules;
     std::vector<ClassNumber>& m_classOf;
     const std::size_t m_classes;
+    const std::optional<Walk> m_walk;  // on a roster with subjects or categories
     std::size_t m_measures = kScores;
     std::size_t m_slots = 2;
     std::size_t m_groups = 0;
@@ -686,6 +1033,36 @@ bool costsTheBalance(const std::vector<BalancedStudent>& students, const std::ve
     return false;
 }
 
+// Subjects and categories: on a roster of up to kWalkUpTo students placed the walk, from the search's
+// classes (the descent after it where counts are left outside their windows); a larger roster takes the
+// descent alone. On one of up to kWalkAfterDescentUpTo, where the descent costs little, the walk starts
+// from the descent's classes instead, and is kept only where it evens the classes more than the
+// descent alone without leaving 总分's spread above both the descent's and kTotalAimThousandths.
+void evenItems(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
+               std::vector<ClassNumber>& classOf, const std::function<void()>& progress, std::uint64_t seed) {
+    const auto placed = static_cast<std::size_t>(std::count_if(classOf.begin(), classOf.end(), [&](ClassNumber number) {
+        return number >= 1 && static_cast<std::size_t>(number) <= workedClasses;
+    }));
+    if (placed > kWalkUpTo) {
+        Evening(students, rules, workedClasses, classOf, progress, std::nullopt).run();
+        return;
+    }
+    if (placed > kWalkAfterDescentUpTo) {
+        Evening(students, rules, workedClasses, classOf, progress, Walk{seed, false}).run();
+        return;
+    }
+    std::vector<ClassNumber> descended = classOf;
+    Evening walked(students, rules, workedClasses, classOf, progress, Walk{seed, true});
+    walked.run();
+    Evening alone(students, rules, workedClasses, descended, progress, std::nullopt);
+    alone.run();
+    const auto [walkedScore, walkedTotal] = walked.unevenness();
+    const auto [aloneScore, aloneTotal] = alone.unevenness();
+    if (walkedTotal > std::max(aloneTotal, kTotalAimThousandths) || walkedScore >= aloneScore) {
+        classOf = descended;
+    }
+}
+
 }  // namespace
 
 std::vector<std::int32_t> wholeRosterBands(const std::vector<BalancedStudent>& students) {
@@ -705,10 +1082,17 @@ bool eveningNeeded(const std::vector<BalancedStudent>& students, const std::vect
 }
 
 void evenTheRest(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
-                 std::vector<ClassNumber>& classOf, const std::function<void()>& progress) {
+                 std::vector<ClassNumber>& classOf, const std::function<void()>& progress,
+                 std::optional<std::uint64_t> drawNumber) {
     const bool onlyTenths = students[0].subjects.empty() && students[0].categories.empty();
     const std::vector<ClassNumber> before = classOf;
-    Evening(students, rules, workedClasses, classOf, progress).run();
+    // A roster of the three scores alone keeps the descent it has always had, so its divisions stay
+    // as they were; subjects and categories take the walk, seeded from the draw number.
+    if (onlyTenths) {
+        Evening(students, rules, workedClasses, classOf, progress, std::nullopt).run();
+    } else {
+        evenItems(students, rules, workedClasses, classOf, progress, drawNumber.value_or(0));
+    }
     if (onlyTenths && costsTheBalance(students, before, classOf, workedClasses)) {
         classOf = before;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "division/balanced/Constraints.h"
@@ -14,6 +15,9 @@ namespace quorvel::division::balanced {
 // kEveningBaseWork besides (counted, never timed, so the classes do not depend on the machine).
 inline constexpr std::int64_t kEveningWorkPerStudent = 100;
 inline constexpr std::int64_t kEveningBaseWork = 30'000'000;
+// How many steps the walk of a roster with subjects or categories may take (a step is one swap judged
+// or one student looked at for a second swap).
+inline constexpr std::int64_t kWalkWork = 60'000'000;
 // The swaps the final polish of the spreads may judge besides.
 inline constexpr std::int64_t kEveningPolishWork = 5'000'000;
 
@@ -23,9 +27,11 @@ bool eveningNeeded(const std::vector<BalancedStudent>& students, const std::vect
                    std::size_t workedClasses, bool sizesSet);
 
 // Evens classes 1…workedClasses of classOf in place; the class sizes and every class's count of each
-// gender stay as they are. progress: called now and then (may be empty).
+// gender stay as they are. progress: called now and then (may be empty). drawNumber seeds the walk
+// that evens subjects and categories, so another number may give other classes of the same balance.
 void evenTheRest(const std::vector<BalancedStudent>& students, const Constraints& rules, std::size_t workedClasses,
-                 std::vector<ClassNumber>& classOf, const std::function<void()>& progress);
+                 std::vector<ClassNumber>& classOf, const std::function<void()>& progress,
+                 std::optional<std::uint64_t> drawNumber = std::nullopt);
 
 // The tenth (0 … kBands − 1) of every student in the whole roster ranked by 总分, equal totals in
 // the tenth of the first of them.
