@@ -52,7 +52,7 @@ expected="$work/expected"
 {
     printf '%s\n' ./usr/bin/quorvel ./usr/bin/quorvel-cli ./usr/share/applications/quorvel.desktop \
         ./usr/share/doc/quorvel/README.md ./usr/share/doc/quorvel/changelog.gz ./usr/share/doc/quorvel/copyright \
-        ./usr/share/icons/hicolor/scalable/apps/quorvel.svg \
+        ./usr/share/icons/hicolor/scalable/apps/quorvel.svg ./usr/share/lintian/overrides/quorvel \
         ./usr/share/man/man1/quorvel.1.gz ./usr/share/man/man1/quorvel-cli.1.gz
     for size in 16 22 24 32 48 64 128 256; do
         echo "./usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
