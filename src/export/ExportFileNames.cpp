@@ -21,8 +21,8 @@ std::vector<std::string> exportFileNames(std::string_view listName, std::string_
     const struct {
         const std::string& name;
         const char* extension;
-    } entries[] = {{list, ".xls"},         {list, ".xlsx"},       {classLists, ".xlsx"}, {classLists, ".pdf"},
-                   {publicList, ".pdf"},   {publicList, ".xlsx"}, {record, ".txt"}};
+    } entries[] = {{list, ".xls"},       {list, ".xlsx"},       {classLists, ".xlsx"}, {classLists, ".pdf"},
+                   {publicList, ".pdf"}, {publicList, ".xlsx"}, {record, ".txt"}};
     std::vector<std::string> names;
     for (const auto& [name, extension] : entries) {
         names.push_back(name + "_" + std::string(date) + extension);

@@ -41,8 +41,8 @@ workbook::WriteResult exportList(const ui::ReportList& list, const std::filesyst
     return workbook::saveWorkbook(listWorkbook(list), target);
 }
 
-core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
-                                const std::string& listName, const std::string& whenEmpty) {
+core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& listName,
+                                const std::string& whenEmpty) {
     static bool exporting = false;
     if (exporting) {
         return core::Outcome::refused();  // an export reached through the event pump of another is refused, not

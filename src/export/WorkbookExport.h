@@ -20,8 +20,8 @@ workbook::OutWorkbook listWorkbook(const ui::ReportList& list);
 // Refused when the dialog is cancelled, before it is shown when the roster was imported after the
 // division, and when the list is empty (saying `whenEmpty`), writing nothing; a file that cannot be written fails with
 // a message naming it and the reason, the status line as it was, never "导出完毕！".
-core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
-                                const std::string& listName, const std::string& whenEmpty);
+core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& listName,
+                                const std::string& whenEmpty);
 
 // Writes without asking: the batch command line's export. The result says what went wrong, if anything.
 workbook::WriteResult exportList(const ui::ReportList& list, const std::filesystem::path& target);

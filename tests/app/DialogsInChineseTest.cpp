@@ -193,8 +193,9 @@ TEST_F(TranslatedDialogs, theSaveDialogOpensInTheRequestsFolderAndProposesEachEn
     ui::FileDialogRequest request;
     request.save = true;
     request.filter = text::gbk("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx|每班一张工作表|*.xlsx|PDF文件|*.pdf");
-    request.entryFileNames = {text::gbk("全部学生分班名单_2026-09-01.xls"), text::gbk("全部学生分班名单_2026-09-01.xlsx"),
-                              text::gbk("各班名单_2026-09-01.xlsx"), text::gbk("各班名单_2026-09-01.pdf")};
+    request.entryFileNames = {text::gbk("全部学生分班名单_2026-09-01.xls"),
+                              text::gbk("全部学生分班名单_2026-09-01.xlsx"), text::gbk("各班名单_2026-09-01.xlsx"),
+                              text::gbk("各班名单_2026-09-01.pdf")};
     request.folder = folder.path().toStdU16String();
     SaveDialogSeen seen;
     QTimer::singleShot(0, [&] {

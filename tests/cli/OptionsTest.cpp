@@ -239,9 +239,7 @@ TEST(Synopses, nameEveryOptionOfTheTableAndNoOther) {
 }
 
 // The man page with its dashes as typed ("\-" is how roff writes "-").
-std::string manPage() {
-    return std::regex_replace(sourceFile("packaging/quorvel-cli.1"), std::regex(R"(\\-)"), "-");
-}
+std::string manPage() { return std::regex_replace(sourceFile("packaging/quorvel-cli.1"), std::regex(R"(\\-)"), "-"); }
 
 // The tag lines of a section's .TP paragraphs: what the section describes, one entry each.
 std::string tagLines(const std::string& section) {

@@ -145,10 +145,10 @@ TEST_P(SaveDialogRequest, proposesForEachEntryADatedNameThatSaysWhatTheFileHolds
     EXPECT_EQ(request.defaultExtension, ".xls");
     const std::string date = todayText();
     const std::string list = GetParam().listName;
-    const std::vector<std::string> expected = {
-        list + "_" + date + ".xls",      list + "_" + date + ".xlsx",      "各班名单_" + date + ".xlsx",
-        "各班名单_" + date + ".pdf",     "公示名单_" + date + ".pdf",      "公示名单_" + date + ".xlsx",
-        "分班记录_" + date + ".txt"};
+    const std::vector<std::string> expected = {list + "_" + date + ".xls",   list + "_" + date + ".xlsx",
+                                               "各班名单_" + date + ".xlsx", "各班名单_" + date + ".pdf",
+                                               "公示名单_" + date + ".pdf",  "公示名单_" + date + ".xlsx",
+                                               "分班记录_" + date + ".txt"};
     std::vector<std::string> proposed;
     for (std::size_t entry = 0; entry < request.entryFileNames.size(); ++entry) {
         proposed.push_back(utf8(request.entryFileNames[entry]));
@@ -159,12 +159,11 @@ TEST_P(SaveDialogRequest, proposesForEachEntryADatedNameThatSaysWhatTheFileHolds
     EXPECT_EQ(request.fileName, request.entryFileNames.front()) << "for a desktop that shows one name";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, SaveDialogRequest,
-    ::testing::Values(ProposalCase{"division", &runDivisionExportCommand, "3", "全部学生分班名单"},
-                      ProposalCase{"classThree", &runClassExportCommand, "3", "3班学生名单"},
-                      ProposalCase{"classBoxEmpty", &runClassExportCommand, "", "班级学生名单"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, SaveDialogRequest,
+                         ::testing::Values(ProposalCase{"division", &runDivisionExportCommand, "3", "全部学生分班名单"},
+                                           ProposalCase{"classThree", &runClassExportCommand, "3", "3班学生名单"},
+                                           ProposalCase{"classBoxEmpty", &runClassExportCommand, "", "班级学生名单"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(SaveDialogRequest, opensWhereTheRosterWasImportedFromAndThenWhereTheLastExportWent) {
     TestSession session;

@@ -106,8 +106,7 @@ class EntryChange : public ::testing::TestWithParam<EntryChangeCase> {};
 
 TEST_P(EntryChange, showsTheNewEntrysProposalUnlessThePersonTypedAName) {
     const EntryChangeCase& param = GetParam();
-    const std::string shown =
-        nameForEntryChange(exportRequest(), text::gbk(param.shown), param.from, param.to);
+    const std::string shown = nameForEntryChange(exportRequest(), text::gbk(param.shown), param.from, param.to);
     EXPECT_EQ(text::gb18030ToUtf8Lossy(shown), param.expected);
 }
 

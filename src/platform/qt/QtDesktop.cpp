@@ -11,7 +11,6 @@
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
 #include <QThread>
-
 #include <memory>
 
 #include "platform/qt/ChineseFileList.h"
