@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -150,8 +151,13 @@ struct SaveDialogSeen {
     QString pdfName;
     QString folderKind;
     QString folderDate;
+    QString fileSize;
+    QString fileKind;
+    QString sizeTitle;
     int dateColumnWidth = 0;
     int dateTextWidth = 0;
+    int dateColumnEnd = 0;  // where the date column ends in the list, which is `listWidth` wide
+    int listWidth = 0;
 };
 
 SaveDialogSeen readSaveDialog(QFileDialog& dialog) {
@@ -169,15 +175,23 @@ SaveDialogSeen readSaveDialog(QFileDialog& dialog) {
     emit dialog.filterSelected(pdf);
     seen.pdfName = nameEdit->text();
     const QAbstractItemModel& files = *list->model();
-    QTest::qWaitFor([&] { return files.rowCount(list->rootIndex()) >= 2; }, 5000);
+    if (!QTest::qWaitFor([&] { return files.rowCount(list->rootIndex()) >= 2; }, 5000)) {
+        return seen;  // the folder never listed: the kind and date stay empty and fail below
+    }
     for (int row = 0; row < files.rowCount(list->rootIndex()); ++row) {
         if (files.index(row, 0, list->rootIndex()).data().toString() == u("班级")) {
             seen.folderKind = files.index(row, 2, list->rootIndex()).data().toString();
             seen.folderDate = files.index(row, 3, list->rootIndex()).data().toString();
+        } else {
+            seen.fileSize = files.index(row, 1, list->rootIndex()).data().toString();
+            seen.fileKind = files.index(row, 2, list->rootIndex()).data().toString();
         }
     }
+    seen.sizeTitle = files.headerData(1, Qt::Horizontal).toString();
     seen.dateColumnWidth = list->header()->sectionSize(3);
     seen.dateTextWidth = list->fontMetrics().horizontalAdvance(seen.folderDate);
+    seen.dateColumnEnd = list->header()->sectionViewportPosition(3) + seen.dateColumnWidth;
+    seen.listWidth = list->viewport()->width();
     screenshot(dialog, "save-dialog.png");
     return seen;
 }
@@ -204,7 +218,10 @@ TEST_F(TranslatedDialogs, theSaveDialogOpensInTheRequestsFolderAndProposesEachEn
             dialog->reject();
         }
     });
+    const QLocale before;
+    useChineseLocale();  // as the program starts
     EXPECT_FALSE(desktop.chooseFile(request).has_value());
+    QLocale::setDefault(before);
     EXPECT_EQ(seen.folder, QDir(folder.path()).absolutePath());
     EXPECT_EQ(seen.firstName, u("全部学生分班名单_2026-09-01.xls"));
     EXPECT_EQ(seen.pdfName, u("各班名单_2026-09-01.pdf"));
@@ -212,6 +229,10 @@ TEST_F(TranslatedDialogs, theSaveDialogOpensInTheRequestsFolderAndProposesEachEn
     EXPECT_TRUE(QRegularExpression(u("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(seen.folderDate).hasMatch())
         << seen.folderDate.toStdString();
     EXPECT_GE(seen.dateColumnWidth, seen.dateTextWidth) << "the date is cut";
+    EXPECT_LE(seen.dateColumnEnd, seen.listWidth) << "the dates run off the list";
+    EXPECT_EQ(seen.fileSize, u("0 字节"));
+    EXPECT_TRUE(seen.fileKind.contains(u("文档"))) << seen.fileKind.toStdString();
+    EXPECT_EQ(seen.sizeTitle, u("大小"));
 }
 
 }  // namespace
