@@ -16,6 +16,7 @@ public:
 
     std::optional<ui::BalancedChoice> balancedDivisionDialog(ui::BalancedDialogModel& model) override;
     std::optional<std::size_t> chooseRow(const ui::ChoiceTable& table) override;
+    std::optional<ui::TeacherDrawForm> teacherDrawDialog(const ui::TeacherDrawForm& form) override;
 
 private:
     QPointer<QWidget> m_parent;

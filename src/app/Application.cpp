@@ -9,9 +9,11 @@
 #include "division/adjust/AdjustCommands.h"
 #include "division/balanced/Command.h"
 #include "export/ClassView.h"
+#include "export/TeacherDrawCommand.h"
 #include "export/WorkbookExport.h"
 #include "import/Staging.h"
 #include "tables/DataFiles.h"
+#include "text/Gb18030.h"
 #include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::app {
@@ -45,10 +47,10 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
         }
     };
     bindings.sizeChanged = [this](QWidget* window) { m_layout.registerWindow(window); };
-    bindings.divisionListMenu = [this] { return division::adjustMenu(m_state, m_state.divisionList); };
-    bindings.classListMenu = [this] { return division::adjustMenu(m_state, m_state.classList); };
-    bindings.divisionListMenuChosen = [this](int id) { runAdjustCommand(m_state.divisionList, id); };
-    bindings.classListMenuChosen = [this](int id) { runAdjustCommand(m_state.classList, id); };
+    bindings.divisionListMenu = [this] { return listMenu(m_state, m_state.divisionList); };
+    bindings.classListMenu = [this] { return listMenu(m_state, m_state.classList); };
+    bindings.divisionListMenuChosen = [this](int id) { runListMenuEntry(m_state.divisionList, id); };
+    bindings.classListMenuChosen = [this](int id) { runListMenuEntry(m_state.classList, id); };
     // The keys do what the menu entries do, but with nothing to take back they only beep.
     bindings.undoCommand = [this] {
         if (m_state.adjustments.canUndo()) {
@@ -60,6 +62,15 @@ Application::Application(const std::filesystem::path& dataDirectory, const std::
     bindings.redoCommand = [this] {
         if (m_state.adjustments.canRedo()) {
             runAdjustCommand(m_state.divisionList, static_cast<int>(division::AdjustCommand::Redo));
+        } else {
+            QApplication::beep();
+        }
+    };
+    // 重新均衡 from the keyboard anywhere in the window, as the menu entry shows beside it.
+    bindings.rebalanceCommand = [this] {
+        if (m_state.adjustments.division() == core::AdjustmentHistory::Division::Balanced &&
+            m_state.adjustments.canUndo()) {
+            runAdjustCommand(m_state.divisionList, static_cast<int>(division::AdjustCommand::Rebalance));
         } else {
             QApplication::beep();
         }
@@ -76,9 +87,24 @@ Application::~Application() {
     m_window.reset();
 }
 
+std::vector<ui::MenuEntry> listMenu(const core::MainWindowState& state, const ui::ReportList& list) {
+    std::vector<ui::MenuEntry> entries = division::adjustMenu(state, list);
+    const bool divided = state.classCount > 0 && state.divisionList.rowCount() > 0 && !state.rosterImportedSinceDivision;
+    entries.push_back({kTeacherDrawEntry, text::gbk("班主任抽签…"), divided, {}, true});
+    return entries;
+}
+
+void Application::runListMenuEntry(ui::ReportList& list, int id) {
+    if (id == kTeacherDrawEntry) {
+        runCommand(&exporting::runTeacherDrawCommand);
+    } else {
+        runAdjustCommand(list, id);
+    }
+}
+
 bool Application::runAdjustCommand(ui::ReportList& list, int id) {
     if (id < static_cast<int>(division::AdjustCommand::MoveTo) ||
-        id > static_cast<int>(division::AdjustCommand::Redo)) {
+        id > static_cast<int>(division::kLastAdjustCommand)) {
         return false;
     }
     if (!m_guard.tryStart()) {

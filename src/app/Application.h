@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/AppDesktop.h"
 #include "core/CommandContext.h"
@@ -12,10 +13,18 @@
 #include "core/MainWindowState.h"
 #include "platform/window/ProportionalLayout.h"
 #include "tables/TableStore.h"
+#include "ui/MenuEntry.h"
 
 namespace quorvel::app {
 
 class MainWindow;
+
+// The id of 班主任抽签… in the lists' menu, after the adjustments' entries.
+inline constexpr int kTeacherDrawEntry = 100;
+
+// A list's right-click menu: the adjustments (division/adjust/AdjustCommands.h), then 班主任抽签…,
+// on once the lists show a division of the roster on show.
+std::vector<ui::MenuEntry> listMenu(const core::MainWindowState& state, const ui::ReportList& list);
 
 class Application {
 public:
@@ -30,6 +39,8 @@ public:
     bool runCommand(core::Outcome (*command)(core::CommandContext&));
     // Runs an entry of a list's right-click menu (division/AdjustCommands.h) unless a command runs.
     bool runAdjustCommand(ui::ReportList& list, int id);
+    // Runs an entry of a list's right-click menu: the adjustments, and 班主任抽签….
+    void runListMenuEntry(ui::ReportList& list, int id);
 
 private:
     core::MainWindowState m_state;

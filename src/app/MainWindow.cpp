@@ -143,6 +143,8 @@ void MainWindow::bindEvents() {
     connect(undo, &QShortcut::activated, this, [this] { run(m_bindings.undoCommand); });
     auto* redo = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Y")), this);
     connect(redo, &QShortcut::activated, this, [this] { run(m_bindings.redoCommand); });
+    auto* rebalance = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
+    connect(rebalance, &QShortcut::activated, this, [this] { run(m_bindings.rebalanceCommand); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

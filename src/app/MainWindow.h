@@ -42,6 +42,7 @@ struct CommandBindings {
     // Ctrl+Z and Ctrl+Y anywhere in the window: 撤销 and 重做 of the adjustments.
     std::function<void()> undoCommand;
     std::function<void()> redoCommand;
+    std::function<void()> rebalanceCommand;  // Ctrl+R: 重新均衡
 };
 
 class MainWindow : public QWidget {

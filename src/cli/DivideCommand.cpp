@@ -505,7 +505,7 @@ int printDivision(const core::MainWindowState& window, bool withClass, const std
 }  // namespace
 
 int runDivision(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& err,
-                RunUntil until, const AfterRun& then) {
+                RunUntil until, const AfterRun& then, const std::optional<core::HeadTeacherDraw>& headTeachers) {
     if (!classCountAcceptable(options.classes, err) || !namedRulesReadable(options.rulesFile, err)) {
         return kFailure;
     }
@@ -549,8 +549,13 @@ int runDivision(const DivideOptions& options, const std::filesystem::path& progr
         return then(context, 0);
     }
     std::size_t unmetRules = 0;
+    const auto teachersDrawn = [&] {
+        context.window.divisionSettings.headTeachers = headTeachers;
+        return true;
+    };
     if (!divided(context, options, unmetRules, err) || !movesApplied(context, options.moves, err) ||
-        !rebalanced(context, options, unmetRules, err) || !classViewed(context, options.viewClass, err) ||
+        !rebalanced(context, options, unmetRules, err) || !teachersDrawn() ||
+        !classViewed(context, options.viewClass, err) ||
         !tablesWritten(store, err) || !exportsWritten(options, context, err)) {
         return kFailure;
     }
@@ -588,7 +593,8 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
                                return kFailure;
                            }
                            return printed;
-                       });
+                       },
+                       teachers ? std::optional(headTeacherDrawOf(*teachers)) : std::nullopt);
 }
 
 }  // namespace quorvel::batch

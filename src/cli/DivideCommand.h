@@ -44,7 +44,9 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
 // run with kFailure and one line on `err`, before `then`.
 enum class RunUntil { Imported, Divided };
 using AfterRun = std::function<int(core::CommandContext& context, std::size_t unmetRules)>;
+// `headTeachers`, when given, is the head-teacher draw of the division, which its exports carry.
 int runDivision(const DivideOptions& options, const std::filesystem::path& programDirectory, std::ostream& err,
-                RunUntil until, const AfterRun& then);
+                RunUntil until, const AfterRun& then,
+                const std::optional<core::HeadTeacherDraw>& headTeachers = std::nullopt);
 
 }  // namespace quorvel::batch

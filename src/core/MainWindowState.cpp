@@ -30,6 +30,11 @@ std::string listsLeftWithoutDivision(const MainWindowState& window) {
                                                : text::gbk("没有分班，列表中仍是上一次的分班结果。");
 }
 
+std::string headTeacherSummaryLine(const MainWindowState& window) {
+    const std::optional<HeadTeacherDraw>& draw = window.divisionSettings.headTeachers;
+    return draw ? text::utf8ToGb18030(draw->summaryLine).value_or(std::string()) + "\r\n" : std::string();
+}
+
 std::string classHeadingFor(const std::string& classNumberBoxText) {
     return text::gbk("查看(") + classNumberBoxText + text::gbk(")班信息");
 }

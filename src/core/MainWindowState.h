@@ -16,14 +16,25 @@
 
 namespace quorvel::core {
 
+// The head-teacher draw (班主任抽签) made for the division on show: the names as given, which the
+// draw shuffles, the draw's own number, and who got which class (UTF-8).
+struct HeadTeacherDraw {
+    std::uint64_t drawNumber = 0;
+    std::vector<std::string> listed;
+    std::vector<std::string> byClass;  // class k's head teacher at k - 1
+    std::string summaryLine;           // "班主任：1班 张三  2班 李四 …", without its line end
+};
+
 // How the division on show was made, beyond the class count: what its record (分班记录) names so that
-// it can be made again.
+// it can be made again. A new division starts it afresh.
 struct DivisionSettings {
     bool balanced = false;
     std::optional<std::uint64_t> drawNumber;
     std::vector<std::string> subjects;  // the extra columns evened (GBK), balanced only
     std::vector<std::string> categories;
     std::vector<std::pair<std::int32_t, std::int32_t>> classSizes;  // class, students; balanced only
+    // Drawn after the division, for its classes; the changes by hand leave it as it is.
+    std::optional<HeadTeacherDraw> headTeachers;
 };
 
 struct MainWindowState {
@@ -56,6 +67,10 @@ struct MainWindowState {
     // The checked columns beyond the six that the import window read, one row per roster record in
     // roster order (no 学号 yet): the staging writes them in the staged order. Empty without such columns.
     tables::ExtraTable importedExtras;
+    // The column choices of the last import made in this run (field and column title, GBK; 总分 as the
+    // sum of the two scores), which the division's record names so that the roster can be read again.
+    std::vector<std::pair<std::string, std::string>> importedColumnChoices;
+    bool importedTotalFromScores = false;
 
     // The changes made by hand to the division on show.
     AdjustmentHistory adjustments;
@@ -74,6 +89,9 @@ std::string reimportedRosterMessage();
 void forgetDivisionAfterImport(MainWindowState& window);
 // What the lists are left with when a division was not made (GBK): the earlier division, or none.
 std::string listsLeftWithoutDivision(const MainWindowState& window);
+
+// The line the summary box ends with after a head-teacher draw (GBK, with its line end); empty without one.
+std::string headTeacherSummaryLine(const MainWindowState& window);
 
 // "查看(" + box text + ")班信息"; the start text has one blank between the brackets.
 std::string classHeadingFor(const std::string& classNumberBoxText);

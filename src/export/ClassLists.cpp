@@ -185,7 +185,7 @@ std::optional<ClassLists> collectClassLists(core::CommandContext& context, std::
     if (extraTable) {
         addExtraCells(*extraTable, keys, lists);
     }
-    lists.notes = summaryNotes(context.window.adjustments.trailingLines());
+    lists.notes = summaryNotes(context.window.adjustments.trailingLines() + core::headTeacherSummaryLine(context.window));
     const bool anyStudent = std::any_of(lists.classes.begin(), lists.classes.end(),
                                         [](const ClassListing& listing) { return listing.list.rowCount() > 0; });
     if (!anyStudent) {

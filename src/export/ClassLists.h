@@ -35,7 +35,7 @@ struct ClassLists {
     // Set when the summary box ends its class lines with the balance line of a balanced division.
     std::optional<division::BalanceFigures> balance;
     // The summary's lines after the class lines and the balance line, GBK without line ends: the rules
-    // a balanced division could not meet, hints, the draw number.
+    // a balanced division could not meet, hints, the draw number, the head-teacher draw.
     std::vector<std::string> notes;
     // The students in no class of 1…N (locked to a class that does not exist), as the class view lists.
     ui::ReportList unplaced{ui::studentColumns()};

@@ -62,6 +62,17 @@ std::optional<record::DivisionRecord> windowRecord(core::CommandContext& context
         made.classSizes = settings.classSizes;
         made.drawNumber = settings.drawNumber;
     }
+    for (const auto& [field, title] : window.importedColumnChoices) {
+        made.columns.emplace_back(text::gb18030ToUtf8Lossy(field), text::gb18030ToUtf8Lossy(title));
+    }
+    made.totalFromScores = window.importedTotalFromScores;
+    if (settings.headTeachers) {
+        made.teacherDrawNumber = settings.headTeachers->drawNumber;
+        made.teacherList = settings.headTeachers->listed;
+        for (std::size_t k = 0; k < settings.headTeachers->byClass.size(); ++k) {
+            made.teachers.push_back({static_cast<std::int32_t>(k + 1), settings.headTeachers->byClass[k]});
+        }
+    }
     return made;
 }
 

@@ -162,6 +162,23 @@ void ImportWindow::askForUnmatchedColumns() {
     notify();
 }
 
+void ImportWindow::rememberColumnChoices() {
+    auto& window = m_context.window;
+    window.importedColumnChoices.clear();
+    window.importedTotalFromScores = false;
+    const std::vector<std::string> titles = columnTitles();
+    for (int field = 0; field < kRosterFieldCount; ++field) {
+        const FieldSource& source = columnMapping.sources[static_cast<std::size_t>(field)];
+        if (source.kind == FieldSource::Kind::SumOfScores) {
+            window.importedTotalFromScores = true;
+        } else if (source.kind == FieldSource::Kind::Column && source.column >= 0 &&
+                   static_cast<std::size_t>(source.column) < titles.size()) {
+            window.importedColumnChoices.emplace_back(rosterFieldNames()[static_cast<std::size_t>(field)],
+                                                      titles[static_cast<std::size_t>(source.column)]);
+        }
+    }
+}
+
 std::vector<std::string> ImportWindow::columnTitles() const {
     std::vector<std::string> titles;
     titles.reserve(columnList.size());
@@ -366,6 +383,7 @@ void ImportWindow::runImport() {
     if (imported) {
         // Told by the import command, and only once the staged table is written as well.
         m_context.window.importedRecords = m_importedRows;
+        rememberColumnChoices();
     }
     exit();
 }

@@ -129,6 +129,8 @@ private:
     void setProgress(int position);
     // After a workbook choice: asks for the columns of the fields the titles do not name.
     void askForUnmatchedColumns();
+    // After an import: the column choices it was made with, for the division's record.
+    void rememberColumnChoices();
     // The extra columns of the sheet, their cells a row per roster record, for the staging.
     tables::ExtraTable readExtraColumns(const workbook::Sheet& sheet) const;
 

@@ -84,16 +84,22 @@ std::optional<std::vector<std::string>> namesFromText(const std::filesystem::pat
         error = "the teachers' file is not UTF-8 text: " + files::displayPath(file);
         return std::nullopt;
     }
+    return teacherNamesOf(bytes);
+}
+
+}  // namespace
+
+std::vector<std::string> teacherNamesOf(std::string_view lines) {
     std::vector<std::string> names;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-        names.push_back(trimmed(std::string_view(bytes).substr(start, end - start)));
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        if (std::string name = trimmed(lines.substr(start, end - start)); !name.empty()) {
+            names.push_back(std::move(name));
+        }
         start = end + 1;
     }
     return names;
 }
-
-}  // namespace
 
 std::optional<std::vector<std::string>> readTeachers(const std::filesystem::path& file, std::string& error) {
     std::error_code code;

@@ -18,6 +18,9 @@ namespace quorvel::record {
 // first sheet. nullopt with `error` (one line) when the file cannot be read or holds no name.
 std::optional<std::vector<std::string>> readTeachers(const std::filesystem::path& file, std::string& error);
 
+// The names of a text of one name a line (UTF-8): blanks around each trimmed, blank lines skipped.
+std::vector<std::string> teacherNamesOf(std::string_view lines);
+
 // Class k (from 1) gets the k-th teacher of a shuffle of `teachers` (Fisher–Yates over the draw
 // sequence of `drawNumber`). `teachers` must hold one name per class.
 std::vector<TeacherAssignment> drawTeachers(const std::vector<std::string>& teachers, std::uint64_t drawNumber);

@@ -10,6 +10,8 @@ std::string classCountPrompt() { return text::gbk("请输入要分的班级数�
 
 std::optional<std::size_t> Desktop::chooseRow(const ChoiceTable&) { return std::nullopt; }
 
+std::optional<TeacherDrawForm> Desktop::teacherDrawDialog(const TeacherDrawForm&) { return std::nullopt; }
+
 std::optional<BalancedChoice> Desktop::balancedDivisionDialog(BalancedDialogModel&) {
     const std::string prompt = classCountPrompt();
     BalancedChoice choice;

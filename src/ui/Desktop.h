@@ -2,7 +2,9 @@
 // What commands ask of the user and of the window system. The Qt layer implements it with real
 // dialogs; tests implement it with scripted answers. Every text is GBK.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,17 @@ struct ChoiceTable {
     std::vector<std::vector<std::string>> rows;
 };
 
+// The head-teacher draw's dialog (班主任抽签) as it opens and as the person leaves it, texts GBK.
+struct TeacherDrawForm {
+    std::int32_t classCount = 0;
+    std::string names;       // one a line
+    std::string drawNumber;  // as typed
+    std::string message;     // why the last answer was not taken; empty when the dialog first opens
+    // For the dialog's 从文件读取…: the names of a text file (one a line) or of a workbook's first column,
+    // one a line; nullopt with `error` when the file cannot be read or names nobody.
+    std::function<std::optional<std::string>(const std::filesystem::path&, std::string& error)> namesFromFile;
+};
+
 class Desktop {
 public:
     virtual ~Desktop() = default;
@@ -77,6 +90,9 @@ public:
     // The rows of `table` to choose one of: its index in table.rows, or nullopt when cancelled. A
     // desktop without such a dialog cancels.
     virtual std::optional<std::size_t> chooseRow(const ChoiceTable& table);
+    // The head-teacher draw's dialog: the form as the person confirms it, or nullopt when cancelled. A
+    // desktop without such a dialog cancels.
+    virtual std::optional<TeacherDrawForm> teacherDrawDialog(const TeacherDrawForm& form);
 
 protected:
     // Shows the open or save dialog of a request whose folder is filled: the chosen full path and

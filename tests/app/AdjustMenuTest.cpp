@@ -14,7 +14,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -187,7 +190,7 @@ TEST(AdjustMenuWindow, aRightClickMovesAStudentAndCtrlZRestoresTheSummaryByteFor
 
     EXPECT_EQ(shown, QStringList(
                          {u("调到…班"), u("与…交换"), u("固定在本班"), u("取消固定"), u("撤销(off)"), u("重做(off)"),
-                          u("调到…班（保持均衡）…(off)"), u("重新均衡(off)")}));
+                          u("调到…班（保持均衡）…(off)"), u("重新均衡(off)"), u("班主任抽签…")}));
     EXPECT_EQ(program.classOf("002"), "3");
     EXPECT_EQ(state.summaryBox.text(), program.freshSummary());
     EXPECT_NE(state.summaryBox.text(), divided);
@@ -228,6 +231,57 @@ TEST(AdjustMenuWindow, theMenuKeyOpensTheMenuAtTheCurrentRowAndArrowKeysChooseAn
     EXPECT_EQ(program.classOf("002"), "1");
     EXPECT_EQ(state.summaryBox.text(), program.freshSummary());
     EXPECT_NE(utf8(state.statusLine.text()).find("交换"), std::string::npos) << utf8(state.statusLine.text());
+}
+
+// 班主任抽签… chosen in the real menu: the dialog, a list of the wrong length refused in the dialog
+// itself, then the draw at the end of the summary.
+TEST(AdjustMenuWindow, theTeacherDrawEntryOpensItsDialogAndTheDrawEndsTheSummary) {
+    DividedProgram program;
+    auto* view = program.list("超级列表框2");
+    auto& state = program.application.state();
+    const std::string divided = state.summaryBox.text();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+
+    QStringList messages;
+    auto fill = [&messages](QWidget* widget, const QString& names, bool last) {
+        auto* names_ = widget->findChild<QPlainTextEdit*>(u("班主任名单"));
+        auto* number = widget->findChild<QLineEdit*>(u("抽签号码"));
+        ASSERT_NE(names_, nullptr);
+        ASSERT_NE(number, nullptr);
+        messages << widget->findChild<QLabel*>(u("抽签提示"))->text();
+        names_->setPlainText(names);
+        number->setText(u("2026"));
+        if (last && !qgetenv("QUORVEL_SCREENSHOTS").isEmpty()) {
+            QTest::qWait(300);  // painted, with the message under the list
+            screenshot("teacher-draw-dialog.png");
+        }
+        static_cast<QDialog*>(widget)->accept();
+    };
+    const auto teacherDialog = [] { return QApplication::activeModalWidget(); };
+    whenUp(popupMenu, [&](QWidget* menu) {
+        whenUp(teacherDialog, [&](QWidget* first) {
+            fill(first, u("王老师\n李老师"), false);
+            whenUp(teacherDialog, [&](QWidget* second) { fill(second, u("王老师\n李老师\n张老师"), true); });
+        });
+        for (QAction* action : static_cast<QMenu*>(menu)->actions()) {
+            if (action->text() == u("班主任抽签…")) {
+                static_cast<QMenu*>(menu)->setActiveAction(action);
+            }
+        }
+        key(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(view, &fromKeyboard);
+    QApplication::processEvents();
+
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].isEmpty());
+    EXPECT_EQ(messages[1], u("班主任名单有2人，分了3个班：每班一名班主任，人数必须相同。"));
+    const std::string summary = utf8(state.summaryBox.text());
+    ASSERT_TRUE(summary.starts_with(utf8(divided)));
+    EXPECT_TRUE(summary.substr(utf8(divided).size()).starts_with("班主任：1班 ")) << summary;
+    EXPECT_EQ(summary.back(), '\n');
 }
 
 }  // namespace

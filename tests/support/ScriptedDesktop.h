@@ -2,6 +2,8 @@
 // A ui::Desktop with scripted answers, for driving commands without a display.
 
 #include <deque>
+#include <tuple>
+#include <utility>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,6 +44,25 @@ public:
     // shown are kept.
     std::deque<std::optional<std::size_t>> rowChoices;
     std::vector<ui::ChoiceTable> tables;
+
+    // The answers to the head-teacher draw's dialog in turn (the names, one a line, and the number),
+    // nullopt cancels; none left cancels. The forms shown are kept.
+    std::deque<std::optional<std::pair<std::string, std::string>>> teacherAnswers;
+    std::vector<ui::TeacherDrawForm> teacherForms;
+
+    std::optional<ui::TeacherDrawForm> teacherDrawDialog(const ui::TeacherDrawForm& form) override {
+        teacherForms.push_back(form);
+        if (teacherAnswers.empty() || !teacherAnswers.front()) {
+            if (!teacherAnswers.empty()) {
+                teacherAnswers.pop_front();
+            }
+            return std::nullopt;
+        }
+        ui::TeacherDrawForm answered = form;
+        std::tie(answered.names, answered.drawNumber) = *teacherAnswers.front();
+        teacherAnswers.pop_front();
+        return answered;
+    }
 
     std::optional<std::size_t> chooseRow(const ui::ChoiceTable& table) override {
         tables.push_back(table);

@@ -90,9 +90,13 @@ core::Outcome rebalanceCommand(core::CommandContext& context) {
     request.items = {settings.subjects, settings.categories};
     request.classSizes = settings.classSizes;
     RebalanceReport report;
+    // The classes keep their numbers, so a head-teacher draw made for them still holds.
+    const std::optional<core::HeadTeacherDraw> teachers = settings.headTeachers;
     if (core::Outcome done = rebalanceAround(context, pinned, options, request, report); !done.isDone()) {
         return done;
     }
+    window.divisionSettings.headTeachers = teachers;
+    window.summaryBox.append(core::headTeacherSummaryLine(window));
     context.desktop.messageBox(text::gbk("重新均衡完毕：") + std::to_string(report.pinned) +
                                    text::gbk("名手动调整的学生留在原处，另有") + std::to_string(report.moved) +
                                    text::gbk("名学生换了班级。\r\n之前：") + balanceSpreadsText(report.before) +
@@ -168,7 +172,7 @@ std::vector<ui::MenuEntry> adjustMenu(const core::MainWindowState& window, const
         {static_cast<int>(AdjustCommand::MoveKeepingBalance), text::gbk("调到…班（保持均衡）…"),
          change && selected == 1 && history.division() == core::AdjustmentHistory::Division::Balanced, {}, true},
         {static_cast<int>(AdjustCommand::Rebalance), text::gbk("重新均衡"),
-         history.division() == core::AdjustmentHistory::Division::Balanced && history.canUndo(), {}, false},
+         history.division() == core::AdjustmentHistory::Division::Balanced && history.canUndo(), "Ctrl+R", false},
     };
 }
 

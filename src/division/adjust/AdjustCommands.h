@@ -13,6 +13,7 @@
 namespace quorvel::division {
 
 enum class AdjustCommand : int { MoveTo = 1, SwapWith, Lock, Unlock, Undo, Redo, MoveKeepingBalance, Rebalance };
+inline constexpr AdjustCommand kLastAdjustCommand = AdjustCommand::Rebalance;
 
 // The menu for `list` with its selected rows: the four changes need a division and a selection (a
 // swap one or two rows), 撤销 / 重做 a change to take back / make again.

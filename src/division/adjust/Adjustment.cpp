@@ -286,6 +286,7 @@ core::Outcome showAdjustedDivision(core::CommandContext& context, const std::str
     }
     store.close();
     window.summaryBox.append(window.adjustments.trailingLines());
+    window.summaryBox.append(core::headTeacherSummaryLine(window));
     if (!window.classNumberBox.text().empty() && reloadClassList) {
         if (core::Outcome reloaded = reloadClassList(context); reloaded.isFailed()) {
             return changeNotShown(std::move(reloaded));

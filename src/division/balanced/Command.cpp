@@ -279,7 +279,7 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
     window.balancedSubjects = items->subjectTitles;
     window.spreadCategories = items->categoryTitles;
     window.classSizesSet = !options.classSizes.empty();
-    window.divisionSettings = {true, options.drawNumber, items->subjectTitles, items->categoryTitles, {}};
+    window.divisionSettings = {true, options.drawNumber, items->subjectTitles, items->categoryTitles, {}, std::nullopt};
     for (std::size_t k = 0; k < options.classSizes.size(); ++k) {
         if (options.classSizes[k] > 0) {
             window.divisionSettings.classSizes.emplace_back(static_cast<std::int32_t>(k + 1), options.classSizes[k]);
