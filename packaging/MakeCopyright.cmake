@@ -1,6 +1,6 @@
 # Writes the Debian copyright file: our own stanza, then the notices of the third-party data we
 # ship inside the executables, each copied from where the source keeps it.
-# Usage: cmake -DSOURCE_DIR=<repository> -DOUTPUT=<file> -P MakeCopyright.cmake
+# Usage: cmake -DSOURCE_DIR=<repository> -DOUTPUT=<file> -DCONTACT=<maintainer> -P MakeCopyright.cmake
 
 # A licence text as a Debian copyright field body: every line indented, empty lines as " .".
 # Plain string replacements: the texts hold ';' and brackets, which CMake lists would mangle.
@@ -31,7 +31,7 @@ as_field_body("${unicode}" unicode_body)
 
 file(WRITE "${OUTPUT}" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Quorvel
-Upstream-Contact: Quorvel developers <dev@quorvel.local>
+Upstream-Contact: ${CONTACT}
 
 Files: *
 Copyright: Quorvel developers

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the package that `make package` left in BUILD_DIR (default build): its control fields, its
-# file list, its menu entry, and a division by the packaged quorvel-cli run from an unpacked copy
-# whose folders are read-only, with a fresh HOME, as an installed program runs for a user.
+# Checks the package that `make package` left in BUILD_DIR (default build): Debian's own checker
+# (lintian), its control fields, its file list, its menu entry and changelog, and a division by the
+# packaged quorvel-cli run from an unpacked copy whose folders are read-only, with a fresh HOME, as an
+# installed program runs for a user.
 # Usage: scripts/check-package.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,13 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Debian's checker: any error fails the check; its warnings are shown for whoever reads the log.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error "$deb" >&2 || fail "lintian finds errors in the package (above)"
+else
+    fail "lintian is not installed (scripts/install-deps.sh package)"
+fi
+
 # Control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = quorvel ] || fail "package name is not quorvel"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
@@ -43,8 +51,8 @@ fi
 expected="$work/expected"
 {
     printf '%s\n' ./usr/bin/quorvel ./usr/bin/quorvel-cli ./usr/share/applications/quorvel.desktop \
-        ./usr/share/doc/quorvel/README.md ./usr/share/doc/quorvel/copyright \
-        ./usr/share/icons/hicolor/scalable/apps/quorvel.svg \
+        ./usr/share/doc/quorvel/README.md ./usr/share/doc/quorvel/changelog.gz ./usr/share/doc/quorvel/copyright \
+        ./usr/share/icons/hicolor/scalable/apps/quorvel.svg ./usr/share/lintian/overrides/quorvel \
         ./usr/share/man/man1/quorvel.1.gz ./usr/share/man/man1/quorvel-cli.1.gz
     for size in 16 22 24 32 48 64 128 256; do
         echo "./usr/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
@@ -62,6 +70,9 @@ desktop-file-validate "$entry" || fail "desktop-file-validate refuses the menu e
 grep -qx 'Name\[zh_CN\]=学生分班' "$entry" || fail "the menu entry has no Name[zh_CN]=学生分班"
 grep -qx 'Categories=Office;Education;' "$entry" || fail "the menu entry's categories are not Office;Education;"
 grep -qx 'Exec=quorvel' "$entry" || fail "the menu entry does not start quorvel"
+changelog_version=$(zcat "$root/usr/share/doc/quorvel/changelog.gz" | sed -n '1s/^quorvel (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+    fail "the changelog's latest entry is for version '$changelog_version', the package's is $version"
 zcat "$root/usr/share/man/man1/quorvel-cli.1.gz" | grep -q '^\.SH FILES' || fail "the manual page has no FILES section"
 grep -q 'Unicode-ICU' "$root/usr/share/doc/quorvel/copyright" || fail "the copyright file lacks the ICU licence"
 grep -q 'Unihan' "$root/usr/share/doc/quorvel/copyright" || fail "the copyright file lacks the Unicode data notice"

@@ -8,8 +8,9 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libxlsx
                 qt6-translations-l10n libssl3)
 test_packages=(python3 python3-xlrd python3-xlwt python3-openpyxl libspreadsheet-writeexcel-perl
                xvfb xauth clang libclang-rt-14-dev unicode-data icu-devtools gnumeric poppler-utils)
-# make package: icon pictures, dependencies of the executables, and the checks of .ci/run.
-package_packages=(librsvg2-bin gzip dpkg-dev desktop-file-utils)
+# make package: icon pictures, dependencies of the executables, and the checks of .ci/run (lintian:
+# Debian's own checker of the package).
+package_packages=(librsvg2-bin gzip dpkg-dev desktop-file-utils lintian)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in

@@ -21,13 +21,15 @@ public:
         return std::nullopt;
     }
     bool messageBox(std::string_view, std::string_view, quorvel::ui::MessageButtons) override { return true; }
-    std::optional<std::filesystem::path> fileDialog(const quorvel::ui::FileDialogRequest&) override {
-        return std::nullopt;
-    }
     void showWaitCursor() override {}
     void pumpEvents() override { benchmark::DoNotOptimize(++pumps); }
     void sleepMs(int) override {}
     long pumps = 0;
+
+protected:
+    std::optional<quorvel::ui::FileChoice> showFileDialog(const quorvel::ui::FileDialogRequest&) override {
+        return std::nullopt;
+    }
 };
 
 enum class Totals { Realistic, Chained };

@@ -1,6 +1,7 @@
 #include "app/Translations.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QString>
 
 namespace quorvel::app {
@@ -17,5 +18,7 @@ QTranslator* installQtTranslations(QCoreApplication& application, const std::fil
     delete translator;
     return nullptr;
 }
+
+void useChineseLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
 
 }  // namespace quorvel::app

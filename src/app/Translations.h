@@ -13,4 +13,8 @@ namespace quorvel::app {
 // nullptr when no file was found (Qt's English texts stay).
 QTranslator* installQtTranslations(QCoreApplication& application, const std::filesystem::path& programDirectory);
 
+// Makes Chinese (China) the locale of every text Qt words by locale rather than by translation, such
+// as the kinds of files in the file dialogs (Excel 电子表格 rather than Excel spreadsheet).
+void useChineseLocale();
+
 }  // namespace quorvel::app

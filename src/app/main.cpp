@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication qtApplication(argc, argv);
     const auto programDirectory = quorvel::tables::programDirectory(argc > 0 ? argv[0] : nullptr);
     quorvel::app::installQtTranslations(qtApplication, programDirectory);
+    quorvel::app::useChineseLocale();
     const quorvel::core::DataFolderChoice data = quorvel::core::chooseDataFolder(programDirectory, std::nullopt);
     const std::string failure = data.folder.empty() ? data.error : quorvel::core::createDataFolder(data.folder);
     if (!failure.empty()) {

@@ -20,10 +20,12 @@ public:
         return std::nullopt;
     }
     bool messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) override;
-    std::optional<std::filesystem::path> fileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
     void showWaitCursor() override {}
     void pumpEvents() override {}
     void sleepMs(int) override {}
+
+protected:
+    std::optional<ui::FileChoice> showFileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
 
 private:
     std::ostream* m_messages;

@@ -2,6 +2,8 @@
 
 #include "export/CellValues.h"
 #include "export/ClassExports.h"
+#include "export/ExportFileNames.h"
+#include "export/PublicList.h"
 #include "export/SheetLayout.h"
 #include "text/Gb18030.h"
 
@@ -47,8 +49,8 @@ workbook::WriteResult exportList(const ui::ReportList& list, const std::filesyst
     return workbook::saveWorkbook(listWorkbookFor(list, target), target);
 }
 
-core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
-                                const std::string& proposedName, const std::string& whenEmpty) {
+core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& listName,
+                                const std::string& whenEmpty) {
     static bool exporting = false;
     if (exporting) {
         return core::Outcome::refused();  // an export reached through the event pump of another is refused, not
@@ -62,7 +64,8 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
     request.save = true;
     request.filter = exportDialogFilter();
     request.defaultExtension = ".xls";
-    request.fileName = proposedName;
+    request.entryFileNames = exportFileNames(listName, todayText());
+    request.fileName = request.entryFileNames.front();
     const auto choice = context.desktop.chooseFile(request);
     if (!choice) {
         return core::Outcome::refused();
@@ -105,12 +108,12 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
 }
 
 core::Outcome runDivisionExportCommand(core::CommandContext& context) {
-    return runWorkbookExport(context, context.window.divisionList, text::gbk("全部班级"),
+    return runWorkbookExport(context, context.window.divisionList, divisionListName(),
                              text::gbk("列表中没有分班结果，没有导出。请先分班。"));
 }
 
 core::Outcome runClassExportCommand(core::CommandContext& context) {
-    return runWorkbookExport(context, context.window.classList, context.window.classNumberBox.text() + text::gbk("班"),
+    return runWorkbookExport(context, context.window.classList, classListName(context.window.classNumberBox.text()),
                              text::gbk("班级列表中没有学生，没有导出。请先查看一个有学生的班级。"));
 }
 

@@ -24,12 +24,13 @@ workbook::OutWorkbook listWorkbook(const ui::ReportList& list, ListCells cells =
 // The list's workbook as `target` is written: an .xlsx with its figures as numbers, an .xls all texts.
 workbook::OutWorkbook listWorkbookFor(const ui::ReportList& list, const std::filesystem::path& target);
 
-// Asks for the file (proposing proposedName), writes the list there and reports on the status line.
+// Asks for the file, proposing for each entry of the dialog a dated name (export/ExportFileNames.h), the
+// list's named listName, writes the list there and reports on the status line.
 // Refused when the dialog is cancelled, before it is shown when the roster was imported after the
 // division, and when the list is empty (saying `whenEmpty`), writing nothing; a file that cannot be written fails with
 // a message naming it and the reason, the status line as it was, never "导出完毕！".
-core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list,
-                                const std::string& proposedName, const std::string& whenEmpty);
+core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportList& list, const std::string& listName,
+                                const std::string& whenEmpty);
 
 // Writes without asking: the batch command line's export. The result says what went wrong, if anything.
 workbook::WriteResult exportList(const ui::ReportList& list, const std::filesystem::path& target);

@@ -35,9 +35,20 @@ std::optional<BalancedChoice> Desktop::balancedDivisionDialog(BalancedDialogMode
     return choice;
 }
 
-std::optional<FileChoice> Desktop::chooseFile(const FileDialogRequest& request) {
-    if (auto path = fileDialog(request)) {
-        return FileChoice{std::move(*path), -1};
+std::optional<FileChoice> Desktop::chooseFile(FileDialogRequest request) {
+    if (request.folder.empty()) {
+        request.folder = m_folders.folderToOpen();
+    }
+    auto choice = showFileDialog(request);
+    if (choice) {
+        m_folders.remember(choice->path);
+    }
+    return choice;
+}
+
+std::optional<std::filesystem::path> Desktop::fileDialog(const FileDialogRequest& request) {
+    if (auto choice = chooseFile(request)) {
+        return std::move(choice->path);
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/BalancedDialog.h"
+#include "ui/FileProposals.h"
 
 namespace quorvel::ui {
 
@@ -21,6 +22,13 @@ struct FileDialogRequest {
     std::string filter;            // "description|pattern|description|pattern…", e.g. "*.xls|*.xls"
     std::string defaultExtension;  // ".xls", appended when the chosen name has no extension
     std::string fileName;          // proposed name
+    // The name proposed for each entry of the filter, in its order, each with the entry's extension:
+    // the first is shown at first, and choosing another entry shows its own (ui/FileProposals.h).
+    // Empty: fileName whatever the entry.
+    std::vector<std::string> entryFileNames;
+    // The folder the dialog opens in. Desktop::chooseFile fills it, when empty, with the folder a file
+    // was last saved in or opened from, else the user's documents folder.
+    std::filesystem::path folder;
 };
 
 // What the user chose in a file dialog: the full path, and which entry of the request's filter was
@@ -56,17 +64,20 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
+    // Open or save dialog, in request.folder or the folder remembered (see FileDialogRequest), which
+    // then becomes the chosen file's folder. The chosen file and entry, or nullopt when cancelled.
+    std::optional<FileChoice> chooseFile(FileDialogRequest request);
+    // The same, for a caller that needs only the path.
+    std::optional<std::filesystem::path> fileDialog(const FileDialogRequest& request);
+    // Where the first dialog of the session opens (the user's documents folder).
+    void setFirstFileFolder(std::filesystem::path folder) { m_folders.setFirstFolder(std::move(folder)); }
+
     // The input box. integerMode: only digits and "-" can be typed. The typed text on confirm,
     // nullopt on cancel.
     virtual std::optional<std::string> inputBox(std::string_view prompt, std::string_view title,
                                                 std::string_view initial, bool integerMode) = 0;
     // A modal message box; true when closed with OK.
     virtual bool messageBox(std::string_view text, std::string_view title, MessageButtons buttons) = 0;
-    // Open or save dialog; the chosen full path, or nullopt when cancelled.
-    virtual std::optional<std::filesystem::path> fileDialog(const FileDialogRequest& request) = 0;
-    // The same dialog, also telling which filter entry was chosen. A desktop that cannot tell answers
-    // with fileDialog's path and filterIndex -1.
-    virtual std::optional<FileChoice> chooseFile(const FileDialogRequest& request);
     virtual void showWaitCursor() = 0;
     // Lets pending window messages be handled in the middle of a long loop.
     virtual void pumpEvents() = 0;
@@ -82,6 +93,14 @@ public:
     // The head-teacher draw's dialog: the form as the person confirms it, or nullopt when cancelled. A
     // desktop without such a dialog cancels.
     virtual std::optional<TeacherDrawForm> teacherDrawDialog(const TeacherDrawForm& form);
+
+protected:
+    // Shows the open or save dialog of a request whose folder is filled: the chosen full path and
+    // entry (filterIndex -1 when the desktop cannot tell), or nullopt when cancelled.
+    virtual std::optional<FileChoice> showFileDialog(const FileDialogRequest& request) = 0;
+
+private:
+    FolderMemory m_folders;
 };
 
 // The default title of a message box: "信息：".

@@ -1,16 +1,27 @@
-// Qt's own dialogs in Chinese whatever the system's language, and the save dialog's chosen entry
-// deciding the extension of a name typed without one.
+// Qt's own dialogs in Chinese whatever the system's language, the save dialog's chosen entry deciding
+// the extension of a name typed without one, and the save dialog opening in the folder asked with each
+// entry's proposed name and a file list in Chinese.
+//
+// With QUORVEL_SCREENSHOTS naming a folder, the save dialog is saved there as save-dialog.png.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/Translations.h"
 #include "platform/qt/QtDesktop.h"
@@ -125,6 +136,104 @@ INSTANTIATE_TEST_SUITE_P(Entries, SaveDialogEntry,
                                            EntryCase{"pdf", 3, "名单", "名单.pdf"},
                                            EntryCase{"typedExtensionKept", 3, "名单.txt", "名单.txt"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+void screenshot(QWidget& widget, const char* name) {
+    const QByteArray folder = qgetenv("QUORVEL_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        widget.grab().save(QString::fromLocal8Bit(folder) + "/" + u(name));
+    }
+}
+
+// What the save dialog showed, read while it was up.
+struct SaveDialogSeen {
+    QString folder;
+    QString firstName;
+    QString pdfName;
+    QString folderKind;
+    QString folderDate;
+    QString fileSize;
+    QString fileKind;
+    QString sizeTitle;
+    int dateColumnWidth = 0;
+    int dateTextWidth = 0;
+    int dateColumnEnd = 0;  // where the date column ends in the list, which is `listWidth` wide
+    int listWidth = 0;
+};
+
+SaveDialogSeen readSaveDialog(QFileDialog& dialog) {
+    SaveDialogSeen seen;
+    seen.folder = dialog.directory().absolutePath();
+    auto* nameEdit = dialog.findChild<QLineEdit*>(u("fileNameEdit"));
+    auto* list = dialog.findChild<QTreeView*>(u("treeView"));
+    if (nameEdit == nullptr || list == nullptr) {
+        return seen;
+    }
+    seen.firstName = nameEdit->text();
+    // As a click on the entry does: Qt changes the name's extension, then says which entry was chosen.
+    const QString pdf = dialog.nameFilters().value(3);
+    dialog.selectNameFilter(pdf);
+    emit dialog.filterSelected(pdf);
+    seen.pdfName = nameEdit->text();
+    const QAbstractItemModel& files = *list->model();
+    if (!QTest::qWaitFor([&] { return files.rowCount(list->rootIndex()) >= 2; }, 5000)) {
+        return seen;  // the folder never listed: the kind and date stay empty and fail below
+    }
+    for (int row = 0; row < files.rowCount(list->rootIndex()); ++row) {
+        if (files.index(row, 0, list->rootIndex()).data().toString() == u("班级")) {
+            seen.folderKind = files.index(row, 2, list->rootIndex()).data().toString();
+            seen.folderDate = files.index(row, 3, list->rootIndex()).data().toString();
+        } else {
+            seen.fileSize = files.index(row, 1, list->rootIndex()).data().toString();
+            seen.fileKind = files.index(row, 2, list->rootIndex()).data().toString();
+        }
+    }
+    seen.sizeTitle = files.headerData(1, Qt::Horizontal).toString();
+    seen.dateColumnWidth = list->header()->sectionSize(3);
+    seen.dateTextWidth = list->fontMetrics().horizontalAdvance(seen.folderDate);
+    seen.dateColumnEnd = list->header()->sectionViewportPosition(3) + seen.dateColumnWidth;
+    seen.listWidth = list->viewport()->width();
+    screenshot(dialog, "save-dialog.png");
+    return seen;
+}
+
+TEST_F(TranslatedDialogs, theSaveDialogOpensInTheRequestsFolderAndProposesEachEntrysNameInAChineseList) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u("班级")));
+    QFile old(folder.filePath(u("各班名单_2026-08-31.pdf")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    qt::QtDesktop desktop;
+    ui::FileDialogRequest request;
+    request.save = true;
+    request.filter = text::gbk("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx|每班一张工作表|*.xlsx|PDF文件|*.pdf");
+    request.entryFileNames = {text::gbk("全部学生分班名单_2026-09-01.xls"),
+                              text::gbk("全部学生分班名单_2026-09-01.xlsx"), text::gbk("各班名单_2026-09-01.xlsx"),
+                              text::gbk("各班名单_2026-09-01.pdf")};
+    request.folder = folder.path().toStdU16String();
+    SaveDialogSeen seen;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            seen = readSaveDialog(*dialog);
+            dialog->reject();
+        }
+    });
+    const QLocale before;
+    useChineseLocale();  // as the program starts
+    EXPECT_FALSE(desktop.chooseFile(request).has_value());
+    QLocale::setDefault(before);
+    EXPECT_EQ(seen.folder, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(seen.firstName, u("全部学生分班名单_2026-09-01.xls"));
+    EXPECT_EQ(seen.pdfName, u("各班名单_2026-09-01.pdf"));
+    EXPECT_EQ(seen.folderKind, u("文件夹"));
+    EXPECT_TRUE(QRegularExpression(u("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(seen.folderDate).hasMatch())
+        << seen.folderDate.toStdString();
+    EXPECT_GE(seen.dateColumnWidth, seen.dateTextWidth) << "the date is cut";
+    EXPECT_LE(seen.dateColumnEnd, seen.listWidth) << "the dates run off the list";
+    EXPECT_EQ(seen.fileSize, u("0 字节"));
+    EXPECT_TRUE(seen.fileKind.contains(u("文档"))) << seen.fileKind.toStdString();
+    EXPECT_EQ(seen.sizeTitle, u("大小"));
+}
 
 }  // namespace
 }  // namespace quorvel::app

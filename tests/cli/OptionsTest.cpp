@@ -9,6 +9,8 @@
 #include <set>
 
 #include "cli/CliSupport.h"
+#include "core/Paths.h"
+#include "rules/RulesFile.h"
 
 namespace quorvel::batch {
 namespace {
@@ -235,6 +237,54 @@ TEST(Synopses, nameEveryOptionOfTheTableAndNoOther) {
         EXPECT_EQ(optionsNamedIn(synopsis), optionsOfTheTable()) << where << ":\n" << synopsis;
     }
 }
+
+// The man page with its dashes as typed ("\-" is how roff writes "-").
+std::string manPage() { return std::regex_replace(sourceFile("packaging/quorvel-cli.1"), std::regex(R"(\\-)"), "-"); }
+
+// The tag lines of a section's .TP paragraphs: what the section describes, one entry each.
+std::string tagLines(const std::string& section) {
+    std::string tags;
+    bool nextIsTag = false;
+    for (const std::string& line : lines(section)) {
+        if (nextIsTag) {
+            tags += line + '\n';
+        }
+        nextIsTag = line == ".TP";
+    }
+    return tags;
+}
+
+std::set<std::string> matches(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+        found.insert((*it)[1].str());
+    }
+    return found;
+}
+
+TEST(ManPage, describesEveryCommandAndOptionOfTheTableAndNoOther) {
+    const std::string page = manPage();
+    std::set<std::string> tableOptions;
+    for (const auto& [command, options] : optionsOfTheTable()) {
+        tableOptions.insert(options.begin(), options.end());
+    }
+    const std::regex option(R"((--[a-z][a-z-]*))");
+    EXPECT_EQ(matches(tagLines(section(page, ".SH OPTIONS", ".SH")), option), tableOptions);
+
+    const std::set<std::string> commands = matches(usageText(), std::regex(R"(quorvel-cli ([a-z]+))"));
+    EXPECT_EQ(matches(tagLines(section(page, ".SH COMMANDS", ".SH")), std::regex(R"(\.B ([a-z]+)(?=\n))")), commands);
+    EXPECT_EQ(commands.size(), 5u) << "divide, read, rules, fingerprint, verify";
+}
+
+#ifndef _WIN32
+TEST(ManPage, namesTheRulesFilesTheProgramReads) {
+    const std::string page = manPage();
+    EXPECT_NE(page.find(core::utf8FromPath(rules::legacyRulesFile())), std::string::npos);
+    const auto userFile = rules::userRulesFile({std::string("/xdg"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(userFile.has_value());
+    EXPECT_NE(page.find(userFile->lexically_relative("/xdg").generic_string()), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::batch

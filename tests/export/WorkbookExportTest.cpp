@@ -15,11 +15,13 @@
 
 #include "core/Paths.h"
 #include "division/PlainDivision.h"
+#include "export/PublicList.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
+#include "ui/FileProposals.h"
 #include "workbook/read/WorkbookReader.h"
 #include "workbook/write/WorkbookWriter.h"
 
@@ -195,12 +197,14 @@ struct ProposalCase {
     const char* name;
     core::Outcome (*command)(core::CommandContext&);
     const char* classNumberBox;
-    const char* proposed;
+    const char* listName;
 };
 
 class SaveDialogRequest : public ::testing::TestWithParam<ProposalCase> {};
 
-TEST_P(SaveDialogRequest, asksToSaveAnXlsUnderTheProposedName) {
+// Each entry of the dialog proposes its own dated name with its own extension; the list's says which
+// list it is.
+TEST_P(SaveDialogRequest, proposesForEachEntryADatedNameThatSaysWhatTheFileHolds) {
     TestSession session;
     session.window.classNumberBox.setText(text::gbk(GetParam().classNumberBox));
     EXPECT_TRUE(GetParam().command(session.context).isRefused()) << "no file chosen";
@@ -209,14 +213,42 @@ TEST_P(SaveDialogRequest, asksToSaveAnXlsUnderTheProposedName) {
     EXPECT_TRUE(request.save);
     EXPECT_EQ(utf8(request.filter).rfind("EXCEL文件|*.XLS", 0), 0u) << utf8(request.filter);
     EXPECT_EQ(request.defaultExtension, ".xls");
-    EXPECT_EQ(utf8(request.fileName), GetParam().proposed);
+    const std::string date = todayText();
+    const std::string list = GetParam().listName;
+    const std::vector<std::string> expected = {list + "_" + date + ".xls",   list + "_" + date + ".xlsx",
+                                               "各班名单_" + date + ".xlsx", "各班名单_" + date + ".pdf",
+                                               "公示名单_" + date + ".pdf",  "公示名单_" + date + ".xlsx",
+                                               "分班记录_" + date + ".txt"};
+    std::vector<std::string> proposed;
+    for (std::size_t entry = 0; entry < request.entryFileNames.size(); ++entry) {
+        proposed.push_back(utf8(request.entryFileNames[entry]));
+        EXPECT_TRUE(proposed.back().ends_with(ui::entryExtension(request, static_cast<int>(entry))))
+            << "entry " << entry << " of " << utf8(request.filter);
+    }
+    EXPECT_EQ(proposed, expected);
+    EXPECT_EQ(request.fileName, request.entryFileNames.front()) << "for a desktop that shows one name";
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SaveDialogRequest,
-                         ::testing::Values(ProposalCase{"division", &runDivisionExportCommand, "3", "全部班级"},
-                                           ProposalCase{"classThree", &runClassExportCommand, "3", "3班"},
-                                           ProposalCase{"classBoxEmpty", &runClassExportCommand, "", "班"}),
+                         ::testing::Values(ProposalCase{"division", &runDivisionExportCommand, "3", "全部学生分班名单"},
+                                           ProposalCase{"classThree", &runClassExportCommand, "3", "3班学生名单"},
+                                           ProposalCase{"classBoxEmpty", &runClassExportCommand, "", "班级学生名单"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(SaveDialogRequest, opensWhereTheRosterWasImportedFromAndThenWhereTheLastExportWent) {
+    TestSession session;
+    fill(session.window.divisionList, kRows);
+    const std::filesystem::path exports = session.dir.path() / "exports";
+    std::filesystem::create_directories(exports);
+    session.desktop.fileAnswers.push_back(session.dir.path() / "roster.xls");
+    session.desktop.fileDialog(ui::FileDialogRequest{});  // as the import window asks for the roster
+    session.desktop.fileAnswers.push_back(exports / "list.xls");
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isDone());
+    EXPECT_TRUE(runDivisionExportCommand(session.context).isRefused()) << "cancelled";
+    ASSERT_EQ(session.desktop.fileRequests.size(), 3u);
+    EXPECT_EQ(session.desktop.fileRequests[1].folder, session.dir.path());
+    EXPECT_EQ(session.desktop.fileRequests[2].folder, exports);
+}
 
 TEST(WorkbookExport, cancellingTheDialogDoesNothing) {
     TestSession session;

@@ -88,21 +88,18 @@ public:
         messages.push_back({std::string(text), std::string(title), buttons});
         return true;
     }
-    std::optional<std::filesystem::path> fileDialog(const ui::FileDialogRequest& request) override {
-        fileRequests.push_back(request);
-        if (fileAnswers.empty()) {
-            return std::nullopt;
-        }
-        auto answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return answer;
-    }
     std::optional<ui::BalancedChoice> balancedDivisionDialog(ui::BalancedDialogModel& model) override {
         ++balancedDialogs;
         return onBalancedDialog ? onBalancedDialog(model) : ui::Desktop::balancedDivisionDialog(model);
     }
-    std::optional<ui::FileChoice> chooseFile(const ui::FileDialogRequest& request) override {
-        auto path = fileDialog(request);
+    // The requests as the dialog is shown them, their folder filled.
+    std::optional<ui::FileChoice> showFileDialog(const ui::FileDialogRequest& request) override {
+        fileRequests.push_back(request);
+        std::optional<std::filesystem::path> path;
+        if (!fileAnswers.empty()) {
+            path = fileAnswers.front();
+            fileAnswers.pop_front();
+        }
         int filter = -1;
         if (!filterAnswers.empty()) {
             filter = filterAnswers.front();

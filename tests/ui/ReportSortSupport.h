@@ -22,7 +22,7 @@ public:
         return std::nullopt;
     }
     bool messageBox(std::string_view, std::string_view, ui::MessageButtons) override { return true; }
-    std::optional<std::filesystem::path> fileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<ui::FileChoice> showFileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
     void showWaitCursor() override {}
     void pumpEvents() override {
         ++pumps;

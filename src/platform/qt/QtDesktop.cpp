@@ -12,11 +12,19 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardPaths>
 #include <QThread>
+#include <memory>
 
+#include "platform/qt/ChineseFileList.h"
 #include "platform/qt/QtText.h"
 
 namespace quorvel::qt {
+
+QtDesktop::QtDesktop(QWidget* parent) : m_parent(parent) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    setFirstFileFolder(std::filesystem::path(documents.toStdU16String()));
+}
 
 std::optional<std::string> QtDesktop::inputBox(std::string_view prompt, std::string_view title,
                                                std::string_view initial, bool integerMode) {
@@ -80,19 +88,13 @@ QString filterSuffix(const QString& qtFilterEntry) {
     return first.mid(dot + 1).toLower();
 }
 
-std::optional<std::filesystem::path> QtDesktop::fileDialog(const ui::FileDialogRequest& request) {
-    if (auto choice = chooseFile(request)) {
-        return std::move(choice->path);
-    }
-    return std::nullopt;
-}
-
-std::optional<ui::FileChoice> QtDesktop::chooseFile(const ui::FileDialogRequest& request) {
+std::optional<ui::FileChoice> QtDesktop::showFileDialog(const ui::FileDialogRequest& request) {
     QFileDialog dialog(m_parent);
 #ifndef Q_OS_WIN
     // Qt's own dialog, which speaks the program's language through Qt's translations; a desktop's
     // native one would follow the system's language instead.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    showFileListInChinese(dialog);
 #endif
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -100,6 +102,9 @@ std::optional<ui::FileChoice> QtDesktop::chooseFile(const ui::FileDialogRequest&
     dialog.setNameFilters(filters);
     // The program's own dialogs never ask before replacing; the export replaces atomically.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.folder.empty()) {
+        dialog.setDirectory(QString::fromStdU16String(request.folder.u16string()));
+    }
     QString suffix = fromGbk(request.defaultExtension);
     if (suffix.startsWith('.')) {
         suffix.remove(0, 1);
@@ -107,9 +112,11 @@ std::optional<ui::FileChoice> QtDesktop::chooseFile(const ui::FileDialogRequest&
     if (!request.save) {
         dialog.setDefaultSuffix(suffix);
     }
-    if (!request.fileName.empty()) {
-        dialog.selectFile(fromGbk(request.fileName));
+    const std::string firstName = request.entryFileNames.empty() ? request.fileName : request.entryFileNames.front();
+    if (!firstName.empty()) {
+        dialog.selectFile(fromGbk(firstName));
     }
+    proposeNamesByEntry(dialog, request, filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -125,6 +132,22 @@ std::optional<ui::FileChoice> QtDesktop::chooseFile(const ui::FileDialogRequest&
         }
     }
     return ui::FileChoice{std::filesystem::path(chosen.toStdU16String()), filterIndex};
+}
+
+void proposeNamesByEntry(QFileDialog& dialog, const ui::FileDialogRequest& request, const QStringList& filters) {
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!request.save || request.entryFileNames.empty() || nameEdit == nullptr) {
+        return;
+    }
+    // Qt has already put the new entry's extension on the name shown when filterSelected arrives; the
+    // proposal replaces that.
+    auto shownEntry = std::make_shared<int>(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, nameEdit, [=](const QString& filter) {
+        const int entry = static_cast<int>(filters.indexOf(filter));
+        const std::string shown = toGbk(nameEdit->text());
+        nameEdit->setText(fromGbk(ui::nameForEntryChange(request, shown, *shownEntry, entry)));
+        *shownEntry = entry;
+    });
 }
 
 void QtDesktop::showWaitCursor() {

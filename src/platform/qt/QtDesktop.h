@@ -1,6 +1,7 @@
 #pragma once
 // ui::Desktop with real Qt dialogs, modal over the given parent window.
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,14 +11,13 @@ namespace quorvel::qt {
 
 class QtDesktop : public ui::Desktop {
 public:
-    explicit QtDesktop(QWidget* parent = nullptr) : m_parent(parent) {}
+    // The first file dialog opens in the user's documents folder.
+    explicit QtDesktop(QWidget* parent = nullptr);
     void setParent(QWidget* parent) { m_parent = parent; }
 
     std::optional<std::string> inputBox(std::string_view prompt, std::string_view title, std::string_view initial,
                                         bool integerMode) override;
     bool messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) override;
-    std::optional<std::filesystem::path> fileDialog(const ui::FileDialogRequest& request) override;
-    std::optional<ui::FileChoice> chooseFile(const ui::FileDialogRequest& request) override;
     void showWaitCursor() override;
     void pumpEvents() override;
     void sleepMs(int milliseconds) override;
@@ -25,10 +25,17 @@ public:
     // The wait cursor stays until the command that showed it has finished.
     void restoreCursor();
 
+protected:
+    std::optional<ui::FileChoice> showFileDialog(const ui::FileDialogRequest& request) override;
+
 private:
     QPointer<QWidget> m_parent;
     bool m_waitCursor = false;
 };
+
+// While `dialog` is open, choosing another entry of its filter shows that entry's proposed name in place
+// of the one shown (ui::nameForEntryChange). `filters` are the dialog's entries, in the request's order.
+void proposeNamesByEntry(QFileDialog& dialog, const ui::FileDialogRequest& request, const QStringList& filters);
 
 // "desc|pattern|desc|pattern" → "desc (pattern);;desc (pattern)".
 QString qtFileFilter(const QString& filter);
