@@ -656,11 +656,6 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
     painter.finishPage();
 }
 
-cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 std::optional<std::string> classListPdf(const ClassLists& lists, std::string& reason) {
@@ -668,34 +663,15 @@ std::optional<std::string> classListPdf(const ClassLists& lists, std::string& re
 }
 
 std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libraries& libraries, std::string& reason) {
-    if (!libraries.ok()) {
-        reason = "PDF 生成失败，缺少生成 PDF 所需的程序库：" + pdf::describe(libraries);
-        return std::nullopt;
-    }
-    const pdf::Functions& f = *libraries.functions;
-    std::string bytes;
-    cairo_surface_t* surface = f.cairo_pdf_surface_create_for_stream(&appendTo, &bytes, kPageWidth, kPageHeight);
-    f.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "学生名单");
-    cairo_t* cr = f.cairo_create(surface);
-    {
-        PdfPainter painter(f, cr, pageCount(lists));
-        for (const ClassListing& listing : lists.classes) {
-            drawClass(painter, listing, lists.extraColumns);
-        }
-        drawSummary(painter, lists);
-    }
-    cairo_status_t status = f.cairo_status(cr);
-    f.cairo_destroy(cr);
-    f.cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) {
-        status = f.cairo_surface_status(surface);
-    }
-    f.cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        reason = std::string("PDF 生成失败：") + f.cairo_status_to_string(status);
-        return std::nullopt;
-    }
-    return bytes;
+    return renderPdf(libraries, kPageWidth, kPageHeight, "学生名单",
+                     [&](const pdf::Functions& f, cairo_t* cr) {
+                         PdfPainter painter(f, cr, pageCount(lists));
+                         for (const ClassListing& listing : lists.classes) {
+                             drawClass(painter, listing, lists.extraColumns);
+                         }
+                         drawSummary(painter, lists);
+                     },
+                     reason);
 }
 
 workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target) {

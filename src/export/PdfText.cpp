@@ -29,4 +29,40 @@ void PdfText::show(double x, double y, double width, const std::string& utf8, do
     m_f.pango_cairo_show_layout(m_cr, m_layout);
 }
 
+namespace {
+
+cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::optional<std::string> renderPdf(const pdf::Libraries& libraries, double pageWidth, double pageHeight,
+                                     const char* title, const std::function<void(const pdf::Functions&, cairo_t*)>& draw,
+                                     std::string& reason) {
+    if (!libraries.ok()) {
+        reason = "PDF 生成失败，缺少生成 PDF 所需的程序库：" + pdf::describe(libraries);
+        return std::nullopt;
+    }
+    const pdf::Functions& f = *libraries.functions;
+    std::string bytes;
+    cairo_surface_t* surface = f.cairo_pdf_surface_create_for_stream(&appendTo, &bytes, pageWidth, pageHeight);
+    f.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title);
+    cairo_t* cr = f.cairo_create(surface);
+    draw(f, cr);
+    cairo_status_t status = f.cairo_status(cr);
+    f.cairo_destroy(cr);
+    f.cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) {
+        status = f.cairo_surface_status(surface);
+    }
+    f.cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        reason = std::string("PDF 生成失败：") + f.cairo_status_to_string(status);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 }  // namespace quorvel::exporting

@@ -3,6 +3,8 @@
 // list for posting in PublicList.cpp): a font map, context and layout of its own, released with it,
 // since pango's shared default map would keep its fontconfig patterns for the rest of the program.
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/pdf/PdfLibraries.h"
@@ -32,5 +34,12 @@ private:
     PangoContext* m_context;
     PangoLayout* m_layout = nullptr;
 };
+
+// A PDF document made in memory: the surface and its drawing context, `draw` called with
+// the context, both finished. The document's bytes, or nullopt with `reason` (UTF-8, for the user) when
+// the libraries are missing or cairo failed.
+std::optional<std::string> renderPdf(const pdf::Libraries& libraries, double pageWidth, double pageHeight,
+                                     const char* title, const std::function<void(const pdf::Functions&, cairo_t*)>& draw,
+                                     std::string& reason);
 
 }  // namespace quorvel::exporting

@@ -170,47 +170,23 @@ private:
     PdfText m_text;
 };
 
-cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 std::optional<std::string> publicListPdf(const std::vector<PublicEntry>& entries, const PublicListSettings& settings,
                                          std::string& reason) {
-    const pdf::Libraries& libraries = pdf::systemLibraries();
-    if (!libraries.ok()) {
-        reason = "PDF 生成失败，缺少生成 PDF 所需的程序库：" + pdf::describe(libraries);
-        return std::nullopt;
-    }
-    const pdf::Functions& f = *libraries.functions;
-    std::string bytes;
-    cairo_surface_t* surface = f.cairo_pdf_surface_create_for_stream(&appendTo, &bytes, kPageWidth, kPageHeight);
-    f.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "公示名单");
-    cairo_t* cr = f.cairo_create(surface);
-    {
-        PublicPainter painter(f, cr);
-        const auto perPage = static_cast<std::size_t>(rowsPerPage());
-        const int pages = std::max(1, static_cast<int>((entries.size() + perPage - 1) / perPage));
-        const std::vector<std::string> footer = publicFooterLines(settings);
-        for (int page = 0; page < pages; ++page) {
-            const std::size_t from = static_cast<std::size_t>(page) * perPage;
-            painter.page(entries, from, std::min(entries.size(), from + perPage), footer, page + 1, pages);
-        }
-    }
-    cairo_status_t status = f.cairo_status(cr);
-    f.cairo_destroy(cr);
-    f.cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) {
-        status = f.cairo_surface_status(surface);
-    }
-    f.cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        reason = std::string("PDF 生成失败：") + f.cairo_status_to_string(status);
-        return std::nullopt;
-    }
-    return bytes;
+    return renderPdf(pdf::systemLibraries(), kPageWidth, kPageHeight, "公示名单",
+                     [&](const pdf::Functions& f, cairo_t* cr) {
+                         PublicPainter painter(f, cr);
+                         const auto perPage = static_cast<std::size_t>(rowsPerPage());
+                         const int pages = std::max(1, static_cast<int>((entries.size() + perPage - 1) / perPage));
+                         const std::vector<std::string> footer = publicFooterLines(settings);
+                         for (int page = 0; page < pages; ++page) {
+                             const std::size_t from = static_cast<std::size_t>(page) * perPage;
+                             painter.page(entries, from, std::min(entries.size(), from + perPage), footer, page + 1,
+                                          pages);
+                         }
+                     },
+                     reason);
 }
 
 bool isPublicListPath(const std::filesystem::path& target) {
