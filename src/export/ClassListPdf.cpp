@@ -11,7 +11,6 @@
 #include "export/PagePlan.h"
 #include "export/PdfText.h"
 #include "platform/pdf/PdfLibraries.h"
-#include "workbook/write/AtomicFile.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -682,14 +681,7 @@ workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::files
                                        const pdf::Libraries& libraries) {
     std::string reason;
     const std::optional<std::string> bytes = classListPdf(lists, libraries, reason);
-    if (!bytes) {
-        workbook::WriteResult result;
-        result.error = workbook::WriteError::CannotWrite;
-        result.path = target;
-        result.reason = reason;
-        return result;
-    }
-    return workbook::writeFileAtomically(target, *bytes);
+    return savePdf(bytes, reason, target);
 }
 
 }  // namespace quorvel::exporting

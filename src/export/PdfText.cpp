@@ -1,5 +1,7 @@
 #include "export/PdfText.h"
 
+#include "workbook/write/AtomicFile.h"
+
 namespace quorvel::exporting {
 
 PdfText::PdfText(const pdf::Functions& f, cairo_t* cr)
@@ -63,6 +65,18 @@ std::optional<std::string> renderPdf(const pdf::Libraries& libraries, double pag
         return std::nullopt;
     }
     return bytes;
+}
+
+workbook::WriteResult savePdf(const std::optional<std::string>& bytes, const std::string& reason,
+                              const std::filesystem::path& target) {
+    if (!bytes) {
+        workbook::WriteResult result;
+        result.error = workbook::WriteError::CannotWrite;
+        result.path = target;
+        result.reason = reason;
+        return result;
+    }
+    return workbook::writeFileAtomically(target, *bytes);
 }
 
 }  // namespace quorvel::exporting

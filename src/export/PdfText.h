@@ -3,11 +3,13 @@
 // list for posting in PublicList.cpp): a font map, context and layout of its own, released with it,
 // since pango's shared default map would keep its fontconfig patterns for the rest of the program.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/pdf/PdfLibraries.h"
+#include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::exporting {
 
@@ -41,5 +43,10 @@ private:
 std::optional<std::string> renderPdf(const pdf::Libraries& libraries, double pageWidth, double pageHeight,
                                      const char* title, const std::function<void(const pdf::Functions&, cairo_t*)>& draw,
                                      std::string& reason);
+
+// Writes a document renderPdf made to `target`, whole or not at all; when it made none, the failure
+// names `target` with renderPdf's reason.
+workbook::WriteResult savePdf(const std::optional<std::string>& bytes, const std::string& reason,
+                              const std::filesystem::path& target);
 
 }  // namespace quorvel::exporting

@@ -10,7 +10,6 @@
 #include "text/AsciiCase.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
-#include "workbook/write/AtomicFile.h"
 
 namespace quorvel::exporting {
 namespace {
@@ -202,14 +201,7 @@ workbook::WriteResult savePublicList(const ui::ReportList& divisionList, const P
     }
     std::string reason;
     const std::optional<std::string> bytes = publicListPdf(entries, settings, reason);
-    if (!bytes) {
-        workbook::WriteResult result;
-        result.error = workbook::WriteError::CannotWrite;
-        result.path = target;
-        result.reason = reason;
-        return result;
-    }
-    return workbook::writeFileAtomically(target, *bytes);
+    return savePdf(bytes, reason, target);
 }
 
 std::string todayText() {
