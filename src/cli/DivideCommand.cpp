@@ -20,6 +20,7 @@
 #include "division/balanced/PlacementHelper.h"
 #include "export/ClassExports.h"
 #include "export/ClassView.h"
+#include "export/TeacherDrawCommand.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/RosterCheck.h"
@@ -594,7 +595,8 @@ int runDivide(const DivideOptions& options, const std::filesystem::path& program
                            }
                            return printed;
                        },
-                       teachers ? std::optional(headTeacherDrawOf(*teachers)) : std::nullopt);
+                       teachers ? std::optional(exporting::headTeacherDraw(teachers->names, teachers->drawNumber))
+                                : std::nullopt);
 }
 
 }  // namespace quorvel::batch

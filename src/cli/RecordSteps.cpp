@@ -42,17 +42,6 @@ std::optional<RunFingerprints> fingerprintsTold(core::CommandContext& context, b
     return fingerprints;
 }
 
-core::HeadTeacherDraw headTeacherDrawOf(const TeacherList& teachers) {
-    core::HeadTeacherDraw draw;
-    draw.drawNumber = teachers.drawNumber;
-    draw.listed = teachers.names;
-    for (const record::TeacherAssignment& assignment : teachers.assignments) {
-        draw.byClass.push_back(assignment.teacher);
-    }
-    draw.summaryLine = teachers.line;
-    return draw;
-}
-
 std::optional<TeacherList> teachersFor(const DivideOptions& options, std::ostream& err) {
     std::string error;
     std::optional<std::vector<std::string>> names = record::readTeachers(*options.teachersFile, error);

@@ -40,8 +40,6 @@ struct TeacherList {
     std::string line;  // the summary's line, record::teacherLine
 };
 std::optional<TeacherList> teachersFor(const DivideOptions& options, std::ostream& err);
-// The draw as the window keeps it, for the division's exports.
-core::HeadTeacherDraw headTeacherDrawOf(const TeacherList& teachers);
 
 // The record of the division on show, made with `options`.
 record::DivisionRecord recordOf(const DivideOptions& options, const core::CommandContext& context,

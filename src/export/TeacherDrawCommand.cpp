@@ -56,6 +56,18 @@ void dropTeacherLine(core::MainWindowState& window) {
 
 }  // namespace
 
+core::HeadTeacherDraw headTeacherDraw(const std::vector<std::string>& names, std::uint64_t drawNumber) {
+    core::HeadTeacherDraw draw;
+    draw.drawNumber = drawNumber;
+    draw.listed = names;
+    const std::vector<record::TeacherAssignment> drawn = record::drawTeachers(names, drawNumber);
+    for (const record::TeacherAssignment& assignment : drawn) {
+        draw.byClass.push_back(assignment.teacher);
+    }
+    draw.summaryLine = record::teacherLine(drawn);
+    return draw;
+}
+
 std::string checkTeacherForm(const ui::TeacherDrawForm& form, std::vector<std::string>& names,
                              std::uint64_t& drawNumber) {
     names = record::teacherNamesOf(text::gb18030ToUtf8Lossy(form.names));
@@ -93,16 +105,8 @@ core::Outcome runTeacherDrawCommand(core::CommandContext& context) {
             break;
         }
     }
-    core::HeadTeacherDraw draw;
-    draw.drawNumber = drawNumber;
-    draw.listed = names;
-    const std::vector<record::TeacherAssignment> drawn = record::drawTeachers(names, drawNumber);
-    for (const record::TeacherAssignment& assignment : drawn) {
-        draw.byClass.push_back(assignment.teacher);
-    }
-    draw.summaryLine = record::teacherLine(drawn);
     dropTeacherLine(window);
-    window.divisionSettings.headTeachers = std::move(draw);
+    window.divisionSettings.headTeachers = headTeacherDraw(names, drawNumber);
     window.summaryBox.append(core::headTeacherSummaryLine(window));
     window.statusLine.setText(text::gbk("班主任抽签完毕！抽签号码：") + std::to_string(drawNumber));
     return core::Outcome::done();

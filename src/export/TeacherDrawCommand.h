@@ -13,6 +13,10 @@ namespace quorvel::exporting {
 // 0…2^64 − 1), then draws. Refused without a division of the roster on show, or when cancelled.
 core::Outcome runTeacherDrawCommand(core::CommandContext& context);
 
+// The head teachers `names` (UTF-8, as listed) drawn onto classes 1…names.size() with `drawNumber`, as the
+// window keeps the draw.
+core::HeadTeacherDraw headTeacherDraw(const std::vector<std::string>& names, std::uint64_t drawNumber);
+
 // Why `form` cannot be drawn (GBK), or empty; `names` (UTF-8) and `drawNumber` are filled when it can.
 std::string checkTeacherForm(const ui::TeacherDrawForm& form, std::vector<std::string>& names,
                              std::uint64_t& drawNumber);
