@@ -10,8 +10,9 @@ own; 住校 about 30%, 班干部 about 10%, 原小学 one of 12 schools; about 5
 
 With --hand-moves N, N moves by hand are made through the placement helper after the division, as
 an office would make them: a student drawn from the roster's seed to another class drawn too, swapped
-with the first student --suggest proposes (each request made on the division the moves before it
-left); the figures are then those of the moved division.
+with the first student --suggest proposes, with the second swap that proposal names if any (each
+request made on the division the moves before it left); the figures are then those of the moved
+division.
 
 Usage: scripts/measure-balance.py CLI STUDENTS CLASSES [--seed N] [--draw N] [--size CLASS=N]...
                                   [--hand-moves N]
@@ -122,6 +123,9 @@ def hand_moves(command, rows, arguments):
             continue
         home = int(current[0].split("\t")[6])
         moves += ["--move", "%s=%d" % (student, target), "--move", "%s=%d" % (first[0][1], home)]
+        if first[0][3]:  # a second swap between the same two classes
+            moves += ["--move", "%s=%d" % (first[0][3].split("（")[0], target),
+                      "--move", "%s=%d" % (first[0][4].split("（")[0], home)]
         made += 1
     print("手动调换\t%d" % made)
     return moves

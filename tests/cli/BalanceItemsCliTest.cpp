@@ -208,19 +208,23 @@ TEST(BalanceItemsCli, chosenItemsOnlyAndClassSizesAsAsked) {
 }
 
 // The figures of a balance line ("均衡度：总分极差0.1  …  住校人数差1") or of a proposal line (from its
-// fourth field), in order.
+// sixth field), in order.
 std::vector<std::string> balanceNumbers(const std::string& line) {
     std::vector<std::string> numbers;
     static const std::regex number("[<\\d.]+");
-    const std::string from = line.rfind("均衡度：", 0) == 0 ? line : line.substr(line.find('\t', line.find('\t', line.find('\t') + 1) + 1));
+    std::size_t figures = 0;
+    for (int field = 0; field < 5 && line.rfind("均衡度：", 0) != 0; ++field) {
+        figures = line.find('\t', figures) + 1;
+    }
+    const std::string from = line.substr(figures);
     for (auto it = std::sregex_iterator(from.begin(), from.end(), number); it != std::sregex_iterator(); ++it) {
         numbers.push_back(it->str());
     }
     return numbers;
 }
 
-// --suggest: each proposed swap, made with two --move options, gives the balance line the proposal
-// promised; "当前" is the balance line as it is.
+// --suggest: each proposed swap, made with two --move options (four with a second swap), gives the
+// balance line the proposal promised; "当前" is the balance line as it is.
 TEST(BalanceItemsCli, eachSuggestedSwapLeavesTheBalanceItPromised) {
     Office office;
     const Blocks divided = blocks(office.divide({"--draw", "5"}).out);
@@ -242,8 +246,14 @@ TEST(BalanceItemsCli, eachSuggestedSwapLeavesTheBalanceItPromised) {
     for (std::size_t rank = 2; rank < out.classList.size(); ++rank) {
         const auto proposal = fields(out.classList[rank]);
         EXPECT_EQ(proposal[0], std::to_string(rank - 1));
-        const CliRun swapped = office.divide(
-            {"--draw", "5", "--move", "S105=" + target, "--move", proposal[1] + "=" + std::to_string(from)});
+        std::vector<std::string> moves = {"--draw", "5", "--move", "S105=" + target,
+                                          "--move", proposal[1] + "=" + std::to_string(from)};
+        if (!proposal[3].empty()) {
+            const auto numberOf = [](const std::string& cell) { return cell.substr(0, cell.find("（")); };
+            moves.insert(moves.end(), {"--move", numberOf(proposal[3]) + "=" + target, "--move",
+                                       numberOf(proposal[4]) + "=" + std::to_string(from)});
+        }
+        const CliRun swapped = office.divide(moves);
         ASSERT_EQ(swapped.status, 0) << swapped.err;
         EXPECT_EQ(balanceNumbers(out.classList[rank]), balanceNumbers(blocks(swapped.out).summary.at(4)))
             << out.classList[rank];

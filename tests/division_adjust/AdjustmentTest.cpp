@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "division/ClassSummary.h"
 #include "division/PlainDivision.h"
 #include "division/adjust/AdjustCommands.h"
@@ -157,6 +159,16 @@ TEST(Adjustment, changesThatChangeNothingAreRefusedAndKeepNoHistory) {
     EXPECT_EQ(utf8(swapStudents(s.context, recordOf(s, "001"), recordOf(s, "005")).shownMessage()),
               "这两名学生同在1班，交换不会改变分班。");
     EXPECT_TRUE(swapStudents(s.context, 0, 99).isRefused()) << "no such record";
+    // Two pairs as one change: a student in both pairs, or a pair of one class, changes nothing.
+    const std::vector<std::string> before = tableClasses(s);
+    EXPECT_EQ(utf8(swapStudentPairs(s.context, {{recordOf(s, "001"), recordOf(s, "002")},
+                                                 {recordOf(s, "001"), recordOf(s, "003")}})
+                       .shownMessage()),
+              "学号001（甲）在两对交换中都出现，无法交换。");
+    EXPECT_TRUE(swapStudentPairs(s.context, {{recordOf(s, "002"), recordOf(s, "003")},
+                                             {recordOf(s, "001"), recordOf(s, "005")}})
+                    .isRefused());
+    EXPECT_EQ(tableClasses(s), before);
     EXPECT_FALSE(s.window.adjustments.canUndo());
 }
 
@@ -289,23 +301,34 @@ TEST(Adjustment, theMoveThatKeepsTheBalanceSwapsWithTheChosenProposal) {
     const ui::ChoiceTable& shown = session.desktop.tables.back();
     EXPECT_EQ(utf8(shown.shownRow.front()), "当前");
     ASSERT_FALSE(shown.rows.empty());
-    const std::string partner = utf8(shown.rows.front()[1]);
+    // The partner comes back; a second swap (here the best proposal has one) moves one more each way.
+    const auto& best = shown.rows.front();
+    ASSERT_FALSE(best[3].empty()) << "eight students in two classes: a second swap evens 总分 best";
+    const auto numberIn = [](const std::string& cell) { return utf8(cell.substr(0, cell.find(text::gbk("（")))); };
+    const std::map<std::size_t, std::string> placed = {
+        {record, to},
+        {static_cast<std::size_t>(recordOf(session, utf8(best[1]))), from},
+        {static_cast<std::size_t>(recordOf(session, numberIn(best[3]))), to},
+        {static_cast<std::size_t>(recordOf(session, numberIn(best[4]))), from}};
+    ASSERT_EQ(placed.size(), 4u);
     const std::vector<std::string> after = tableClasses(session);
-    EXPECT_EQ(after[record], to);
-    EXPECT_EQ(after[static_cast<std::size_t>(recordOf(session, partner))], from);
+    for (std::size_t one = 0; one < after.size(); ++one) {
+        EXPECT_EQ(after[one], placed.count(one) ? placed.at(one) : before[one]) << "record " << one;
+    }
     EXPECT_EQ(session.window.summaryBox.text(), freshSummary(session, true));
     ASSERT_TRUE(undoAdjustment(session.context).isDone());
-    EXPECT_EQ(tableClasses(session), before);
+    EXPECT_EQ(tableClasses(session), before) << "both swaps are one step";
     ASSERT_TRUE(redoAdjustment(session.context).isDone());
     EXPECT_EQ(tableClasses(session), after);
     EXPECT_TRUE(entry(AdjustCommand::Rebalance));
 
-    // 重新均衡 around the swap: both students stay where the swap put them, and it says so.
+    // 重新均衡 around the swaps: the four students stay where the swaps put them, and it says so.
     ASSERT_TRUE(runAdjustCommand(session.context, list, AdjustCommand::Rebalance, {}).isDone());
     const std::vector<std::string> rebalanced = tableClasses(session);
-    EXPECT_EQ(rebalanced[record], to);
-    EXPECT_EQ(rebalanced[static_cast<std::size_t>(recordOf(session, partner))], from);
-    EXPECT_EQ(utf8(session.desktop.messages.back().text).rfind("重新均衡完毕：2名手动调整的学生留在原处", 0), 0u)
+    for (const auto& [one, where] : placed) {
+        EXPECT_EQ(rebalanced[one], where) << "record " << one;
+    }
+    EXPECT_EQ(utf8(session.desktop.messages.back().text).rfind("重新均衡完毕：4名手动调整的学生留在原处", 0), 0u)
         << utf8(session.desktop.messages.back().text);
     EXPECT_FALSE(entry(AdjustCommand::Rebalance)) << "a new division: nothing to rebalance around";
 }

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
+#include <cstdlib>
+#include <optional>
 
 #include "TestRosters.h"
 #include "division/balanced/Constraints.h"
@@ -97,6 +100,9 @@ bool bringsApartTogether(const Division& d, const std::vector<std::int32_t>& cla
     return false;
 }
 
+std::int64_t freshDrift(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes,
+                        int count, std::int32_t a, std::int32_t b);
+
 TEST(Proposals, areTheBestFiveOfEverySwapIntoTheClassByAFreshReckoning) {
     const struct {
         int students, classes;
@@ -115,11 +121,11 @@ TEST(Proposals, areTheBestFiveOfEverySwapIntoTheClassByAFreshReckoning) {
                 continue;
             }
             const std::int32_t target = d.classes[student] % c.classes + 1;
-            const Proposals got = proposeSwaps(d.students, d.classes, c.classes, d.rules, false, student, target);
+            const Proposals got = proposeSwaps(d.students, d.classes, c.classes, d.rules, false, student, target, 5, false);
             EXPECT_EQ(got.now, freshSpreads(d.students, d.classes, c.classes, false));
 
             // Every partner the rules allow, swapped here and reckoned afresh.
-            std::vector<std::pair<BalanceCost, std::size_t>> all;
+            std::vector<std::tuple<BalanceCost, std::int64_t, std::size_t>> all;
             std::vector<BalanceSpreads> after(d.students.size());
             for (std::size_t partner = 0; partner < d.students.size(); ++partner) {
                 if (d.classes[partner] != target || d.rules.immobile[partner] || inUnit[partner]) {
@@ -131,19 +137,172 @@ TEST(Proposals, areTheBestFiveOfEverySwapIntoTheClassByAFreshReckoning) {
                     continue;
                 }
                 after[partner] = freshSpreads(d.students, swapped, c.classes, false);
-                all.emplace_back(costOf(after[partner]), partner);
+                all.emplace_back(costOf(after[partner]),
+                                 freshDrift(d.students, swapped, c.classes, d.classes[student], target), partner);
             }
-            std::stable_sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            std::sort(all.begin(), all.end());
             all.resize(std::min<std::size_t>(all.size(), 5));
             ASSERT_EQ(got.proposals.size(), all.size()) << "student " << student;
             for (std::size_t k = 0; k < all.size(); ++k) {
-                EXPECT_EQ(got.proposals[k].partner, all[k].second) << "student " << student << " rank " << k;
+                EXPECT_EQ(got.proposals[k].partner, std::get<2>(all[k])) << "student " << student << " rank " << k;
                 EXPECT_EQ(got.proposals[k].after, after[got.proposals[k].partner]) << "student " << student;
                 EXPECT_FALSE(d.rules.immobile[got.proposals[k].partner]);
                 EXPECT_FALSE(inUnit[got.proposals[k].partner]);
             }
         }
     }
+}
+
+// How far the classes of `a` and `b` average from the whole roster, as the proposals' drift counts it:
+// thousandths of a point rounded down, 总分 sixteen times, then each subject.
+std::int64_t freshDrift(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes,
+                        int count, std::int32_t a, std::int32_t b) {
+    std::int64_t drift = 0;
+    const auto away = [&](std::int32_t inClass, auto valueOf) {
+        std::int64_t classSum = 0, classCount = 0, allSum = 0, allCount = 0;
+        for (std::size_t i = 0; i < students.size(); ++i) {
+            const std::optional<std::int64_t> value = valueOf(students[i]);
+            if (!value || classes[i] < 1 || classes[i] > count) {
+                continue;
+            }
+            allSum += *value;
+            ++allCount;
+            if (classes[i] == inClass) {
+                classSum += *value;
+                ++classCount;
+            }
+        }
+        return classCount == 0 ? 0 : std::abs(classSum * allCount - allSum * classCount);
+    };
+    for (const std::int32_t inClass : {a, b}) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto score = [k](const BalancedStudent& one) { return std::optional<std::int64_t>(one.scores[k]); };
+            const std::int64_t size = std::count(classes.begin(), classes.end(), inClass);
+            std::int64_t placed = 0;
+            for (const std::int32_t c : classes) {
+                placed += c >= 1 && c <= count;
+            }
+            drift += (k == 0 ? 16 : 1) * (away(inClass, score) * 1000 / (size * placed));
+        }
+        for (std::size_t subject = 0; !students.empty() && subject < students[0].subjects.size(); ++subject) {
+            const auto cell = [subject](const BalancedStudent& one) {
+                return one.subjects[subject] == kMissingSubject ? std::nullopt
+                                                                : std::optional<std::int64_t>(one.subjects[subject]);
+            };
+            std::int64_t cells = 0, allCells = 0;
+            for (std::size_t i = 0; i < students.size(); ++i) {
+                if (cell(students[i]) && classes[i] >= 1 && classes[i] <= count) {
+                    ++allCells;
+                    cells += classes[i] == inClass;
+                }
+            }
+            drift += cells == 0 ? 0 : away(inClass, cell) * 10 / (cells * allCells);
+        }
+    }
+    return drift;
+}
+
+// With second swaps: on classes small enough that every pair of swaps between the two classes is
+// judged, the proposals are the best five of every single swap and, per partner, its best pair of
+// swaps, by cost and then drift reckoned afresh; each one's figures are those of the classes after its
+// swaps; no student named is fixed or grouped, and no keep-apart group meets.
+TEST(Proposals, pairsOfSwapsCompeteWithSingleSwapsByAFreshReckoning) {
+    const struct {
+        int students, classes;
+        Shape shape;
+        RuleCounts rules;
+    } cases[] = {
+        {24, 3, kSchoolShape, {3, 2, 0}},
+        {30, 3, {2, 10, {30}, {2}}, {0, 0, 0}},
+        {32, 4, {0, 0, {0}, {4}}, {2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const Division d = divided(c.students, c.classes, 13, c.shape, c.rules);
+        const std::vector<char> inUnit = balanced::unitMembers(d.rules);
+        const auto free = [&](std::size_t one) { return !d.rules.immobile[one] && !inUnit[one]; };
+        for (std::size_t student = 0; student < d.students.size(); student += 2) {
+            const std::int32_t from = d.classes[student];
+            if (!free(student) || from < 1 || from > c.classes) {
+                continue;
+            }
+            const std::int32_t target = from % c.classes + 1;
+            const Proposals got = proposeSwaps(d.students, d.classes, c.classes, d.rules, false, student, target);
+
+            using Rank = std::pair<BalanceCost, std::int64_t>;
+            std::vector<Rank> all;
+            const auto judged = [&](const std::vector<std::int32_t>& swapped) {
+                return Rank{costOf(freshSpreads(d.students, swapped, c.classes, false)),
+                            freshDrift(d.students, swapped, c.classes, from, target)};
+            };
+            for (std::size_t partner = 0; partner < d.students.size(); ++partner) {
+                if (d.classes[partner] != target || !free(partner)) {
+                    continue;
+                }
+                std::vector<std::int32_t> swapped = d.classes;
+                std::swap(swapped[student], swapped[partner]);
+                all.push_back(judged(swapped));
+                std::optional<Rank> bestPair;
+                for (std::size_t leaver = 0; leaver < d.students.size(); ++leaver) {
+                    for (std::size_t arrival = 0; arrival < d.students.size(); ++arrival) {
+                        if (leaver == student || d.classes[leaver] != from || !free(leaver) || arrival == partner ||
+                            d.classes[arrival] != target || !free(arrival)) {
+                            continue;
+                        }
+                        std::vector<std::int32_t> twice = swapped;
+                        std::swap(twice[leaver], twice[arrival]);
+                        const Rank rank = judged(twice);
+                        bestPair = bestPair ? std::min(*bestPair, rank) : rank;
+                    }
+                }
+                if (bestPair) {
+                    all.push_back(*bestPair);
+                }
+            }
+            std::sort(all.begin(), all.end());
+            all.resize(std::min<std::size_t>(all.size(), 5));
+            ASSERT_EQ(got.proposals.size(), all.size()) << "student " << student;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                const SwapProposal& proposal = got.proposals[k];
+                EXPECT_EQ(proposal.cost, all[k].first) << "student " << student << " rank " << k;
+                EXPECT_EQ(proposal.drift, all[k].second) << "student " << student << " rank " << k;
+                std::vector<std::int32_t> swapped = d.classes;
+                std::swap(swapped[student], swapped[proposal.partner]);
+                std::vector<std::size_t> named = {proposal.partner};
+                if (proposal.second) {
+                    EXPECT_EQ(d.classes[proposal.second->first], from);
+                    EXPECT_EQ(d.classes[proposal.second->second], target);
+                    std::swap(swapped[proposal.second->first], swapped[proposal.second->second]);
+                    named.insert(named.end(), {proposal.second->first, proposal.second->second});
+                }
+                EXPECT_EQ(proposal.after, freshSpreads(d.students, swapped, c.classes, false)) << "student " << student;
+                for (const std::size_t one : named) {
+                    EXPECT_NE(one, student);
+                    EXPECT_TRUE(free(one)) << "student " << student << " names " << one;
+                }
+            }
+        }
+    }
+}
+
+// Keep-apart groups: no proposal, single or paired, brings a group's members into one class.
+TEST(Proposals, neverBringAKeepApartGroupTogether) {
+    const Division d = divided(60, 3, 17, kSchoolShape, {0, 0, 8});
+    ASSERT_FALSE(bringsApartTogether(d, d.classes));
+    std::size_t paired = 0;
+    for (std::size_t student = 0; student < d.students.size(); ++student) {
+        const std::int32_t target = d.classes[student] % 3 + 1;
+        for (const SwapProposal& proposal :
+             proposeSwaps(d.students, d.classes, 3, d.rules, false, student, target).proposals) {
+            std::vector<std::int32_t> swapped = d.classes;
+            std::swap(swapped[student], swapped[proposal.partner]);
+            if (proposal.second) {
+                std::swap(swapped[proposal.second->first], swapped[proposal.second->second]);
+                ++paired;
+            }
+            EXPECT_FALSE(bringsApartTogether(d, swapped)) << "student " << student;
+        }
+    }
+    EXPECT_GT(paired, 0u) << "the pairs of swaps were judged too";
 }
 
 TEST(Proposals, requestsThatCannotBeServedSayWhy) {

@@ -68,8 +68,14 @@ core::Outcome moveKeepingBalanceCommand(core::CommandContext& context, ui::Repor
     if (!chosen || *chosen >= suggested.proposals.proposals.size()) {
         return core::Outcome::refused();
     }
-    const auto partner = static_cast<std::int32_t>(suggested.proposals.proposals[*chosen].partner);
-    return swapStudents(context, record, partner, reload);
+    // The staged students are the division table's records, in the same order.
+    const SwapProposal& proposal = suggested.proposals.proposals[*chosen];
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs = {{record, static_cast<std::int32_t>(proposal.partner)}};
+    if (proposal.second) {
+        pairs.emplace_back(static_cast<std::int32_t>(proposal.second->first),
+                           static_cast<std::int32_t>(proposal.second->second));
+    }
+    return swapStudentPairs(context, pairs, reload);
 }
 
 core::Outcome rebalanceCommand(core::CommandContext& context) {

@@ -215,24 +215,45 @@ core::Outcome moveStudents(core::CommandContext& context, const std::vector<std:
 
 core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
                            const ClassListReload& reloadClassList) {
+    return swapStudentPairs(context, {{first, second}}, reloadClassList);
+}
+
+core::Outcome swapStudentPairs(core::CommandContext& context,
+                               const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs,
+                               const ClassListReload& reloadClassList) {
     std::vector<StudentCells> records;
     if (core::Outcome read = recordsForChange(context, records); !read.isDone()) {
         return read;
     }
-    if (!validRecord(records, first) || !validRecord(records, second)) {
-        return tableChanged(context);
-    }
-    const StudentCells& a = records[static_cast<std::size_t>(first)];
-    const StudentCells& b = records[static_cast<std::size_t>(second)];
-    const std::int32_t classA = classOf(a);
-    const std::int32_t classB = classOf(b);
-    if (first == second || classA == classB) {
-        return refuse(context, text::gbk("这两名学生同在") + classText(classA) + text::gbk("，交换不会改变分班。"));
-    }
     core::Adjustment change;
-    change.moves = {{first, classA, classB}, {second, classB, classA}};
-    change.description = text::gbk("已将") + studentLabel(a) + text::gbk("与") + studentLabel(b) +
-                         text::gbk("交换：现在分别在") + classText(classB) + text::gbk("和") + classText(classA);
+    std::vector<std::int32_t> named;
+    for (const auto& [first, second] : pairs) {
+        if (!validRecord(records, first) || !validRecord(records, second)) {
+            return tableChanged(context);
+        }
+        for (const std::int32_t record : {first, second}) {
+            if (std::find(named.begin(), named.end(), record) != named.end() && first != second) {
+                return refuse(context, studentLabel(records[static_cast<std::size_t>(record)]) +
+                                           text::gbk("在两对交换中都出现，无法交换。"));
+            }
+            named.push_back(record);
+        }
+        const StudentCells& a = records[static_cast<std::size_t>(first)];
+        const StudentCells& b = records[static_cast<std::size_t>(second)];
+        const std::int32_t classA = classOf(a);
+        const std::int32_t classB = classOf(b);
+        if (first == second || classA == classB) {
+            return refuse(context, text::gbk("这两名学生同在") + classText(classA) + text::gbk("，交换不会改变分班。"));
+        }
+        change.moves.push_back({first, classA, classB});
+        change.moves.push_back({second, classB, classA});
+        change.description += (change.description.empty() ? text::gbk("已将") : text::gbk("；并将")) +
+                              studentLabel(a) + text::gbk("与") + studentLabel(b) + text::gbk("交换：现在分别在") +
+                              classText(classB) + text::gbk("和") + classText(classA);
+    }
+    if (change.moves.empty()) {
+        return refuse(context, text::gbk("请先在列表中选中要调整的学生。"));
+    }
     return makeChange(context, std::move(change), reloadClassList);
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CommandContext.h"
@@ -54,6 +55,13 @@ core::Outcome moveStudents(core::CommandContext& context, const std::vector<std:
 // Swaps the classes of two records.
 core::Outcome swapStudents(core::CommandContext& context, std::int32_t first, std::int32_t second,
                            const ClassListReload& reloadClassList = {});
+
+// Swaps the classes of each pair of records, all as one change (one step of 撤销 / 重做): the
+// placement helper's swap with a second one. Refused like swapStudents when a pair is of one class,
+// and when a record is named twice.
+core::Outcome swapStudentPairs(core::CommandContext& context,
+                               const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs,
+                               const ClassListReload& reloadClassList = {});
 
 // 固定在本班 (lock) / 取消固定 (unlock) for the records' 学号, in section zd of the rules file in force
 // (the context's rules file): a lock puts the 学号 and the class the student is in now into the

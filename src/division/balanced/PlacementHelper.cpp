@@ -59,6 +59,11 @@ std::vector<std::string> figureCells(const BalanceSpreads& s) {
     return cells;
 }
 
+// "学号001（张三）", as the adjustments' messages name a student.
+std::string studentText(const BalancedStudent& student) {
+    return student.number + text::gbk("（") + student.name + text::gbk("）");
+}
+
 }  // namespace
 
 std::string balanceSpreadsText(const BalanceSpreads& s) {
@@ -80,8 +85,8 @@ std::string balanceSpreadsText(const BalanceSpreads& s) {
 ui::ChoiceTable proposalTable(const SwapSuggestions& suggested) {
     ui::ChoiceTable table;
     table.title = text::gbk("调班建议");
-    table.caption = text::gbk("与下列学生交换可保持均衡（按均衡度排序），请选择一名：");
-    for (const char* title : {"建议", "学号", "姓名", "总分极差", "指标分数一极差", "指标分数二极差", "人数差",
+    table.caption = text::gbk("与下列学生交换可保持均衡（按均衡度排序；有“并调出”“并调入”的一行同时交换另一对学生），请选择一行：");
+    for (const char* title : {"建议", "学号", "姓名", "并调出", "并调入", "总分极差", "指标分数一极差", "指标分数二极差", "人数差",
                               "男生人数差", "分数段人数差", "全体分数段人数差"}) {
         table.headers.push_back(text::gbk(title));
     }
@@ -91,14 +96,18 @@ ui::ChoiceTable proposalTable(const SwapSuggestions& suggested) {
     for (const std::string& title : suggested.categoryTitles) {
         table.headers.push_back(title + text::gbk("人数差"));
     }
-    table.shownRow = {text::gbk("当前"), "", ""};
+    table.shownRow = {text::gbk("当前"), "", "", "", ""};
     for (std::string& cell : figureCells(suggested.proposals.now)) {
         table.shownRow.push_back(std::move(cell));
     }
     std::size_t rank = 0;
     for (const SwapProposal& proposal : suggested.proposals.proposals) {
         const BalancedStudent& partner = suggested.students[proposal.partner];
-        std::vector<std::string> row = {std::to_string(++rank), partner.number, partner.name};
+        std::vector<std::string> row = {std::to_string(++rank), partner.number, partner.name, "", ""};
+        if (proposal.second) {
+            row[3] = studentText(suggested.students[proposal.second->first]);
+            row[4] = studentText(suggested.students[proposal.second->second]);
+        }
         for (std::string& cell : figureCells(proposal.after)) {
             row.push_back(std::move(cell));
         }

@@ -28,8 +28,9 @@ struct SwapSuggestions {
 core::Outcome suggestSwaps(core::CommandContext& context, const std::string& number, std::int32_t target,
                            SwapSuggestions& out);
 
-// The proposals as a table (GBK): titles 建议, 学号, 姓名 and the balance line's figures; the balance
-// as it is as the row shown first ("当前"), then a row per proposal.
+// The proposals as a table (GBK): titles 建议, 学号, 姓名 (the partner), 并调出 and 并调入 (a second
+// swap's students as "学号（姓名）", empty for a single swap) and the balance line's figures; the
+// balance as it is as the row shown first ("当前"), then a row per proposal.
 ui::ChoiceTable proposalTable(const SwapSuggestions& suggested);
 
 // The balance line's count and score figures in a line (GBK): "总分极差0.02 指标分数一极差1.4 …

@@ -18,7 +18,42 @@ using balanced::Wide;
 
 constexpr std::size_t kGenderTenths = balanced::kGenders * static_cast<std::size_t>(kBands);
 
-// Per class the sums and counts the balance line is made of; a swap changes those of two classes.
+// How many times 总分's spread counts in a proposal's cost (the balanced division weighs it most), and
+// what a student beyond the counts' allowance costs there: as much as a point of spreads. Counts kept
+// within their allowance at any price would leave few partners, some of them far off in the averages.
+constexpr std::int64_t kTotalWeightInCost = 16;
+constexpr std::int64_t kCountWeightInCost = 100;
+
+// Proposals in order: by cost, then by drift (the balance line's spreads only see the extreme classes,
+// so of proposals alike there, the one that leaves the two classes nearest the roster's averages).
+bool better(const SwapProposal& x, const SwapProposal& y) {
+    return x.cost != y.cost ? x.cost < y.cost : x.drift < y.drift;
+}
+
+// The highest and the lowest of one figure over some classes, each a fraction (a count over 1).
+struct Extent {
+    Wide highNumerator = 0, highDenominator = 1, lowNumerator = 0, lowDenominator = 1;
+    bool any = false;
+
+    void add(Wide numerator, Wide denominator) {
+        if (!any || numerator * highDenominator > highNumerator * denominator) {
+            highNumerator = numerator;
+            highDenominator = denominator;
+        }
+        if (!any || numerator * lowDenominator < lowNumerator * denominator) {
+            lowNumerator = numerator;
+            lowDenominator = denominator;
+        }
+        any = true;
+    }
+    // highest − lowest as numerator and denominator.
+    Wide differenceNumerator() const { return highNumerator * lowDenominator - lowNumerator * highDenominator; }
+    Wide differenceDenominator() const { return highDenominator * lowDenominator; }
+};
+
+// Per class the sums and counts the balance line is made of; a swap changes those of two classes, so
+// the figures of a swap are the extents over the other classes (worked out once per request) with the
+// two changed rows added.
 class ClassTotals {
 public:
     ClassTotals(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes,
@@ -39,9 +74,11 @@ public:
         m_wholeTenth = balanced::wholeRosterBands(students);
         m_width = kCountsStart + kGenderTenths + static_cast<std::size_t>(kBands) + values + 2 * m_subjects;
         m_totals.assign(m_classes * m_width, 0);
+        m_all.assign(m_width, 0);
         for (StudentIndex student = 0; student < students.size(); ++student) {
             if (classes[student] >= 1 && classes[student] <= classCount) {
-                add(student, static_cast<std::size_t>(classes[student] - 1), 1);
+                add(student, row(static_cast<std::size_t>(classes[student] - 1)), 1);
+                add(student, m_all.data(), 1);
                 ++m_placed;
             }
         }
@@ -49,40 +86,85 @@ public:
 
     // Moves `student` from class `from` to `to` (numbers 1…N) in the totals.
     void move(StudentIndex student, ClassNumber from, ClassNumber to) {
-        add(student, static_cast<std::size_t>(from - 1), -1);
-        add(student, static_cast<std::size_t>(to - 1), 1);
+        add(student, row(static_cast<std::size_t>(from - 1)), -1);
+        add(student, row(static_cast<std::size_t>(to - 1)), 1);
     }
 
     BalanceSpreads spreads() const {
-        BalanceSpreads out;
-        if (m_classes == 0) {
-            return out;
+        std::vector<Extent> extents(figureCount());
+        for (std::size_t c = 0; c < m_classes; ++c) {
+            addClass(&m_totals[c * m_width], extents);
         }
+        return finish(extents);
+    }
+
+    // The figures of exchanges between two classes (numbers 1…N): each exchange's students leaving
+    // `from` for `to` and leaving `to` for `from`, the classes as they are otherwise.
+    class Exchanges {
+    public:
+        Exchanges(const ClassTotals& totals, ClassNumber from, ClassNumber to)
+            : m_totals(totals), m_from(static_cast<std::size_t>(from - 1)), m_to(static_cast<std::size_t>(to - 1)) {
+            m_others.assign(totals.figureCount(), Extent{});
+            for (std::size_t c = 0; c < totals.m_classes; ++c) {
+                if (c != m_from && c != m_to) {
+                    totals.addClass(&totals.m_totals[c * totals.m_width], m_others);
+                }
+            }
+        }
+
+        BalanceSpreads after(std::initializer_list<StudentIndex> leavingFrom, std::initializer_list<StudentIndex> leavingTo) {
+            const auto rowOf = [&](std::size_t c) { return m_totals.m_totals.begin() + static_cast<std::ptrdiff_t>(c * m_totals.m_width); };
+            m_fromRow.assign(rowOf(m_from), rowOf(m_from) + static_cast<std::ptrdiff_t>(m_totals.m_width));
+            m_toRow.assign(rowOf(m_to), rowOf(m_to) + static_cast<std::ptrdiff_t>(m_totals.m_width));
+            for (const StudentIndex student : leavingFrom) {
+                m_totals.add(student, m_fromRow.data(), -1);
+                m_totals.add(student, m_toRow.data(), 1);
+            }
+            for (const StudentIndex student : leavingTo) {
+                m_totals.add(student, m_toRow.data(), -1);
+                m_totals.add(student, m_fromRow.data(), 1);
+            }
+            m_extents = m_others;
+            m_totals.addClass(m_fromRow.data(), m_extents);
+            m_totals.addClass(m_toRow.data(), m_extents);
+            m_drift = m_totals.drift(m_fromRow.data()) + m_totals.drift(m_toRow.data());
+            return m_totals.finish(m_extents);
+        }
+
+        // The drift (ClassTotals::drift) of the two classes after the last exchange judged.
+        std::int64_t drift() const { return m_drift; }
+
+    private:
+        const ClassTotals& m_totals;
+        std::size_t m_from;
+        std::size_t m_to;
+        std::vector<Extent> m_others;
+        std::vector<Extent> m_extents;
+        std::vector<std::int64_t> m_fromRow;
+        std::vector<std::int64_t> m_toRow;
+        std::int64_t m_drift = 0;
+    };
+
+    // How far a class's averages are from the roster's, weighed as costOf weighs the spreads:
+    // thousandths of a point, 总分's counted kTotalWeightInCost times.
+    std::int64_t drift(const std::int64_t* row) const {
+        Wide sum = 0;
+        const auto away = [](Wide classSum, Wide classCount, Wide allSum, Wide allCount, Wide scale) {
+            if (classCount == 0 || allCount == 0) {
+                return Wide{0};
+            }
+            const Wide gap = classSum * allCount - allSum * classCount;
+            return floorDiv((gap < 0 ? -gap : gap) * scale, classCount * allCount);
+        };
         for (std::size_t score = 0; score < 3; ++score) {
-            out.scoreSpreads[score] = scoreSpread(score);
-        }
-        out.headCountDifference = countDifference([&](std::size_t c) { return at(c, kBoys) + at(c, kGirls); });
-        out.boysDifference = countDifference([&](std::size_t c) { return at(c, kBoys); });
-        for (std::size_t group = 0; group < kGenderTenths; ++group) {
-            out.bandDifference = std::max(
-                out.bandDifference, countDifference([&](std::size_t c) { return at(c, kCountsStart + group); }));
-        }
-        for (std::size_t tenth = 0; tenth < static_cast<std::size_t>(kBands); ++tenth) {
-            out.wholeBandDifference =
-                std::max(out.wholeBandDifference,
-                         countDifference([&](std::size_t c) { return at(c, kCountsStart + kGenderTenths + tenth); }));
+            sum += (score == 0 ? kTotalWeightInCost : 1) *
+                   away(row[kScoreSums + score], row[kSize], m_all[kScoreSums + score], m_all[kSize], 1000);
         }
         for (std::size_t subject = 0; subject < m_subjects; ++subject) {
-            out.subjectSpreads.push_back(subjectSpread(subject));
+            const std::size_t at = subjectsStart() + 2 * subject;
+            sum += away(row[at], row[at + 1], m_all[at], m_all[at + 1], 10);  // hundredths of a point
         }
-        for (std::size_t category = 0; category + 1 < m_firstValue.size(); ++category) {
-            std::int64_t spread = 0;
-            for (std::size_t value = m_firstValue[category]; value < m_firstValue[category + 1]; ++value) {
-                spread = std::max(spread, valueSpread(valuesStart() + value));
-            }
-            out.categorySpreads.push_back(spread);
-        }
-        return out;
+        return static_cast<std::int64_t>(sum);
     }
 
 private:
@@ -91,11 +173,17 @@ private:
     static constexpr std::size_t kSize = 0, kBoys = 1, kGirls = 2, kScoreSums = 3, kCountsStart = 6;
     std::size_t valuesStart() const { return kCountsStart + kGenderTenths + static_cast<std::size_t>(kBands); }
     std::size_t subjectsStart() const { return valuesStart() + m_firstValue.back(); }
-    std::int64_t at(std::size_t classIndex, std::size_t column) const { return m_totals[classIndex * m_width + column]; }
+    std::int64_t* row(std::size_t classIndex) { return &m_totals[classIndex * m_width]; }
 
-    void add(StudentIndex student, std::size_t classIndex, std::int64_t sign) {
+    // The figures' extents, in this order: the three scores, head-counts, boys, the gender tenths, the
+    // whole roster's tenths, the subjects, the category values.
+    static constexpr std::size_t kHeads = 3, kBoyFigure = 4, kTenthFigures = 5;
+    std::size_t subjectFigures() const { return kTenthFigures + kGenderTenths + static_cast<std::size_t>(kBands); }
+    std::size_t valueFigures() const { return subjectFigures() + m_subjects; }
+    std::size_t figureCount() const { return valueFigures() + m_firstValue.back(); }
+
+    void add(StudentIndex student, std::int64_t* row, std::int64_t sign) const {
         const BalancedStudent& one = m_students[student];
-        std::int64_t* row = &m_totals[classIndex * m_width];
         row[kSize] += sign;
         row[kBoys] += one.gender == Gender::Boy ? sign : 0;
         row[kGirls] += one.gender == Gender::Girl ? sign : 0;
@@ -116,79 +204,78 @@ private:
         }
     }
 
-    template <typename Count>
-    std::int64_t countDifference(Count&& count) const {
-        std::int64_t high = count(0);
-        std::int64_t low = high;
-        for (std::size_t c = 1; c < m_classes; ++c) {
-            high = std::max(high, count(c));
-            low = std::min(low, count(c));
+    // One class's row into the extents: an empty class averages 0 in the scores and is left out of the
+    // subjects (a class without cells in one) and, with set sizes, of the category values.
+    void addClass(const std::int64_t* row, std::vector<Extent>& extents) const {
+        const std::int64_t size = row[kSize];
+        for (std::size_t score = 0; score < 3; ++score) {
+            extents[score].add(size == 0 ? 0 : row[kScoreSums + score], size == 0 ? 1 : size);
         }
-        return high - low;
+        extents[kHeads].add(row[kBoys] + row[kGirls], 1);
+        extents[kBoyFigure].add(row[kBoys], 1);
+        for (std::size_t tenth = 0; tenth < kGenderTenths + static_cast<std::size_t>(kBands); ++tenth) {
+            extents[kTenthFigures + tenth].add(row[kCountsStart + tenth], 1);
+        }
+        for (std::size_t subject = 0; subject < m_subjects; ++subject) {
+            const std::int64_t cells = row[subjectsStart() + 2 * subject + 1];
+            if (cells != 0) {
+                const Wide sum = row[subjectsStart() + 2 * subject];
+                extents[subjectFigures() + subject].add(floorDiv(2 * sum + cells, 2 * static_cast<Wide>(cells)), 1);
+            }
+        }
+        for (std::size_t value = 0; value < m_firstValue.back(); ++value) {
+            if (!m_sizesSet) {
+                extents[valueFigures() + value].add(row[valuesStart() + value], 1);
+            } else if (size != 0) {
+                extents[valueFigures() + value].add(row[valuesStart() + value], size);
+            }
+        }
     }
 
-    // Over classes 1…N, an empty one averaging 0: 100 · (highest − lowest average) rounded half up.
-    std::int64_t scoreSpread(std::size_t score) const {
-        Wide highSum = 0, highCount = 1, lowSum = 0, lowCount = 1;
-        for (std::size_t c = 0; c < m_classes; ++c) {
-            const Wide sum = at(c, kSize) == 0 ? 0 : at(c, kScoreSums + score);
-            const Wide count = at(c, kSize) == 0 ? 1 : at(c, kSize);
-            if (c == 0 || sum * highCount > highSum * count) {
-                highSum = sum;
-                highCount = count;
-            }
-            if (c == 0 || sum * lowCount < lowSum * count) {
-                lowSum = sum;
-                lowCount = count;
-            }
+    BalanceSpreads finish(const std::vector<Extent>& extents) const {
+        BalanceSpreads out;
+        if (m_classes == 0) {
+            return out;
         }
-        const Wide numerator = 100 * (highSum * lowCount - lowSum * highCount);
-        const Wide denominator = highCount * lowCount;
-        return static_cast<std::int64_t>((2 * numerator + denominator) / (2 * denominator));
-    }
-
-    // The highest less the lowest of the classes' averages rounded half up to hundredths, over the
-    // classes with a number in that subject.
-    std::int64_t subjectSpread(std::size_t subject) const {
-        std::optional<std::int64_t> high, low;
-        for (std::size_t c = 0; c < m_classes; ++c) {
-            const std::int64_t cells = at(c, subjectsStart() + 2 * subject + 1);
-            if (cells == 0) {
-                continue;
-            }
-            const Wide sum = at(c, subjectsStart() + 2 * subject);
-            const auto average = static_cast<std::int64_t>(floorDiv(2 * sum + cells, 2 * static_cast<Wide>(cells)));
-            high = std::max(high.value_or(average), average);
-            low = std::min(low.value_or(average), average);
+        // 100 · (highest − lowest average) rounded half up.
+        for (std::size_t score = 0; score < 3; ++score) {
+            const Wide numerator = 100 * extents[score].differenceNumerator();
+            const Wide denominator = extents[score].differenceDenominator();
+            out.scoreSpreads[score] = static_cast<std::int64_t>((2 * numerator + denominator) / (2 * denominator));
         }
-        return high ? *high - *low : 0;
+        const auto count = [&](std::size_t figure) { return static_cast<std::int64_t>(extents[figure].differenceNumerator()); };
+        out.headCountDifference = count(kHeads);
+        out.boysDifference = count(kBoyFigure);
+        for (std::size_t group = 0; group < kGenderTenths; ++group) {
+            out.bandDifference = std::max(out.bandDifference, count(kTenthFigures + group));
+        }
+        for (std::size_t tenth = 0; tenth < static_cast<std::size_t>(kBands); ++tenth) {
+            out.wholeBandDifference = std::max(out.wholeBandDifference, count(kTenthFigures + kGenderTenths + tenth));
+        }
+        for (std::size_t subject = 0; subject < m_subjects; ++subject) {
+            out.subjectSpreads.push_back(count(subjectFigures() + subject));
+        }
+        for (std::size_t category = 0; category + 1 < m_firstValue.size(); ++category) {
+            std::int64_t spread = 0;
+            for (std::size_t value = m_firstValue[category]; value < m_firstValue[category + 1]; ++value) {
+                spread = std::max(spread, valueSpread(extents[valueFigures() + value]));
+            }
+            out.categorySpreads.push_back(spread);
+        }
+        return out;
     }
 
     // One category value's largest difference between classes, hundredths of a student; with set sizes
     // each count scaled to a class of the average size.
-    std::int64_t valueSpread(std::size_t column) const {
-        if (!m_sizesSet) {
-            return countDifference([&](std::size_t c) { return at(c, column); }) * 100;
-        }
-        std::optional<std::size_t> high, low;
-        for (std::size_t c = 0; c < m_classes; ++c) {
-            if (at(c, kSize) == 0) {
-                continue;
-            }
-            if (!high || balanced::lessThan(at(*high, column), at(*high, kSize), at(c, column), at(c, kSize))) {
-                high = c;
-            }
-            if (!low || balanced::lessThan(at(c, column), at(c, kSize), at(*low, column), at(*low, kSize))) {
-                low = c;
-            }
-        }
-        if (!high) {
+    std::int64_t valueSpread(const Extent& extent) const {
+        if (!extent.any) {
             return 0;
         }
-        const Wide numerator = (static_cast<Wide>(at(*high, column)) * at(*low, kSize) -
-                                static_cast<Wide>(at(*low, column)) * at(*high, kSize)) *
-                               m_placed * 100;
-        const Wide denominator = static_cast<Wide>(at(*high, kSize)) * at(*low, kSize) * static_cast<Wide>(m_classes);
+        if (!m_sizesSet) {
+            return static_cast<std::int64_t>(extent.differenceNumerator()) * 100;
+        }
+        const Wide numerator = extent.differenceNumerator() * m_placed * 100;
+        const Wide denominator = extent.differenceDenominator() * static_cast<Wide>(m_classes);
         return static_cast<std::int64_t>(floorDiv(2 * numerator + denominator, 2 * denominator));
     }
 
@@ -202,6 +289,7 @@ private:
     std::size_t m_width = 0;
     std::int64_t m_placed = 0;
     std::vector<std::int64_t> m_totals;  // per class a row of m_width columns
+    std::vector<std::int64_t> m_all;     // the row of every placed student
 };
 
 // Whether moving `student` into class `to` (with `partner` leaving it) puts it beside a member of one
@@ -218,7 +306,102 @@ bool meetsApartPartner(const balanced::Constraints& rules, const std::vector<std
     return false;
 }
 
+// Second swaps: for each student of the first class how many students of the target class are tried
+// with it (those nearest in 总分 to what evens the first swap's 总分), and about how many pairs of swaps
+// one request may judge: every single swap is tried as the first of a pair while that fits, the best
+// kSecondSwapFirsts at least.
+constexpr std::size_t kSecondSwapNeighbours = 16;
+constexpr std::size_t kSecondSwapWork = 50'000;
+constexpr std::size_t kSecondSwapFirsts = 8;
+
+// For "student to target, partner back", the second swap between the same two classes (one more
+// student of the student's class to the target class, one of the target class back) that keeps the
+// balance best: the first swap moves 总分 by the two students' difference, and the second evens it.
+class SecondSwaps {
+public:
+    template <typename Free>
+    SecondSwaps(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes,
+                const balanced::Constraints& rules, Free&& free, StudentIndex student, ClassNumber target)
+        : m_students(students), m_classes(classes), m_rules(rules), m_student(student), m_target(target),
+          m_from(classes[student]) {
+        for (StudentIndex one = 0; one < students.size(); ++one) {
+            if (one != student && classes[one] == m_from && free(one)) {
+                m_leavers.push_back(one);
+            } else if (classes[one] == target && free(one)) {
+                m_arrivals.push_back(one);
+            }
+        }
+        std::stable_sort(m_arrivals.begin(), m_arrivals.end(),
+                         [&](StudentIndex x, StudentIndex y) { return totalOf(x) < totalOf(y); });
+    }
+
+    // The best pair of swaps with `partner` as the first's, by costOf (ties: the earlier leaver, then
+    // the nearer arrival); nullopt when the rules allow no second swap.
+    std::optional<SwapProposal> best(StudentIndex partner, ClassTotals::Exchanges& exchanges) {
+        std::swap(m_classes[m_student], m_classes[partner]);
+        std::optional<SwapProposal> found;
+        const std::int64_t moved = totalOf(m_student) - totalOf(partner);
+        for (const StudentIndex leaver : m_leavers) {
+            for (const StudentIndex arrival : nearest(totalOf(leaver) + moved, partner)) {
+                if (meetsApartPartner(m_rules, m_classes, leaver, arrival, m_target) ||
+                    meetsApartPartner(m_rules, m_classes, arrival, leaver, m_from)) {
+                    continue;
+                }
+                SwapProposal proposal{partner, std::pair{leaver, arrival},
+                                      exchanges.after({m_student, leaver}, {partner, arrival}), {}, exchanges.drift()};
+                proposal.cost = costOf(proposal.after);
+                if (!found || better(proposal, *found)) {
+                    found = std::move(proposal);
+                }
+            }
+        }
+        std::swap(m_classes[m_student], m_classes[partner]);
+        return found;
+    }
+
+    std::size_t leavers() const { return m_leavers.size(); }
+
+private:
+    std::int64_t totalOf(StudentIndex one) const { return m_students[one].scores[kTotalScore]; }
+
+    // The arrivals (not `partner`) whose 总分 is nearest `wanted`, at most kSecondSwapNeighbours; of
+    // two as near, the lower.
+    const std::vector<StudentIndex>& nearest(std::int64_t wanted, StudentIndex partner) {
+        m_nearest.clear();
+        auto above = std::lower_bound(m_arrivals.begin(), m_arrivals.end(), wanted,
+                                      [&](StudentIndex one, std::int64_t value) { return totalOf(one) < value; });
+        auto below = above;
+        while (m_nearest.size() < kSecondSwapNeighbours && (below != m_arrivals.begin() || above != m_arrivals.end())) {
+            const bool takeBelow = above == m_arrivals.end() ||
+                                   (below != m_arrivals.begin() && wanted - totalOf(*(below - 1)) <= totalOf(*above) - wanted);
+            const StudentIndex one = takeBelow ? *--below : *above++;
+            if (one != partner) {
+                m_nearest.push_back(one);
+            }
+        }
+        return m_nearest;
+    }
+
+    const std::vector<BalancedStudent>& m_students;
+    std::vector<std::int32_t> m_classes;  // as they are, the first swap made while it is judged
+    const balanced::Constraints& m_rules;
+    StudentIndex m_student;
+    ClassNumber m_target;
+    ClassNumber m_from;
+    std::vector<StudentIndex> m_leavers;   // of the student's class, free to move
+    std::vector<StudentIndex> m_arrivals;  // of the target class, free to move, by 总分
+    std::vector<StudentIndex> m_nearest;
+};
+
 }  // namespace
+
+std::strong_ordering operator<=>(const BalanceCost& x, const BalanceCost& y) {
+    const auto weighed = [](const BalanceCost& cost) { return cost.beyondAllowance * kCountWeightInCost + cost.spreadSum; };
+    if (const auto order = weighed(x) <=> weighed(y); order != 0) {
+        return order;
+    }
+    return x.beyondAllowance <=> y.beyondAllowance;
+}
 
 BalanceCost costOf(const BalanceSpreads& spreads) {
     BalanceCost cost;
@@ -232,8 +415,8 @@ BalanceCost costOf(const BalanceSpreads& spreads) {
     for (const std::int64_t spread : spreads.categorySpreads) {
         beyond((spread + 99) / 100, 1);
     }
-    // 总分 first, as the balanced division weighs it: its spread counts four times.
-    cost.spreadSum += 4 * spreads.scoreSpreads[0] + spreads.scoreSpreads[1] + spreads.scoreSpreads[2];
+    // 总分 first, as the balanced division weighs it most.
+    cost.spreadSum += kTotalWeightInCost * spreads.scoreSpreads[0] + spreads.scoreSpreads[1] + spreads.scoreSpreads[2];
     for (const std::int64_t spread : spreads.subjectSpreads) {
         cost.spreadSum += spread;
     }
@@ -247,9 +430,9 @@ BalanceSpreads balanceSpreads(const std::vector<BalancedStudent>& students, cons
 
 Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes,
                        std::int32_t classCount, const balanced::Constraints& rules, bool sizesSet,
-                       StudentIndex student, std::int32_t target, std::size_t most) {
+                       StudentIndex student, std::int32_t target, std::size_t most, bool withSecondSwaps) {
     Proposals result;
-    ClassTotals totals(students, classes, classCount, sizesSet);
+    const ClassTotals totals(students, classes, classCount, sizesSet);
     result.now = totals.spreads();
     const ClassNumber from = classes[student];
     const std::vector<char> inUnit = balanced::unitMembers(rules);
@@ -267,31 +450,41 @@ Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::
     if (!result.refusal.empty()) {
         return result;
     }
+    const auto free = [&](StudentIndex one) { return !rules.immobile[one] && !inUnit[one]; };
+    ClassTotals::Exchanges exchanges(totals, from, target);
+    std::vector<SwapProposal> singles;
     for (StudentIndex partner = 0; partner < students.size(); ++partner) {
-        if (classes[partner] != target || rules.immobile[partner] || inUnit[partner] ||
-            meetsApartPartner(rules, classes, student, partner, target) ||
+        if (classes[partner] != target || !free(partner) || meetsApartPartner(rules, classes, student, partner, target) ||
             meetsApartPartner(rules, classes, partner, student, from)) {
             continue;
         }
-        totals.move(student, from, target);
-        totals.move(partner, target, from);
-        SwapProposal proposal{partner, totals.spreads(), {}};
+        SwapProposal proposal{partner, std::nullopt, exchanges.after({student}, {partner}), {}, exchanges.drift()};
         proposal.cost = costOf(proposal.after);
-        totals.move(partner, from, target);
-        totals.move(student, target, from);
-        // Kept sorted, at most `most`: a later student of equal cost stays behind an earlier one.
-        const auto place = std::upper_bound(result.proposals.begin(), result.proposals.end(), proposal.cost,
-                                            [](const BalanceCost& cost, const SwapProposal& p) { return cost < p.cost; });
-        if (static_cast<std::size_t>(place - result.proposals.begin()) < most) {
-            result.proposals.insert(place, std::move(proposal));
-            if (result.proposals.size() > most) {
-                result.proposals.pop_back();
+        singles.push_back(std::move(proposal));
+    }
+    if (singles.empty()) {
+        result.refusal = text::gbk("这个班级中没有可以与该学生交换而不违反规则的学生。");
+        return result;
+    }
+    // A later student of equal cost stays behind an earlier one.
+    std::stable_sort(singles.begin(), singles.end(),
+                     better);
+    std::vector<SwapProposal> all = singles;
+    if (withSecondSwaps) {
+        SecondSwaps seconds(students, classes, rules, free, student, target);
+        const std::size_t firsts =
+            std::max(kSecondSwapFirsts, kSecondSwapWork / (kSecondSwapNeighbours * std::max<std::size_t>(seconds.leavers(), 1)));
+        for (std::size_t first = 0; first < std::min(singles.size(), firsts); ++first) {
+            if (auto paired = seconds.best(singles[first].partner, exchanges)) {
+                all.push_back(std::move(*paired));
             }
         }
+        // Of equal cost, a single swap first: it moves fewer students.
+        std::stable_sort(all.begin(), all.end(),
+                         better);
     }
-    if (result.proposals.empty()) {
-        result.refusal = text::gbk("这个班级中没有可以与该学生交换而不违反规则的学生。");
-    }
+    all.resize(std::min(all.size(), most));
+    result.proposals = std::move(all);
     return result;
 }
 

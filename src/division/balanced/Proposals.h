@@ -4,8 +4,11 @@
 // and their classes in memory: per class sums and counts, of which a swap changes two classes.
 
 #include <array>
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "division/balanced/Constraints.h"
@@ -31,13 +34,15 @@ struct BalanceSpreads {
 
 // How a proposal is ranked, lower first: how far the counts are beyond what the balanced division
 // allows (head-counts, boys and category values within 1, tenths within 2; a category counts whole
-// students), then the sum of the spreads of the averages (总分 four times, as the division weighs it
-// most, both scores, every subject).
+// students), a student beyond weighing as much as a point of spreads, and the sum of the spreads of
+// the averages in hundredths (总分 sixteen times, as the division weighs it most, both scores, every
+// subject); of equal sums, the fewer students beyond.
 struct BalanceCost {
     std::int64_t beyondAllowance = 0;
     std::int64_t spreadSum = 0;
 
-    friend auto operator<=>(const BalanceCost&, const BalanceCost&) = default;
+    friend bool operator==(const BalanceCost&, const BalanceCost&) = default;
+    friend std::strong_ordering operator<=>(const BalanceCost& x, const BalanceCost& y);
 };
 BalanceCost costOf(const BalanceSpreads& spreads);
 
@@ -47,8 +52,14 @@ BalanceSpreads balanceSpreads(const std::vector<BalancedStudent>& students, cons
 
 struct SwapProposal {
     balanced::StudentIndex partner = 0;  // a student of the target class
+    // A second swap between the same two classes that evens what the first unsettles: the first
+    // student (of the moved student's class) goes to the target class, the second comes back.
+    std::optional<std::pair<balanced::StudentIndex, balanced::StudentIndex>> second;
     BalanceSpreads after;                // the figures once the two have swapped classes
     BalanceCost cost;
+    // How far the two classes' averages are from the roster's after the swap, in thousandths of a
+    // point (总分 weighed as costOf weighs it): of proposals of equal cost, the lower first.
+    std::int64_t drift = 0;
 };
 
 struct Proposals {
@@ -58,12 +69,16 @@ struct Proposals {
 };
 
 // Up to `most` students of class `target` to swap `student` with, best first by costOf (ties: the
-// earlier student in the list). Never a student the rules fix or a member of a keep-together unit,
-// and never a swap that puts members of a keep-apart group into one class. A student the rules fix,
-// one of a keep-together unit, a target outside 1…classCount or the student's own class is refused
-// with the reason.
+// lower drift, then the earlier student in the list). With `withSecondSwaps`, each of the best few of those swaps is tried
+// with a second swap between the same two classes too, and the best such pair for it competes with
+// the single swaps (ties: the single swap first): one swap alone moves 总分 by the difference of two
+// students, which a second can even. Never a student the rules fix or a member of a keep-together
+// unit, and never a swap that puts members of a keep-apart group into one class. A student the rules
+// fix, one of a keep-together unit, a target outside 1…classCount or the student's own class is
+// refused with the reason.
 Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::vector<std::int32_t>& classes,
                        std::int32_t classCount, const balanced::Constraints& rules, bool sizesSet,
-                       balanced::StudentIndex student, std::int32_t target, std::size_t most = 5);
+                       balanced::StudentIndex student, std::int32_t target, std::size_t most = 5,
+                       bool withSecondSwaps = true);
 
 }  // namespace quorvel::division
