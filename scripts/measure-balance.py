@@ -14,8 +14,12 @@ with the first student --suggest proposes, with the second swap that proposal na
 request made on the division the moves before it left); the figures are then those of the moved
 division.
 
+With --blind, each of those swaps is with a student of the target class drawn too (moves made
+without the helper); with --rebalance, the division is then made again around the moved students
+(重新均衡), and the count of moved students left where they were put is printed.
+
 Usage: scripts/measure-balance.py CLI STUDENTS CLASSES [--seed N] [--draw N] [--size CLASS=N]...
-                                  [--hand-moves N]
+                                  [--hand-moves N [--blind] [--rebalance]]
 Prints one line per figure and ends with a table row (markdown): students/classes, 总分's spread, the
 worst subject's spread, 人数差, the largest distance of a class's boys and of a category value's count
 from the class's share, and the whole roster's tenths difference.
@@ -99,8 +103,8 @@ def as_kept(rows, placed):
 
 
 def hand_moves(command, rows, arguments):
-    """The --move options of arguments.hand_moves swaps, each the first the helper proposes; None when
-    the command line fails."""
+    """The --move options of arguments.hand_moves swaps, each the first the helper proposes (or, with
+    --blind, a student of the target class drawn too); None when the command line fails."""
     rng = random.Random(arguments.seed * 7 + 1)
     divide = [part for part in command if True]
     at = divide.index("--export-classes")
@@ -112,16 +116,23 @@ def hand_moves(command, rows, arguments):
             break
         student = rows[rng.randrange(len(rows))]["学号"]
         target = rng.randrange(arguments.classes) + 1
-        done = subprocess.run(divide + moves + ["--suggest", "%s=%d" % (student, target)],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        asked = [] if arguments.blind else ["--suggest", "%s=%d" % (student, target)]
+        done = subprocess.run(divide + moves + asked, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if done.returncode != 0:
             continue  # the student is in that class already, or no swap keeps the rules
         lines = done.stdout.decode("utf-8", "replace").splitlines()
-        first = [line.split("\t") for line in lines if line.startswith("1\t")]
-        current = [line for line in lines if line.startswith("%s\t" % student)]
-        if not first or not current:
+        current = [line.split("\t") for line in lines if line.startswith("%s\t" % student)]
+        if not current or int(current[0][6]) == target:
             continue
-        home = int(current[0].split("\t")[6])
+        home = int(current[0][6])
+        if arguments.blind:
+            there = [line.split("\t")[0] for line in lines
+                     if line.count("\t") == 6 and line.split("\t")[6] == str(target)]
+            first = [["1", there[rng.randrange(len(there))], "", "", ""]]
+        else:
+            first = [line.split("\t") for line in lines if line.startswith("1\t")]
+        if not first:
+            continue
         moves += ["--move", "%s=%d" % (student, target), "--move", "%s=%d" % (first[0][1], home)]
         if first[0][3]:  # a second swap between the same two classes
             moves += ["--move", "%s=%d" % (first[0][3].split("（")[0], target),
@@ -196,6 +207,8 @@ def main():
     parser.add_argument("--draw", type=int, default=0)
     parser.add_argument("--size", action="append", default=[])
     parser.add_argument("--hand-moves", type=int, default=0)
+    parser.add_argument("--blind", action="store_true")
+    parser.add_argument("--rebalance", action="store_true")
     arguments = parser.parse_args()
     rows = roster(arguments.students, arguments.seed)
     with tempfile.TemporaryDirectory() as work:
@@ -212,7 +225,7 @@ def main():
         moves = hand_moves(command, rows, arguments) if arguments.hand_moves > 0 else []
         if moves is None:
             return 1
-        command += moves
+        command += moves + (["--rebalance"] if arguments.rebalance else [])
         done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if done.returncode != 0:
             sys.stderr.write(done.stderr.decode("utf-8", "replace"))
@@ -221,6 +234,13 @@ def main():
     if len(placed) != len(rows):
         print("the workbook holds %d of %d students" % (len(placed), len(rows)), file=sys.stderr)
         return 1
+    put = {}
+    for at in range(0, len(moves), 2):
+        number, where = moves[at + 1].split("=")
+        put[number] = int(where)
+    stayed = sum(placed[number][0] == where for number, where in put.items())
+    if put:
+        print("留在手动调整的班级\t%d/%d" % (stayed, len(put)))
     rows, placed = as_kept(rows, placed)
     f = measure(rows, placed, arguments.classes)
     for name in ["总分"] + SCORES + SUBJECTS:
