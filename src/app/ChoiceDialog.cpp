@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -11,6 +12,8 @@
 
 namespace quorvel::app {
 namespace {
+
+constexpr int kMostWidth = 1000;
 
 void fillRow(QTableWidget* table, int row, const std::vector<std::string>& cells, bool choosable) {
     for (std::size_t column = 0; column < cells.size(); ++column) {
@@ -60,7 +63,14 @@ ChoiceDialog::ChoiceDialog(const ui::ChoiceTable& table, QWidget* parent) : QDia
             accept();
         }
     });
-    resize(std::min(1000, m_table->horizontalHeader()->length() + 40), 260);
+    // Every row in sight: the table is only the balance now and a handful of proposals. The width is
+    // capped, and the scroll bar it may then need is made room for.
+    const int width = std::min(kMostWidth, m_table->horizontalHeader()->length() + 40);
+    const bool scrolls = m_table->horizontalHeader()->length() + 40 > kMostWidth;
+    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() + m_table->verticalHeader()->length() +
+                              2 * m_table->frameWidth() +
+                              (scrolls ? m_table->horizontalScrollBar()->sizeHint().height() : 0));
+    resize(width, sizeHint().height());
 }
 
 std::optional<std::size_t> ChoiceDialog::chosen() const {
