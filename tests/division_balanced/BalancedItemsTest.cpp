@@ -99,8 +99,12 @@ TEST_P(BalancedItems, evensEverySubjectAndEveryCategoryValueAsTheCasesAsk) {
     options.classSizes = c.sizes;
     ASSERT_FALSE(classSizesProblem(students, c.classes, locks, {}, c.sizes));
     const BalancedResult result = balanceClasses(students, c.classes, locks, {}, options);
-    for (const RuleIssue& issue : result.issues) {  // namesakes sharing a class are a hint, not a rule
-        EXPECT_EQ(issue.kind, RuleIssueKind::SameNamesShared) << utf8(describe(issue));
+    // Namesakes sharing a class (or too many to part pair by pair) and a search cut short by its budget
+    // (on the largest roster) are hints, not rules left unmet.
+    for (const RuleIssue& issue : result.issues) {
+        EXPECT_TRUE(issue.kind == RuleIssueKind::SameNamesShared || issue.kind == RuleIssueKind::NamesakesTooMany ||
+                    issue.kind == RuleIssueKind::SearchCut)
+            << utf8(describe(issue));
     }
     const Tally t = tally(students, result.classes, c.classes);
     const auto n = static_cast<std::size_t>(c.classes);
@@ -181,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    return sizes;
                                }(),
                                0.10, 1.00},
-                      ItemCase{"threeSetSizes300in6", 300, 6, kSchoolShape, {40, 0, 60, 0, 0, 50}, 0.10, 0.80}),
+                      ItemCase{"threeSetSizes300in6", 300, 6, kSchoolShape, {40, 0, 60, 0, 0, 50}, 0.10, 0.80},
+                      // Past the walk's reach: the counts are mended class by class where they are.
+                      ItemCase{"school20000in100", 20000, 100, kSchoolShape, {}, 0.10, 0.50}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BalancedItems, theSameDrawGivesTheSameClassesAndAnotherDrawOthers) {

@@ -41,6 +41,9 @@ constexpr Wide kWalkRatioBase = 100000;
 constexpr Wide kWalkStartPercent = 30;
 constexpr Wide kWalkAfterDescentPercent = 3;  // the descent's classes are near even already
 
+// The work the mending by need may take besides the stage's own, per student placed.
+constexpr std::int64_t kMendWorkPerStudent = 250;
+
 // How the walk goes: the draw it is seeded from, and whether it starts from the descent's classes
 // (with a lower threshold) or from the search's.
 struct Walk {
@@ -138,6 +141,9 @@ public:
         if (m_classes < 2 || m_placed == 0) {
             return;
         }
+        if (m_mendByNeed) {
+            mendCountsByNeed();
+        }
         if (!m_walk || m_walk->afterDescent) {
             descend();
         }
@@ -174,7 +180,79 @@ public:
         return total;
     }
 
+    // Before the descent, pair each class furthest outside its windows with the class that can take
+    // what it has too much of and give what it lacks (see mendCountsByNeed).
+    void mendByNeed() {
+        m_mendByNeed = true;
+        m_budget += kMendWorkPerStudent * m_placed;
+    }
+
 private:
+    // Counts outside their windows, mended where they are: the class furthest outside is paired with
+    // the class that complements it best, and their best swap made, until no class is outside or the
+    // budget is spent. With many classes the descent's turns visit a given pair too seldom for counts
+    // that started far apart (categories the earlier stages never looked at) to come into their windows.
+    void mendCountsByNeed() {
+        std::vector<char> stuck(m_classes, 0);
+        for (std::size_t round = 0; m_work < m_budget; ++round) {
+            std::optional<ClassIndex> worst;
+            std::int64_t worstExcess = 0;
+            for (ClassIndex c = 0; c < m_classes; ++c) {
+                const std::int64_t outside = classExcess(c);
+                if (!stuck[c] && outside > worstExcess) {
+                    worst = c;
+                    worstExcess = outside;
+                }
+            }
+            if (!worst) {
+                return;
+            }
+            const ClassIndex partner = bestComplement(*worst);
+            if (swapBest(*worst, partner, round)) {
+                stuck[partner] = 0;
+            } else {
+                stuck[*worst] = 1;
+            }
+        }
+    }
+
+    std::int64_t classExcess(ClassIndex classIndex) const {
+        std::int64_t total = 0;
+        for (std::size_t group = 0; group < m_groups; ++group) {
+            total += excess(cell(classIndex, group), m_counts[cell(classIndex, group)]);
+        }
+        return total;
+    }
+
+    // The class other than `needy` with the most groups where one of the two is above its window and
+    // the other has room below its own, or one below and the other can spare.
+    ClassIndex bestComplement(ClassIndex needy) const {
+        ClassIndex best = needy == 0 ? 1 : 0;
+        std::int64_t bestScore = -1;
+        for (ClassIndex other = 0; other < m_classes; ++other) {
+            if (other == needy) {
+                continue;
+            }
+            std::int64_t score = 0;
+            for (std::size_t group = 0; group < m_groups; ++group) {
+                const std::size_t mine = cell(needy, group);
+                const std::size_t theirs = cell(other, group);
+                const std::int64_t over = m_counts[mine] - m_high[mine];
+                const std::int64_t under = m_low[mine] - m_counts[mine];
+                if (over > 0) {
+                    score += std::clamp<std::int64_t>(m_high[theirs] - m_counts[theirs], 0, over);  // room it has
+                } else if (under > 0) {
+                    score += std::clamp<std::int64_t>(m_counts[theirs] - m_low[theirs], 0, under);  // what it can spare
+                }
+            }
+            if (score > bestScore) {
+                best = other;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
     // Swaps that lower (excess, imbalance) between pairs of classes until none is left, then pairs of
     // swaps that do together.
     void descend() {
@@ -975,6 +1053,7 @@ private:
     std::vector<std::array<ClassIndex, 3>> m_bottom;
     std::int64_t m_work = 0;
     std::int64_t m_budget = 0;
+    bool m_mendByNeed = false;
     ProgressTicker m_ticker;
 };
 
@@ -1044,7 +1123,9 @@ void evenItems(const std::vector<BalancedStudent>& students, const Constraints& 
         return number >= 1 && static_cast<std::size_t>(number) <= workedClasses;
     }));
     if (placed > kWalkUpTo) {
-        Evening(students, rules, workedClasses, classOf, progress, std::nullopt).run();
+        Evening large(students, rules, workedClasses, classOf, progress, std::nullopt);
+        large.mendByNeed();
+        large.run();
         return;
     }
     if (placed > kWalkAfterDescentUpTo) {
