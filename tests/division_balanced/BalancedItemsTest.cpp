@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                                0.10, 1.00},
                       ItemCase{"threeSetSizes300in6", 300, 6, kSchoolShape, {40, 0, 60, 0, 0, 50}, 0.10, 0.80},
                       // Past the walk's reach: the counts are mended class by class where they are.
-                      ItemCase{"school20000in100", 20000, 100, kSchoolShape, {}, 0.10, 0.50}),
+                      ItemCase{"school20000in100", 20000, 100, kSchoolShape, {}, 0.10, 0.35}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BalancedItems, theSameDrawGivesTheSameClassesAndAnotherDrawOthers) {

@@ -42,7 +42,7 @@ constexpr Wide kWalkStartPercent = 30;
 constexpr Wide kWalkAfterDescentPercent = 3;  // the descent's classes are near even already
 
 // The work the mending by need may take besides the stage's own, per student placed.
-constexpr std::int64_t kMendWorkPerStudent = 250;
+constexpr std::int64_t kMendWorkPerStudent = 500;
 
 // How the walk goes: the draw it is seeded from, and whether it starts from the descent's classes
 // (with a lower threshold) or from the search's.
