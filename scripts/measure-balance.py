@@ -106,6 +106,7 @@ def hand_moves(command, rows, arguments):
     """The --move options of arguments.hand_moves swaps, each the first the helper proposes (or, with
     --blind, a student of the target class drawn too); None when the command line fails."""
     rng = random.Random(arguments.seed * 7 + 1)
+    partners = random.Random(arguments.seed * 7 + 2)  # blind partners apart, so the requests stay the same
     divide = [part for part in command if True]
     at = divide.index("--export-classes")
     divide = divide[:at] + divide[at + 2:]
@@ -128,7 +129,7 @@ def hand_moves(command, rows, arguments):
         if arguments.blind:
             there = [line.split("\t")[0] for line in lines
                      if line.count("\t") == 6 and line.split("\t")[6] == str(target)]
-            first = [["1", there[rng.randrange(len(there))], "", "", ""]]
+            first = [["1", there[partners.randrange(len(there))], "", "", ""]]
         else:
             first = [line.split("\t") for line in lines if line.startswith("1\t")]
         if not first:
