@@ -123,7 +123,7 @@ OutWorkbook rosterTemplateWorkbook() {
             default:
                 break;
         }
-        char number[8];
+        char number[12];  // room for any int, though the template numbers only a few hundred
         std::snprintf(number, sizeof number, "%03d", i + 1);
         sheet.rows.push_back({OutCell::ofText(number), OutCell::ofText(std::move(name)),
                               OutCell::ofText(boy[i] ? "男" : "女"), OutCell::ofNumber(first),
