@@ -48,7 +48,8 @@ std::string resolveKinds(const std::vector<std::string>& titles, const ColumnReq
             return "'" + utf8(title) + "' is read into " + utf8(rosterFieldNames()[static_cast<std::size_t>(*field)]) +
                    ", not kept as an extra column with a kind";
         }
-        if (std::any_of(kinds.begin(), kinds.end(), [column](const ColumnKind& given) { return given.column == column; })) {
+        if (std::any_of(kinds.begin(), kinds.end(),
+                        [column](const ColumnKind& given) { return given.column == column; })) {
             return "'" + utf8(title) + "' is given a kind twice";
         }
         kinds.push_back({column, kind});

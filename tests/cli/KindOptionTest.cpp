@@ -52,9 +52,9 @@ struct Office {
     Office() { writeFile(rules, ""); }
     fs::path data() const { return dir.path() / "d"; }
     CliRun divide(std::vector<std::string> more) {
-        std::vector<std::string> arguments = {"divide",      csv.string(), "--data-dir", data().string(),
-                                              "--overrides", rules.string(), "--method", "balanced",
-                                              "--classes",   "4"};
+        std::vector<std::string> arguments = {
+            "divide",       csv.string(), "--data-dir", data().string(), "--overrides",
+            rules.string(), "--method",   "balanced",   "--classes",     "4"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return runCli(arguments, dir.path());
     }

@@ -199,7 +199,8 @@ TEST_P(KindRequests, resolveToExtraColumnsOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KindRequests,
     ::testing::Values(
-        KindRequestCase{"theFirstColumnOfTheTitle", {}, {{"原小学", ExtraKind::Category}}, {{6, ExtraKind::Category}}, ""},
+        KindRequestCase{
+            "theFirstColumnOfTheTitle", {}, {{"原小学", ExtraKind::Category}}, {{6, ExtraKind::Category}}, ""},
         KindRequestCase{"eachInTheOrderGiven",
                         {},
                         {{"语文", ExtraKind::Subject}, {"原小学", ExtraKind::Category}},

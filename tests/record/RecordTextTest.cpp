@@ -20,7 +20,8 @@ DivisionRecord sampleRecord() {
     record.classes = "2";
     record.columns = {{"指标分数一", "语文"}};
     record.totalFromScores = true;
-    record.columnKinds = {{"原小学", tables::ExtraColumn::Kind::Category}, {"体\t育", tables::ExtraColumn::Kind::Subject}};
+    record.columnKinds = {{"原小学", tables::ExtraColumn::Kind::Category},
+                          {"体\t育", tables::ExtraColumn::Kind::Subject}};
     record.balanceSubjects = std::vector<std::string>{};
     record.spreadCategories = std::vector<std::string>{"住校", "原小学"};
     record.classSizes = {{1, 2}};
@@ -87,11 +88,14 @@ TEST(RecordText, damagedRecordsAreRefusedNamingWhatIsWrong) {
     std::string countOff = text;
     countOff.replace(countOff.find("结果人数\t3"), std::string("结果人数\t3").size(), "结果人数\t4");
     const std::vector<Case> cases = {
+        {"empty", "", "not a division record"},
+        {"other text", "学号\t班级\n", "not a division record"},
+        {"unknown key", withUnknownKey, "line"},
+        {"class not a number", badClass, "学生"},
+        {"count not the list's", countOff, "结果人数 4"},
+        {"bad escape", text + "学生\t20\\q\t1\n", "escape"},
         {"a kind of no name", text + "列类别\t原小学\t年级\n", "列类别"},
         {"a kind without its title", text + "列类别\t类别\n", "列类别"},
-        {"empty", "", "not a division record"},           {"other text", "学号\t班级\n", "not a division record"},
-        {"unknown key", withUnknownKey, "line"},          {"class not a number", badClass, "学生"},
-        {"count not the list's", countOff, "结果人数 4"}, {"bad escape", text + "学生\t20\\q\t1\n", "escape"},
     };
     for (const Case& c : cases) {
         const ParsedRecord parsed = parseRecord(c.text);
