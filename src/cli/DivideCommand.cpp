@@ -40,10 +40,11 @@ namespace {
 class BatchImportHost : public core::ImportWindowHost {
 public:
     // `read`: the roster as read before the import command ran, used while the file is unchanged.
-    // `mapping`: the columns chosen for fields the titles do not name, resolved against this roster.
+    // `choices`: the columns chosen for fields the titles do not name and the kinds chosen for extra
+    // columns, resolved against this roster.
     BatchImportHost(std::filesystem::path roster, std::optional<import::StampedWorkbook> read,
-                    import::ColumnMapping mapping)
-        : m_roster(std::move(roster)), m_read(std::move(read)), m_mapping(mapping) {}
+                    import::ResolvedMapping choices)
+        : m_roster(std::move(roster)), m_read(std::move(read)), m_choices(std::move(choices)) {}
 
     core::Outcome runModal(core::CommandContext& context) override {
         import::ImportWindow window(context);
@@ -55,7 +56,11 @@ public:
         window.workbookPathBox.setText(core::gbkFromPath(m_roster));
         window.readColumnTitles();
         window.selectAll();
-        window.columnMapping = m_mapping;
+        window.columnMapping = m_choices.mapping;
+        // As the person switches them in the column list: after the titles are read, which finds the kinds.
+        for (const import::ColumnKind& chosen : m_choices.kinds) {
+            window.setColumnKind(chosen.column, chosen.kind);
+        }
         if (!window.workbookError().empty()) {
             // No titles to import by: leave as a user would, and keep the reader's reason for the
             // one line the command line owes its user (the window would only say 连接失败).
@@ -72,7 +77,7 @@ public:
 private:
     std::filesystem::path m_roster;
     std::optional<import::StampedWorkbook> m_read;
-    import::ColumnMapping m_mapping;
+    import::ResolvedMapping m_choices;
 };
 
 // The user of a divide. The roster check's message box is held back: its findings go to standard
@@ -144,13 +149,13 @@ std::optional<import::StampedWorkbook> readRoster(const std::filesystem::path& r
     return read;
 }
 
-// The chosen columns, checked against the titles the window will list (of `read`, else of the
-// template roster), before anything is touched.
-std::optional<import::ColumnMapping> chosenColumns(const import::ColumnRequest& request,
-                                                   const std::optional<import::StampedWorkbook>& read,
-                                                   std::ostream& err) {
-    if (request.columns.empty() && !request.totalFromScores) {
-        return import::ColumnMapping();
+// The chosen columns and kinds, checked against the titles the window will list (of `read`, else of
+// the template roster), before anything is touched.
+std::optional<import::ResolvedMapping> chosenColumns(const import::ColumnRequest& request,
+                                                     const std::optional<import::StampedWorkbook>& read,
+                                                     std::ostream& err) {
+    if (request.columns.empty() && !request.totalFromScores && request.kinds.empty()) {
+        return import::ResolvedMapping();
     }
     const std::vector<std::string> titles = import::columnTitlesOf(
         read ? read->result : workbook::readWorkbookBytes(workbook::rosterTemplateImage(), "template.xls"));
@@ -159,7 +164,7 @@ std::optional<import::ColumnMapping> chosenColumns(const import::ColumnRequest& 
         err << "quorvel-cli: " << oneLine(resolved.error) << '\n';
         return std::nullopt;
     }
-    return resolved.mapping;
+    return resolved;
 }
 
 // The data folder, created with its missing tables as the window's start-up would.
@@ -514,8 +519,8 @@ int runDivision(const DivideOptions& options, const std::filesystem::path& progr
     if (options.roster && !(read = readRoster(*options.roster, err))) {
         return kFailure;
     }
-    const std::optional<import::ColumnMapping> mapping = chosenColumns(options.columns, read, err);
-    if (!mapping) {
+    std::optional<import::ResolvedMapping> choices = chosenColumns(options.columns, read, err);
+    if (!choices) {
         return kFailure;
     }
     const std::optional<std::filesystem::path> dataDirectory =
@@ -534,7 +539,7 @@ int runDivision(const DivideOptions& options, const std::filesystem::path& progr
     tables::TableStore store;
     core::MainWindowState window;
     DivideDesktop desktop(err);
-    BatchImportHost importHost(*roster, std::move(read), *mapping);
+    BatchImportHost importHost(*roster, std::move(read), std::move(*choices));
     core::CommandContext context{
         window, desktop, store, paths, options.rulesFile.value_or(rules::defaultRulesFile()), &importHost, false};
 

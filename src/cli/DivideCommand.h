@@ -16,10 +16,12 @@
 // a named file that is absent, a folder or unreadable stops the run with one line, before anything is
 // touched.
 // --column FIELD=TITLE reads the column titled TITLE into FIELD (one of the six roster fields), as
-// the window's dialog 选择对应列 does; --total-from-scores makes 总分 the sum of the two scores. Both
-// are checked against the roster's titles before anything is touched.
+// the window's dialog 选择对应列 does; --total-from-scores makes 总分 the sum of the two scores;
+// --kind TITLE=学科|类别 keeps the extra column TITLE as that kind, as a double click in the window's
+// column list does. All are checked against the roster's titles before anything is touched.
 // Exit status: 0 success; 1 the roster cannot be read or has no sheet Sheet1, a --column title the
-// roster does not have or a sum without both scores, a class choice is
+// roster does not have or a sum without both scores, a --kind title that names no extra column or
+// is given twice, a class choice is
 // refused, a table or export file cannot be written, --strict and the roster check found something
 // (or could not read the tables), --strict and a balanced division that could not meet a rule (the
 // division then written, printed and exported all the same); 2 usage error.

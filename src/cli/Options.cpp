@@ -46,6 +46,22 @@ bool takeColumn(ParsedArguments& parsed, const std::string& value) {
     return true;
 }
 
+// TITLE=学科 or TITLE=类别: the kind after the last "=", so a title may hold one; the title in GBK.
+// Whether the roster has such an extra column is checked against its titles, as --column's title is.
+bool takeKind(ParsedArguments& parsed, const std::string& value) {
+    const std::size_t equals = value.rfind('=');
+    if (equals == std::string::npos) {
+        return false;
+    }
+    const auto title = text::utf8ToGb18030(value.substr(0, equals));
+    const auto kind = import::kindNamed(text::utf8ToGb18030(value.substr(equals + 1)).value_or(std::string()));
+    if (!title || !kind) {
+        return false;
+    }
+    parsed.divide.columns.kinds.emplace_back(*title, *kind);
+    return true;
+}
+
 // NUMBER=CLASS: the class after the last "=", so a 学号 may hold one.
 bool takeMove(ParsedArguments& parsed, const std::string& value) {
     const std::size_t equals = value.rfind('=');
@@ -228,6 +244,13 @@ constexpr std::array kOptions = {
                    parsed.divide.columns.totalFromScores = true;
                    return true;
                }},
+    Option{.name = "--kind",
+           .valueName = "TITLE=学科|类别",
+           .commands = kDivideCommand | kFingerprintCommand,
+           .accepts = "TITLE=学科 or TITLE=类别",
+           .take = takeKind,
+           .repeatable = true,
+           .startsLine = true},
     Option{.name = "--export-classes",
            .valueName = "FILE.xlsx",
            .commands = kDivideCommand,

@@ -36,7 +36,7 @@ struct DivideOptions {
     // plain: the division command (the cycle); balanced: the balanced division command, whose
     // summary block ends with the balance line and a line for each rule it could not meet.
     enum class Method { Plain, Balanced } method = Method::Plain;
-    // --column FIELD=TITLE, in the order given, and --total-from-scores (texts GBK).
+    // --column FIELD=TITLE, in the order given, --total-from-scores and --kind TITLE=学科|类别 (texts GBK).
     import::ColumnRequest columns;
     // --move 学号=班级, in the order given: after the division, as the window's 调到…班 moves them
     // (every student with that 学号), before the view and the exports. 学号 in UTF-8.

@@ -93,6 +93,11 @@ record::DivisionRecord recordOf(const DivideOptions& options, const core::Comman
         made.columns.emplace_back(utf8(field), utf8(title));
     }
     made.totalFromScores = options.columns.totalFromScores;
+    // The switches the import made, not those asked: a --kind naming the kind the cells suggest anyway
+    // switches nothing, and the window's record names only switches too.
+    for (const auto& [title, kind] : context.window.importedKindSwitches) {
+        made.columnKinds.emplace_back(utf8(title), kind);
+    }
     made.balanceSubjects = utf8Titles(options.balanceSubjects);
     made.spreadCategories = utf8Titles(options.spreadCategories);
     for (const DivideOptions::ClassSize& size : options.classSizes) {

@@ -80,6 +80,9 @@ DivideOptions optionsOf(const record::DivisionRecord& made, const DivideOptions&
         options.columns.columns.emplace_back(record::gbkOf(field), record::gbkOf(title));
     }
     options.columns.totalFromScores = made.totalFromScores;
+    for (const auto& [title, kind] : made.columnKinds) {
+        options.columns.kinds.emplace_back(record::gbkOf(title), kind);
+    }
     const auto gbkTitles = [](const std::optional<std::vector<std::string>>& titles) {
         std::optional<std::vector<std::string>> gbk;
         if (titles) {

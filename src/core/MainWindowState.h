@@ -71,6 +71,9 @@ struct MainWindowState {
     // sum of the two scores), which the division's record names so that the roster can be read again.
     std::vector<std::pair<std::string, std::string>> importedColumnChoices;
     bool importedTotalFromScores = false;
+    // The extra columns of that import kept as another kind than their cells suggest (title GBK, kind),
+    // in column order: the record names them too, or the roster read again would be kept otherwise.
+    std::vector<std::pair<std::string, tables::ExtraColumn::Kind>> importedKindSwitches;
 
     // The changes made by hand to the division on show.
     AdjustmentHistory adjustments;

@@ -66,6 +66,9 @@ std::optional<record::DivisionRecord> windowRecord(core::CommandContext& context
         made.columns.emplace_back(text::gb18030ToUtf8Lossy(field), text::gb18030ToUtf8Lossy(title));
     }
     made.totalFromScores = window.importedTotalFromScores;
+    for (const auto& [title, kind] : window.importedKindSwitches) {
+        made.columnKinds.emplace_back(text::gb18030ToUtf8Lossy(title), kind);
+    }
     if (settings.headTeachers) {
         made.teacherDrawNumber = settings.headTeachers->drawNumber;
         made.teacherList = settings.headTeachers->listed;

@@ -19,6 +19,44 @@ bool hasSource(const std::vector<std::string>& titles, const ColumnMapping& mapp
 
 std::string utf8(std::string_view gbk) { return text::gb18030ToUtf8Lossy(gbk); }
 
+// The field the mapping reads from `column`, if any.
+std::optional<int> fieldReadFrom(const ColumnMapping& mapping, int column) {
+    for (int field = 0; field < kRosterFieldCount; ++field) {
+        const FieldSource& source = mapping.sources[static_cast<std::size_t>(field)];
+        if (source.kind == FieldSource::Kind::Column && source.column == column) {
+            return field;
+        }
+    }
+    return std::nullopt;
+}
+
+// The kinds asked for, each of the first column of its title, into `kinds`; or why one cannot be had.
+// A kind belongs to a column the import keeps beyond the six fields (ImportWindow::isExtraColumn):
+// any other column has none, and a kind given for it would be silently lost.
+std::string resolveKinds(const std::vector<std::string>& titles, const ColumnRequest& request,
+                         const ColumnMapping& mapping, std::vector<ColumnKind>& kinds) {
+    for (const auto& [title, kind] : request.kinds) {
+        const auto found = std::find(titles.begin(), titles.end(), title);
+        const int column = static_cast<int>(found - titles.begin());
+        if (title.empty() || found == titles.end()) {
+            return "the roster has no column titled '" + utf8(title) + "' (to keep as " + utf8(kindName(kind)) + ")";
+        }
+        if (rosterFieldIndex(title)) {
+            return "'" + utf8(title) + "' is one of the six roster fields, not an extra column with a kind";
+        }
+        if (const auto field = fieldReadFrom(mapping, column)) {
+            return "'" + utf8(title) + "' is read into " + utf8(rosterFieldNames()[static_cast<std::size_t>(*field)]) +
+                   ", not kept as an extra column with a kind";
+        }
+        if (std::any_of(kinds.begin(), kinds.end(),
+                        [column](const ColumnKind& given) { return given.column == column; })) {
+            return "'" + utf8(title) + "' is given a kind twice";
+        }
+        kinds.push_back({column, kind});
+    }
+    return {};
+}
+
 }  // namespace
 
 const std::array<std::string, kRosterFieldCount>& rosterFieldNames() {
@@ -107,6 +145,7 @@ ResolvedMapping resolveColumnRequest(const std::vector<std::string>& titles, con
     ResolvedMapping resolved;
     const auto fail = [&resolved](std::string error) {
         resolved.mapping = {};
+        resolved.kinds.clear();
         resolved.error = std::move(error);
         return resolved;
     };
@@ -134,6 +173,9 @@ ResolvedMapping resolveColumnRequest(const std::vector<std::string>& titles, con
         total = FieldSource::sumOfScores();
     }
     if (std::string error = mappingError(titles, resolved.mapping); !error.empty()) {
+        return fail(std::move(error));
+    }
+    if (std::string error = resolveKinds(titles, request, resolved.mapping, resolved.kinds); !error.empty()) {
         return fail(std::move(error));
     }
     return resolved;

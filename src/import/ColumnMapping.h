@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/ExtraColumns.h"
 #include "workbook/read/WorkbookReader.h"
 #include "tables/TableStore.h"
 
@@ -72,17 +73,30 @@ struct ColumnOption {
 // canSumScores holds for the choices made.
 std::vector<ColumnOption> columnOptions(const std::vector<std::string>& titles, int field);
 
-// The choices as the command line gives them: --column FIELD=TITLE (both GBK) and --total-from-scores.
+// The choices as the command line gives them: --column FIELD=TITLE (both GBK), --total-from-scores,
+// and --kind TITLE=学科|类别 (the title GBK), which keeps an extra column as the kind named rather than
+// the one its cells suggest, as a double click in the window's column list does.
 struct ColumnRequest {
     std::vector<std::pair<std::string, std::string>> columns;  // field, title
     bool totalFromScores = false;
+    std::vector<std::pair<std::string, ExtraKind>> kinds;  // title, kind
 };
 
-// A request turned into a mapping against the titles: each title is the first column of that name.
-// On a field that is not one of the six, a field given twice, a title no column has, or a sum that
-// cannot be made, the error (UTF-8, one line) says which and the mapping is empty.
+// An extra column kept as the kind chosen for it.
+struct ColumnKind {
+    int column = -1;  // position in the column list
+    ExtraKind kind = ExtraKind::Category;
+    friend bool operator==(const ColumnKind&, const ColumnKind&) = default;
+};
+
+// A request turned into a mapping and kinds against the titles: each title is the first column of that
+// name. On a field that is not one of the six, a field given twice, a title no column has, or a sum that
+// cannot be made, the error (UTF-8, one line) says which and the mapping and the kinds are empty; so
+// too for a kind of a column that is no extra column (a field's, or one read into a field) or a
+// title given a kind twice.
 struct ResolvedMapping {
     ColumnMapping mapping;
+    std::vector<ColumnKind> kinds;
     std::string error;
 };
 ResolvedMapping resolveColumnRequest(const std::vector<std::string>& titles, const ColumnRequest& request);

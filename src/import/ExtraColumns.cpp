@@ -75,4 +75,13 @@ std::string extraCellText(const workbook::Cell& cell, ExtraKind kind) {
 
 std::string kindName(ExtraKind kind) { return text::gbk(kind == ExtraKind::Subject ? "学科" : "类别"); }
 
+std::optional<ExtraKind> kindNamed(std::string_view name) {
+    for (const ExtraKind kind : {ExtraKind::Subject, ExtraKind::Category}) {
+        if (name == kindName(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace quorvel::import

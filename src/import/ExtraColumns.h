@@ -8,7 +8,9 @@
 // one value divides nothing. The person may switch either way; a subject's cell that is no number then
 // counts as missing, and the roster check names it.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tables/ExtraTable.h"
 #include "workbook/read/WorkbookReader.h"
@@ -26,5 +28,7 @@ std::string extraCellText(const workbook::Cell& cell, ExtraKind kind);
 
 // 学科 or 类别 (GBK).
 std::string kindName(ExtraKind kind);
+// The kind kindName gives that name (GBK, byte for byte), or nullopt.
+std::optional<ExtraKind> kindNamed(std::string_view name);
 
 }  // namespace quorvel::import

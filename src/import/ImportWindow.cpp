@@ -179,6 +179,17 @@ void ImportWindow::rememberColumnChoices() {
     }
 }
 
+void ImportWindow::rememberKindSwitches() {
+    auto& switches = m_context.window.importedKindSwitches;
+    switches.clear();
+    for (int k = 0; k < static_cast<int>(columnList.size()); ++k) {
+        const CheckItem& item = columnList[static_cast<std::size_t>(k)];
+        if (item.checked && isExtraColumn(k) && item.kind != item.detectedKind) {
+            switches.emplace_back(item.text, item.kind);
+        }
+    }
+}
+
 std::vector<std::string> ImportWindow::columnTitles() const {
     std::vector<std::string> titles;
     titles.reserve(columnList.size());
@@ -213,7 +224,7 @@ void ImportWindow::readColumnTitles() {
         CheckItem item{titles[column], static_cast<std::int32_t>(column + 1), false};
         // Kinds come from the sheet the titles come from; a field's column has none to find.
         if (first != nullptr && !titles[column].empty() && !rosterFieldIndex(titles[column])) {
-            item.kind = detectKind(*first, static_cast<int>(column));
+            item.kind = item.detectedKind = detectKind(*first, static_cast<int>(column));
         }
         columnList.push_back(std::move(item));
     }
@@ -384,6 +395,7 @@ void ImportWindow::runImport() {
         // Told by the import command, and only once the staged table is written as well.
         m_context.window.importedRecords = m_importedRows;
         rememberColumnChoices();
+        rememberKindSwitches();
     }
     exit();
 }

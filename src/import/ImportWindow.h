@@ -49,6 +49,8 @@ struct CheckItem {
     // What the column is kept as when it is an extra column (ImportWindow::isExtraColumn): found
     // from its cells when the titles are read, switched by the person.
     ExtraKind kind = ExtraKind::Category;
+    // What its cells suggest, kept so that a switch can be told from the kind found.
+    ExtraKind detectedKind = ExtraKind::Category;
 };
 
 class ImportWindow {
@@ -129,8 +131,10 @@ private:
     void setProgress(int position);
     // After a workbook choice: asks for the columns of the fields the titles do not name.
     void askForUnmatchedColumns();
-    // After an import: the column choices it was made with, for the division's record.
+    // After an import: the column choices and the kinds switched that it was made with, for the
+    // division's record.
     void rememberColumnChoices();
+    void rememberKindSwitches();
     // The extra columns of the sheet, their cells a row per roster record, for the staging.
     tables::ExtraTable readExtraColumns(const workbook::Sheet& sheet) const;
 

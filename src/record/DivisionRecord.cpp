@@ -54,6 +54,9 @@ std::string recordText(const DivisionRecord& record) {
     if (record.totalFromScores) {
         line(text, "总分取两项分数之和");
     }
+    for (const auto& [title, kind] : record.columnKinds) {
+        line(text, "列类别", {title, kind == tables::ExtraColumn::Kind::Subject ? "学科" : "类别"});
+    }
     if (record.balanceSubjects) {
         line(text, "均衡学科", *record.balanceSubjects);
     }
@@ -148,6 +151,15 @@ bool readMethod(DivisionRecord& record, const std::vector<std::string>& fields) 
     return fields.size() == 1 && (fields[0] == "plain" || fields[0] == "balanced");
 }
 
+bool readColumnKind(DivisionRecord& record, const std::vector<std::string>& fields) {
+    using Kind = tables::ExtraColumn::Kind;
+    if (fields.size() != 2 || (fields[1] != "学科" && fields[1] != "类别")) {
+        return false;
+    }
+    record.columnKinds.emplace_back(fields[0], fields[1] == "学科" ? Kind::Subject : Kind::Category);
+    return true;
+}
+
 bool readClassSize(DivisionRecord& record, const std::vector<std::string>& fields) {
     const auto classNumber = fields.size() == 2 ? wholeNumber<std::int32_t>(fields[0]) : std::nullopt;
     const auto students = fields.size() == 2 ? wholeNumber<std::int32_t>(fields[1]) : std::nullopt;
@@ -192,6 +204,7 @@ const std::map<std::string, Reader, std::less<>>& readers() {
              record.totalFromScores = true;
              return fields.empty();
          }},
+        {"列类别", readColumnKind},
         {"均衡学科", titles(&DivisionRecord::balanceSubjects)},
         {"均衡类别", titles(&DivisionRecord::spreadCategories)},
         {"班级人数", readClassSize},

@@ -6,6 +6,7 @@
 //   分班记录格式 1 | 程序版本 | 时间 (UTC) | 名册指纹 (8 groups of 8 hex digits) | 名册人数
 //   规则指纹 | 规则, one line per rule (指定班级 KEY 学号 CLASS, 同班 KEY 学号…, 分开 KEY 学号…), or 规则 无规则
 //   分班方法 plain|balanced | 班级数 | 对应列 FIELD TITLE and 总分取两项分数之和 (the import's column choices)
+//   列类别 TITLE 学科|类别, one line per extra column kept as another kind than its cells suggest
 //   均衡学科 and 均衡类别 with their titles (absent: every one; without fields: none) | 班级人数 CLASS N
 //   摇号号码 | 调动 学号 CLASS (moves after the division)
 //   班主任抽签号码 | 班主任名单 (as listed) | 班主任 CLASS NAME, one line per class
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "record/Fingerprints.h"
+#include "tables/ExtraTable.h"
 
 namespace quorvel::record {
 
@@ -46,6 +48,10 @@ struct DivisionRecord {
     std::string classes;                                       // the class count as typed
     std::vector<std::pair<std::string, std::string>> columns;  // field, title (UTF-8)
     bool totalFromScores = false;
+    // Only the columns whose kind was switched: a roster kept as its cells suggest has no such line, so
+    // its record reads as before (older programs verify it too), and a title that two columns share is
+    // never named twice, which the import could not take back.
+    std::vector<std::pair<std::string, tables::ExtraColumn::Kind>> columnKinds;  // title (UTF-8), kind
     std::optional<std::vector<std::string>> balanceSubjects;  // UTF-8; absent: every subject
     std::optional<std::vector<std::string>> spreadCategories;
     std::vector<std::pair<std::int32_t, std::int32_t>> classSizes;

@@ -148,6 +148,7 @@ TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
               "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
               "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... "
               "[--total-from-scores]\n"
+              "                          [--kind TITLE=学科|类别]...\n"
               "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
               "                          [--balance SUBJECTS] [--spread CATEGORIES] [--size CLASS=N]...\n"
               "                          [--suggest NUMBER=CLASS] [--rebalance]\n"
@@ -157,6 +158,7 @@ TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
               "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
               "       quorvel-cli rules [--overrides FILE]\n"
               "       quorvel-cli fingerprint ROSTER [--column FIELD=TITLE]... [--total-from-scores]\n"
+              "                               [--kind TITLE=学科|类别]...\n"
               "       quorvel-cli verify RECORD --roster FILE [--overrides FILE]\n"
               "       quorvel-cli --help | --version\n");
 }

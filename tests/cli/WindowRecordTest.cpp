@@ -2,7 +2,7 @@
 // verifies with quorvel-cli verify against the roster it was imported from; a division changed by hand
 // is refused a record; the entry 公示名单 writes the list for posting with masked names; 班主任抽签
 // asks until the list fits the classes, shows the draw in the summary and the class lists, and the
-// record carries it; a roster imported with a column choice is recorded with it.
+// record carries it; a roster imported with a column choice or a kind switched is recorded with it.
 
 #include <gtest/gtest.h>
 
@@ -191,6 +191,39 @@ TEST(WindowRecord, namesTheColumnChoiceTheRosterWasImportedWith) {
     ASSERT_TRUE(exporting::saveWindowRecord(session.context, target).empty());
     const std::string recorded = fileBytes(target);
     EXPECT_NE(recorded.find("对应列\t总分\t合计\n"), std::string::npos) << recorded;
+    const CliRun verified = runCli({"verify", target.string(), "--roster", roster.string()}, dir.path());
+    EXPECT_EQ(verified.out, "一致\n") << verified.err;
+    EXPECT_EQ(verified.status, 0);
+}
+
+// A kind switched in the column list is recorded as --kind would be, and one switched back is not.
+TEST(WindowRecord, namesTheKindSwitchedInTheColumnList) {
+    TempDir dir;
+    const fs::path roster = dir.path() / "名册.csv";
+    std::string csv = "学号,姓名,性别,指标分数一,指标分数二,总分,原小学,语文\r\n";
+    for (int i = 0; i < 24; ++i) {
+        csv += std::to_string(100 + i) + ",生" + std::to_string(i) + (i % 2 ? ",女," : ",男,") +
+               std::to_string(60 + i) + ",70," + std::to_string(130 + i) + "," + std::to_string(1 + i % 12) + "," +
+               std::to_string(80 + i % 7) + "\r\n";
+    }
+    writeFile(roster, csv);
+    TestSession session;
+    quorvel::testing::ChoosingWindow choosing(roster, [](import::ImportWindow& importWindow) {
+        ASSERT_EQ(importWindow.columnList[6].kind, import::ExtraKind::Subject);
+        importWindow.setColumnKind(6, import::ExtraKind::Category);
+        importWindow.setColumnKind(7, import::ExtraKind::Category);
+        importWindow.setColumnKind(7, import::ExtraKind::Subject);
+    });
+    session.context.importWindow = &choosing;
+    session.context.rulesFile = noRulesFile(dir.path());
+    ASSERT_TRUE(import::runImportCommand(session.context).isDone());
+    session.desktop.inputAnswers.push_back("3");
+    ASSERT_TRUE(division::runDivisionCommand(session.context).isDone());
+    const fs::path target = dir.path() / "r.txt";
+    ASSERT_TRUE(exporting::saveWindowRecord(session.context, target).empty());
+    const std::string recorded = fileBytes(target);
+    EXPECT_NE(recorded.find("\n列类别\t原小学\t类别\n"), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.find("列类别\t语文"), std::string::npos) << recorded;
     const CliRun verified = runCli({"verify", target.string(), "--roster", roster.string()}, dir.path());
     EXPECT_EQ(verified.out, "一致\n") << verified.err;
     EXPECT_EQ(verified.status, 0);

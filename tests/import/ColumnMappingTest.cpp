@@ -1,5 +1,6 @@
 // Columns for the fields a roster's first row does not name: the mapping's rules, the import window
-// asking for it and importing by it, and the roster check naming the columns still missing.
+// asking for it and importing by it, and the roster check naming the columns still missing; and the
+// kinds asked for extra columns, resolved against the same titles.
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,70 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {},
                     "'班级' is not a roster field (学号, 姓名, 性别, 指标分数一, 指标分数二, 总分)"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct KindRequestCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> columns;  // UTF-8
+    std::vector<std::pair<std::string, ExtraKind>> kinds;      // title UTF-8
+    std::vector<ColumnKind> expected;
+    const char* error;  // "" when it resolves
+};
+
+class KindRequests : public ::testing::TestWithParam<KindRequestCase> {};
+
+// A title two columns share names the first, as --column's titles do; an error leaves no kind and no
+// mapping behind.
+TEST_P(KindRequests, resolveToExtraColumnsOnly) {
+    const KindRequestCase& c = GetParam();
+    ColumnRequest request;
+    for (const auto& [field, title] : c.columns) {
+        request.columns.emplace_back(text::gbk(field), text::gbk(title));
+    }
+    for (const auto& [title, kind] : c.kinds) {
+        request.kinds.emplace_back(text::gbk(title), kind);
+    }
+    const ResolvedMapping resolved = resolveColumnRequest(
+        gbkAll({"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分", "原小学", "语文", "原小学", ""}), request);
+    EXPECT_EQ(resolved.error, c.error);
+    EXPECT_EQ(resolved.kinds, c.expected);
+    if (!std::string(c.error).empty()) {
+        EXPECT_TRUE(resolved.mapping.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KindRequests,
+    ::testing::Values(
+        KindRequestCase{
+            "theFirstColumnOfTheTitle", {}, {{"原小学", ExtraKind::Category}}, {{6, ExtraKind::Category}}, ""},
+        KindRequestCase{"eachInTheOrderGiven",
+                        {},
+                        {{"语文", ExtraKind::Subject}, {"原小学", ExtraKind::Category}},
+                        {{7, ExtraKind::Subject}, {6, ExtraKind::Category}},
+                        ""},
+        KindRequestCase{"noSuchTitle",
+                        {},
+                        {{"英语", ExtraKind::Subject}},
+                        {},
+                        "the roster has no column titled '英语' (to keep as 学科)"},
+        KindRequestCase{
+            "emptyTitle", {}, {{"", ExtraKind::Category}}, {}, "the roster has no column titled '' (to keep as 类别)"},
+        KindRequestCase{"aField",
+                        {},
+                        {{"学号", ExtraKind::Category}},
+                        {},
+                        "'学号' is one of the six roster fields, not an extra column with a kind"},
+        KindRequestCase{"aColumnReadIntoAField",
+                        {{"指标分数一", "语文"}},
+                        {{"原小学", ExtraKind::Category}, {"语文", ExtraKind::Subject}},
+                        {},
+                        "'语文' is read into 指标分数一, not kept as an extra column with a kind"},
+        KindRequestCase{"theSameTitleTwice",
+                        {},
+                        {{"原小学", ExtraKind::Category}, {"原小学", ExtraKind::Subject}},
+                        {},
+                        "'原小学' is given a kind twice"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A roster workbook (texts UTF-8): the titles, then one row per student; from the fourth column on

@@ -181,8 +181,13 @@ TEST(ExtraColumns, anUncheckedColumnIsNotKeptAndASwitchedKindIsKeptAsSwitched) {
                     EXPECT_EQ(window.columnList[8].kind, Kind::Subject);
                     window.setColumnKind(6, Kind::Subject);
                     window.setColumnKind(8, Kind::Category);
+                    window.setColumnKind(7, Kind::Subject);
                     window.columnList[7].checked = false;
                 }).isDone());
+    // What the record names: the kept columns whose kind is not the one found.
+    EXPECT_EQ(session.context.window.importedKindSwitches,
+              (std::vector<std::pair<std::string, Kind>>{{text::gbk("体育"), Kind::Subject},
+                                                         {text::gbk("班号"), Kind::Category}}));
 
     const tables::ExtraTable extras = extrasOf(session);
     EXPECT_EQ(extras.columns, (std::vector<tables::ExtraColumn>{{text::gbk("体育"), Kind::Subject},

@@ -20,6 +20,8 @@ DivisionRecord sampleRecord() {
     record.classes = "2";
     record.columns = {{"指标分数一", "语文"}};
     record.totalFromScores = true;
+    record.columnKinds = {{"原小学", tables::ExtraColumn::Kind::Category},
+                          {"体\t育", tables::ExtraColumn::Kind::Subject}};
     record.balanceSubjects = std::vector<std::string>{};
     record.spreadCategories = std::vector<std::string>{"住校", "原小学"};
     record.classSizes = {{1, 2}};
@@ -36,6 +38,7 @@ DivisionRecord sampleRecord() {
 void expectSame(const DivisionRecord& a, const DivisionRecord& b) {
     EXPECT_EQ(recordText(a), recordText(b));
     EXPECT_EQ(a.rules, b.rules);
+    EXPECT_EQ(a.columnKinds, b.columnKinds);
     EXPECT_EQ(a.balanceSubjects, b.balanceSubjects);
     EXPECT_EQ(a.spreadCategories, b.spreadCategories);
     EXPECT_EQ(a.drawNumber, b.drawNumber);
@@ -48,6 +51,7 @@ TEST(RecordText, isReadBackAsWritten) {
     const std::string text = recordText(record);
     EXPECT_TRUE(text.starts_with("分班记录格式\t1\n")) << text;
     EXPECT_NE(text.find("学生\t2024002\\n\t1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n列类别\t原小学\t类别\n列类别\t体\\t育\t学科\n"), std::string::npos) << text;
     const ParsedRecord parsed = parseRecord(text);
     ASSERT_TRUE(parsed.record) << parsed.error;
     expectSame(*parsed.record, record);
@@ -84,9 +88,14 @@ TEST(RecordText, damagedRecordsAreRefusedNamingWhatIsWrong) {
     std::string countOff = text;
     countOff.replace(countOff.find("结果人数\t3"), std::string("结果人数\t3").size(), "结果人数\t4");
     const std::vector<Case> cases = {
-        {"empty", "", "not a division record"},           {"other text", "学号\t班级\n", "not a division record"},
-        {"unknown key", withUnknownKey, "line"},          {"class not a number", badClass, "学生"},
-        {"count not the list's", countOff, "结果人数 4"}, {"bad escape", text + "学生\t20\\q\t1\n", "escape"},
+        {"empty", "", "not a division record"},
+        {"other text", "学号\t班级\n", "not a division record"},
+        {"unknown key", withUnknownKey, "line"},
+        {"class not a number", badClass, "学生"},
+        {"count not the list's", countOff, "结果人数 4"},
+        {"bad escape", text + "学生\t20\\q\t1\n", "escape"},
+        {"a kind of no name", text + "列类别\t原小学\t年级\n", "列类别"},
+        {"a kind without its title", text + "列类别\t类别\n", "列类别"},
     };
     for (const Case& c : cases) {
         const ParsedRecord parsed = parseRecord(c.text);
