@@ -48,7 +48,7 @@ std::vector<RosterRow> roster() {
     const char* schools[] = {"实验小学", "东风小学", "城南小学"};
     std::vector<RosterRow> rows;
     for (int i = 0; i < 12; ++i) {
-        char number[8];
+        char number[12];
         std::snprintf(number, sizeof number, "%03d", i + 1);
         const std::string chinese = i == 4   ? ""
                                     : i == 9 ? "缺考"

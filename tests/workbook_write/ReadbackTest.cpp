@@ -173,7 +173,7 @@ OutWorkbook exportLike() {
     sheet.rows.push_back(titles);
     const char* names[] = {"王思涵", "李浩然", "欧阳雨桐", "陈一", "Ａ全角", " 前后空格 ", "䶮𠀀"};
     for (int i = 0; i < 600; ++i) {
-        char number[8];
+        char number[12];
         std::snprintf(number, sizeof number, "%03d", i + 1);
         std::vector<OutCell> row = {OutCell::ofText(number),
                                     OutCell::ofText(names[i % 7] + std::to_string(i)),
