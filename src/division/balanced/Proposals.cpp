@@ -311,7 +311,7 @@ bool meetsApartPartner(const balanced::Constraints& rules, const std::vector<std
 // one request may judge: every single swap is tried as the first of a pair while that fits, the best
 // kSecondSwapFirsts at least.
 constexpr std::size_t kSecondSwapNeighbours = 16;
-constexpr std::size_t kSecondSwapWork = 50'000;
+constexpr std::size_t kSecondSwapWork = 30'000;
 constexpr std::size_t kSecondSwapFirsts = 8;
 
 // For "student to target, partner back", the second swap between the same two classes (one more
