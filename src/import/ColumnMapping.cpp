@@ -19,17 +19,6 @@ bool hasSource(const std::vector<std::string>& titles, const ColumnMapping& mapp
 
 std::string utf8(std::string_view gbk) { return text::gb18030ToUtf8Lossy(gbk); }
 
-// The field the mapping reads from `column`, if any.
-std::optional<int> fieldReadFrom(const ColumnMapping& mapping, int column) {
-    for (int field = 0; field < kRosterFieldCount; ++field) {
-        const FieldSource& source = mapping.sources[static_cast<std::size_t>(field)];
-        if (source.kind == FieldSource::Kind::Column && source.column == column) {
-            return field;
-        }
-    }
-    return std::nullopt;
-}
-
 // The kinds asked for, each of the first column of its title, into `kinds`; or why one cannot be had.
 // A kind belongs to a column the import keeps beyond the six fields (ImportWindow::isExtraColumn):
 // any other column has none, and a kind given for it would be silently lost.
@@ -44,7 +33,7 @@ std::string resolveKinds(const std::vector<std::string>& titles, const ColumnReq
         if (rosterFieldIndex(title)) {
             return "'" + utf8(title) + "' is one of the six roster fields, not an extra column with a kind";
         }
-        if (const auto field = fieldReadFrom(mapping, column)) {
+        if (const auto field = mapping.fieldReadFrom(column)) {
             return "'" + utf8(title) + "' is read into " + utf8(rosterFieldNames()[static_cast<std::size_t>(*field)]) +
                    ", not kept as an extra column with a kind";
         }
@@ -75,6 +64,16 @@ std::optional<int> rosterFieldIndex(std::string_view name) {
 bool ColumnMapping::empty() const {
     return std::all_of(sources.begin(), sources.end(),
                        [](const FieldSource& source) { return source.kind == FieldSource::Kind::None; });
+}
+
+std::optional<int> ColumnMapping::fieldReadFrom(int column) const {
+    for (int field = 0; field < kRosterFieldCount; ++field) {
+        const FieldSource& source = sources[static_cast<std::size_t>(field)];
+        if (source.kind == FieldSource::Kind::Column && source.column == column) {
+            return field;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<int> unmatchedFields(const std::vector<std::string>& titles) {

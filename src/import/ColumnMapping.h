@@ -46,6 +46,8 @@ struct ColumnMapping {
     std::array<FieldSource, kRosterFieldCount> sources{};  // by RosterField
 
     bool empty() const;
+    // The field read from column `column` (a position in the column list), if any.
+    std::optional<int> fieldReadFrom(int column) const;
     friend bool operator==(const ColumnMapping&, const ColumnMapping&) = default;
 };
 

@@ -236,11 +236,7 @@ bool ImportWindow::isExtraColumn(int index) const {
         return false;
     }
     const CheckItem& item = columnList[static_cast<std::size_t>(index)];
-    const auto& sources = columnMapping.sources;
-    const bool mapped = std::any_of(sources.begin(), sources.end(), [index](const FieldSource& source) {
-        return source.kind == FieldSource::Kind::Column && source.column == index;
-    });
-    return !item.text.empty() && !rosterFieldIndex(item.text) && !mapped;
+    return !item.text.empty() && !rosterFieldIndex(item.text) && !columnMapping.fieldReadFrom(index);
 }
 
 void ImportWindow::setColumnKind(int index, ExtraKind kind) {

@@ -232,12 +232,12 @@ core::Outcome swapStudentPairs(core::CommandContext& context,
             return tableChanged(context);
         }
         for (const std::int32_t record : {first, second}) {
-            if (std::find(named.begin(), named.end(), record) != named.end() && first != second) {
+            if (std::find(named.begin(), named.end(), record) != named.end()) {
                 return refuse(context, studentLabel(records[static_cast<std::size_t>(record)]) +
                                            text::gbk("在两对交换中都出现，无法交换。"));
             }
-            named.push_back(record);
         }
+        named.insert(named.end(), {first, second});
         const StudentCells& a = records[static_cast<std::size_t>(first)];
         const StudentCells& b = records[static_cast<std::size_t>(second)];
         const std::int32_t classA = classOf(a);

@@ -59,7 +59,8 @@ std::vector<std::string> figureCells(const BalanceSpreads& s) {
     return cells;
 }
 
-// "学号001（张三）", as the adjustments' messages name a student.
+// "001（张三）": a student of a proposal's second swap, its 学号 first (the column's title says what
+// it is), so that the line of --suggest can be read back by the 学号.
 std::string studentText(const BalancedStudent& student) {
     return student.number + text::gbk("（") + student.name + text::gbk("）");
 }

@@ -84,12 +84,6 @@ public:
         }
     }
 
-    // Moves `student` from class `from` to `to` (numbers 1…N) in the totals.
-    void move(StudentIndex student, ClassNumber from, ClassNumber to) {
-        add(student, row(static_cast<std::size_t>(from - 1)), -1);
-        add(student, row(static_cast<std::size_t>(to - 1)), 1);
-    }
-
     BalanceSpreads spreads() const {
         std::vector<Extent> extents(figureCount());
         for (std::size_t c = 0; c < m_classes; ++c) {
@@ -98,12 +92,15 @@ public:
         return finish(extents);
     }
 
-    // The figures of exchanges between two classes (numbers 1…N): each exchange's students leaving
-    // `from` for `to` and leaving `to` for `from`, the classes as they are otherwise.
+    // The proposals that move `student` from its class `from` to class `to` (numbers 1…N): each
+    // exchange judged on the two classes it changes, the others as they are.
     class Exchanges {
     public:
-        Exchanges(const ClassTotals& totals, ClassNumber from, ClassNumber to)
-            : m_totals(totals), m_from(static_cast<std::size_t>(from - 1)), m_to(static_cast<std::size_t>(to - 1)) {
+        Exchanges(const ClassTotals& totals, StudentIndex student, ClassNumber from, ClassNumber to)
+            : m_totals(totals),
+              m_student(student),
+              m_from(static_cast<std::size_t>(from - 1)),
+              m_to(static_cast<std::size_t>(to - 1)) {
             m_others.assign(totals.figureCount(), Extent{});
             for (std::size_t c = 0; c < totals.m_classes; ++c) {
                 if (c != m_from && c != m_to) {
@@ -112,37 +109,47 @@ public:
             }
         }
 
-        BalanceSpreads after(std::initializer_list<StudentIndex> leavingFrom, std::initializer_list<StudentIndex> leavingTo) {
-            const auto rowOf = [&](std::size_t c) { return m_totals.m_totals.begin() + static_cast<std::ptrdiff_t>(c * m_totals.m_width); };
-            m_fromRow.assign(rowOf(m_from), rowOf(m_from) + static_cast<std::ptrdiff_t>(m_totals.m_width));
-            m_toRow.assign(rowOf(m_to), rowOf(m_to) + static_cast<std::ptrdiff_t>(m_totals.m_width));
-            for (const StudentIndex student : leavingFrom) {
-                m_totals.add(student, m_fromRow.data(), -1);
-                m_totals.add(student, m_toRow.data(), 1);
-            }
-            for (const StudentIndex student : leavingTo) {
-                m_totals.add(student, m_toRow.data(), -1);
-                m_totals.add(student, m_fromRow.data(), 1);
+        // The student swapped with `partner` and, with `second`, its first student (of the student's
+        // class) swapped with its second too: the figures, cost and drift after.
+        SwapProposal judge(StudentIndex partner,
+                           std::optional<std::pair<StudentIndex, StudentIndex>> second = std::nullopt) {
+            startRow(m_fromRow, m_from);
+            startRow(m_toRow, m_to);
+            exchange(m_student, partner);
+            if (second) {
+                exchange(second->first, second->second);
             }
             m_extents = m_others;
             m_totals.addClass(m_fromRow.data(), m_extents);
             m_totals.addClass(m_toRow.data(), m_extents);
-            m_drift = m_totals.drift(m_fromRow.data()) + m_totals.drift(m_toRow.data());
-            return m_totals.finish(m_extents);
+            SwapProposal proposal{partner, second, m_totals.finish(m_extents), {},
+                                  m_totals.drift(m_fromRow.data()) + m_totals.drift(m_toRow.data())};
+            proposal.cost = costOf(proposal.after);
+            return proposal;
         }
 
-        // The drift (ClassTotals::drift) of the two classes after the last exchange judged.
-        std::int64_t drift() const { return m_drift; }
-
     private:
+        void startRow(std::vector<std::int64_t>& copy, std::size_t classIndex) const {
+            const auto start = m_totals.m_totals.begin() + static_cast<std::ptrdiff_t>(classIndex * m_totals.m_width);
+            copy.assign(start, start + static_cast<std::ptrdiff_t>(m_totals.m_width));
+        }
+
+        // `leaving` (of the first class) and `arriving` (of the second) change places in the copies.
+        void exchange(StudentIndex leaving, StudentIndex arriving) {
+            m_totals.add(leaving, m_fromRow.data(), -1);
+            m_totals.add(leaving, m_toRow.data(), 1);
+            m_totals.add(arriving, m_toRow.data(), -1);
+            m_totals.add(arriving, m_fromRow.data(), 1);
+        }
+
         const ClassTotals& m_totals;
+        StudentIndex m_student;
         std::size_t m_from;
         std::size_t m_to;
         std::vector<Extent> m_others;
         std::vector<Extent> m_extents;
         std::vector<std::int64_t> m_fromRow;
         std::vector<std::int64_t> m_toRow;
-        std::int64_t m_drift = 0;
     };
 
     // How far a class's averages are from the roster's, weighed as costOf weighs the spreads:
@@ -347,9 +354,7 @@ public:
                     meetsApartPartner(m_rules, m_classes, arrival, leaver, m_from)) {
                     continue;
                 }
-                SwapProposal proposal{partner, std::pair{leaver, arrival},
-                                      exchanges.after({m_student, leaver}, {partner, arrival}), {}, exchanges.drift()};
-                proposal.cost = costOf(proposal.after);
+                SwapProposal proposal = exchanges.judge(partner, std::pair{leaver, arrival});
                 if (!found || better(proposal, *found)) {
                     found = std::move(proposal);
                 }
@@ -451,24 +456,21 @@ Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::
         return result;
     }
     const auto free = [&](StudentIndex one) { return !rules.immobile[one] && !inUnit[one]; };
-    ClassTotals::Exchanges exchanges(totals, from, target);
+    ClassTotals::Exchanges exchanges(totals, student, from, target);
     std::vector<SwapProposal> singles;
     for (StudentIndex partner = 0; partner < students.size(); ++partner) {
         if (classes[partner] != target || !free(partner) || meetsApartPartner(rules, classes, student, partner, target) ||
             meetsApartPartner(rules, classes, partner, student, from)) {
             continue;
         }
-        SwapProposal proposal{partner, std::nullopt, exchanges.after({student}, {partner}), {}, exchanges.drift()};
-        proposal.cost = costOf(proposal.after);
-        singles.push_back(std::move(proposal));
+        singles.push_back(exchanges.judge(partner));
     }
     if (singles.empty()) {
         result.refusal = text::gbk("这个班级中没有可以与该学生交换而不违反规则的学生。");
         return result;
     }
-    // A later student of equal cost stays behind an earlier one.
-    std::stable_sort(singles.begin(), singles.end(),
-                     better);
+    // Of equal cost and drift, the earlier student first.
+    std::stable_sort(singles.begin(), singles.end(), better);
     std::vector<SwapProposal> all = singles;
     if (withSecondSwaps) {
         SecondSwaps seconds(students, classes, rules, free, student, target);
@@ -479,9 +481,8 @@ Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::
                 all.push_back(std::move(*paired));
             }
         }
-        // Of equal cost, a single swap first: it moves fewer students.
-        std::stable_sort(all.begin(), all.end(),
-                         better);
+        // Of equal cost and drift, a single swap first: it moves fewer students.
+        std::stable_sort(all.begin(), all.end(), better);
     }
     all.resize(std::min(all.size(), most));
     result.proposals = std::move(all);
