@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps test-deps package-deps package bench clean
+.PHONY: run test build deps test-deps package-deps package windows windows-test bench clean
 
 deps:
 	scripts/install-deps.sh build
@@ -38,8 +38,16 @@ package: package-deps
 	cmake --build $(BUILD) -j $(JOBS) --target quorvel quorvel-cli quorvel_package_files
 	cd $(BUILD) && cpack -G DEB
 
+# Quorvel for 64-bit Windows, cross-built here: build-windows/Quorvel-<version>-setup.exe and a portable .zip.
+windows:
+	scripts/windows/build.sh
+
+# The Windows build's tests under Wine (scripts/windows/test.sh).
+windows-test:
+	scripts/windows/test.sh
+
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-windows

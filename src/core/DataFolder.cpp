@@ -19,6 +19,9 @@ namespace quorvel::core {
 namespace {
 
 constexpr const char* kFolderName = "Quorvel";
+#ifdef _WIN32
+constexpr const wchar_t* kUninstallerName = L"uninstall.exe";
+#endif
 
 std::optional<std::string> nonEmpty(const EnvironmentLookup& environment, const char* name) {
     std::optional<std::string> value = environment ? environment(name) : std::nullopt;
@@ -76,6 +79,12 @@ bool isWritableFolder(const std::filesystem::path& folder) {
 #ifdef _WIN32
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return false;
+    }
+    // A folder the installer made (its uninstaller lies beside the program) belongs to the installer,
+    // even where the user may write to it, as under %LOCALAPPDATA%\Programs: an uninstall or an update
+    // must never take the office's tables with it.
+    if (GetFileAttributesW((folder / kUninstallerName).c_str()) != INVALID_FILE_ATTRIBUTES) {
         return false;
     }
     // Folders such as Program Files are guarded by access lists that only a trial reads right. The

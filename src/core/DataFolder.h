@@ -8,7 +8,8 @@
 //
 // Writable means more than the file system's say-so, because the administrator who installed the
 // program may run it too:
-// - a folder under /usr is never writable here: it belongs to the package manager;
+// - a folder under /usr is never writable here: it belongs to the package manager; likewise on Windows
+//   a folder that holds the installer's uninstall.exe, even a per-user installation's;
 // - for root, a folder whose mode grants write to nobody is read-only (as the kernel refuses root
 //   the execution of a file with no execute bit), so `chmod a-w` means the same to every user.
 

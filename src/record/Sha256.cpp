@@ -1,11 +1,47 @@
 #include "record/Sha256.h"
 
+#include <algorithm>
 #include <memory>
 
+#ifdef _WIN32
+#include "platform/WindowsHeaders.h"
+// windows.h first: bcrypt.h needs its types.
+#include <bcrypt.h>
+#else
 #include "platform/libraries/Libcrypto.h"
+#endif
 
 namespace quorvel::record {
 
+#ifdef _WIN32
+// Windows' own implementation (CNG), part of every Windows since Vista: nothing to ship or load.
+std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    Digest digest{};
+    bool ok = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+              BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
+    // BCryptHashData takes at most 4 GiB a call.
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        ok = BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + done)),
+                                           piece, 0));
+        done += piece;
+    }
+    ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+    if (hash != nullptr) {
+        BCryptDestroyHash(hash);
+    }
+    if (algorithm != nullptr) {
+        BCryptCloseAlgorithmProvider(algorithm, 0);
+    }
+    if (!ok) {
+        error = "无法计算 SHA-256 指纹（Windows 加密服务出错）";
+        return std::nullopt;
+    }
+    return digest;
+}
+#else
 std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
     const libcrypto::Library& library = libcrypto::systemLibrary();
     if (!library.ok()) {
@@ -24,6 +60,7 @@ std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
     }
     return digest;
 }
+#endif
 
 std::string hexDigits(const Digest& digest) {
     static constexpr char kHex[] = "0123456789abcdef";

@@ -1,6 +1,7 @@
 #pragma once
-// SHA-256 through OpenSSL's libcrypto (loaded on first use, platform/libraries/Libcrypto.h): a
-// well-kept implementation rather than one of our own, since a fingerprint is only worth what its hash is.
+// SHA-256 through OpenSSL's libcrypto on Linux (loaded on first use, platform/libraries/Libcrypto.h) and
+// Windows' own CNG on Windows: well-kept implementations rather than one of our own, since a fingerprint
+// is only worth what its hash is.
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace quorvel::record {
 
 using Digest = std::array<std::uint8_t, 32>;
 
-// The digest of `bytes`; nullopt with `error` (Chinese, UTF-8) when libcrypto cannot be loaded or fails.
+// The digest of `bytes`; nullopt with `error` (Chinese, UTF-8) when the implementation cannot be loaded or fails.
 std::optional<Digest> sha256(std::string_view bytes, std::string& error);
 
 // 64 lowercase hex digits.

@@ -1,14 +1,10 @@
+// Windows takes SHA-256 from its own CNG instead (record/Sha256.cpp): nothing of OpenSSL is built there.
+#ifndef _WIN32
 #include "platform/libraries/Libcrypto.h"
 
 namespace quorvel::libcrypto {
 
-std::string systemLibraryName() {
-#ifdef _WIN32
-    return "libcrypto-3-x64.dll";
-#else
-    return "libcrypto.so.3";
-#endif
-}
+std::string systemLibraryName() { return "libcrypto.so.3"; }
 
 Library load(const std::string& name) {
     libraries::Loader loader;
@@ -27,3 +23,4 @@ const Library& systemLibrary() {
 }
 
 }  // namespace quorvel::libcrypto
+#endif

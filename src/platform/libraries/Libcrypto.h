@@ -30,7 +30,7 @@ struct Functions {
 
 using Library = libraries::Loaded<Functions>;
 
-// libcrypto.so.3 (Linux; Debian's libssl3), libcrypto-3-x64.dll (Windows).
+// libcrypto.so.3 (Debian's libssl3). Windows has no use for it: see record/Sha256.cpp.
 std::string systemLibraryName();
 
 // Loads the library by that file name and resolves every function; each call loads anew (the test seam).

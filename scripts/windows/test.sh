@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# make windows-test: the Windows build's tests under Wine, in a throw-away Wine prefix on a virtual display.
+#   1. the installer and the test programs (build.sh --tests);
+#   2. every test suite that runs without the Linux tools it calls out to, under Wine (ctest with Wine as
+#      the cross-compiling emulator; the window's suites on Qt's offscreen platform);
+#   3. compare-outputs.sh: quorvel-cli.exe against the Linux build's quorvel-cli, byte for byte;
+#   4. install-check.sh: the installer run silently, its shortcut started, the uninstaller run.
+# Usage: test.sh LINUX_BUILD_DIR   (the Linux build whose quorvel-cli the outputs are compared with)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+linux_build=$(cd "${1:-$root/build}" && pwd)
+"$root/scripts/install-deps.sh" windows-test
+"$here/build.sh" --tests
+
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d /tmp/quorvel-wine.XXXXXX)
+export WINEDEBUG=-all WINEARCH=win64
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+source "$here/wine-env.sh"
+wine_start
+
+( cd "$root/build-windows/build" && ctest --output-on-failure -j "$(nproc)" )
+"$here/compare-outputs.sh" "$linux_build/src/cli/quorvel-cli" "$root/build-windows/stage/Quorvel/quorvel-cli.exe"
+"$here/install-check.sh" "$root"/build-windows/Quorvel-*-setup.exe

@@ -1,0 +1,26 @@
+# Sourced by the Windows test scripts: Wine set up for our programs in the prefix $WINEPREFIX.
+# wine_start makes the prefix and starts a virtual display when there is none; the programs find the DLLs
+# of Qt, the mingw runtime and our cross-built libraries on the Wine PATH.
+wine_dll_folders() {
+    local cache=${QUORVEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel-windows}
+    local qt
+    qt=$(ls -d "$cache"/qt-*-mingw64 "$cache"/qt-source/prefix 2>/dev/null | head -1)
+    local folders=("$qt/bin" "$cache/deps/prefix/bin" /usr/x86_64-w64-mingw32/lib /usr/lib/gcc/x86_64-w64-mingw32/12-posix)
+    local joined="" folder
+    for folder in "${folders[@]}"; do
+        joined+="${joined:+;}$(winepath -w "$folder" 2>/dev/null)"
+    done
+    echo "$joined"
+}
+
+wine_start() {
+    if [ -z "${DISPLAY:-}" ]; then
+        Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        export DISPLAY=:97
+        sleep 1
+    fi
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+    WINEPATH=$(wine_dll_folders)
+    export WINEPATH
+}
