@@ -42,10 +42,13 @@ deps="$cache/deps/prefix"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# -O2 as the Linux build (GCC 12's -O3 also warns falsely inside std::string, -Wrestrict).
 cmake -S "$root" -B "$out/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
       "-DQUORVEL_WINDOWS_PREFIXES=$qt;$deps" "-DCMAKE_PREFIX_PATH=$qt;$deps" \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_WINDOWS_TESTS=$with_tests -DQUORVEL_WERROR=ON "${launcher[@]}" >/dev/null
+      -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_WINDOWS_TESTS=$with_tests -DQUORVEL_WERROR=ON \
+      -DCMAKE_CROSSCOMPILING_EMULATOR=wine "${launcher[@]}" >/dev/null
 targets=(quorvel quorvel-cli)
 [ "$with_tests" = ON ] && targets=(all)
 cmake --build "$out/build" -j "$(nproc)" --target "${targets[@]}"

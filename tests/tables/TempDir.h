@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,23 @@ namespace quorvel::tables::testing {
 class TempDir {
 public:
     TempDir() {
+#ifdef _WIN32
+        // No mkdtemp on Windows: a random name, taken only if it was free.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("quorvel-tables-" + std::to_string(random()) + std::to_string(random()));
+            std::error_code code;
+            if (std::filesystem::create_directory(candidate, code)) {
+                m_path = candidate;
+            }
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-tables-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             m_path = pattern;
         }
+#endif
     }
     ~TempDir() {
         std::error_code ignored;

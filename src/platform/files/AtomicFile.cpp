@@ -195,6 +195,27 @@ fs::path writeTemporary(const fs::path& target, const FillFile& fill, DiskSpace*
 
 ReplaceResult stopped(ReplaceStep step, std::error_code code) { return {step, code}; }
 
+#ifdef _WIN32
+// Windows refuses to replace a file that another program holds open (Excel and WPS keep a workbook open
+// while it is shown) with "access denied" as often as with a sharing violation, and "access denied"
+// would send the user after permissions. A file that cannot be opened for deletion while every kind of
+// sharing is granted is held open by someone: that is reported as the sharing violation it is.
+std::error_code inUseOrAsIs(const fs::path& file, const std::error_code& code) {
+    if (code.value() != ERROR_ACCESS_DENIED && code.value() != ERROR_SHARING_VIOLATION) {
+        return code;
+    }
+    const HANDLE probe = CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return code;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION
+               ? std::error_code(ERROR_SHARING_VIOLATION, std::system_category())
+               : code;
+}
+#endif
+
 }  // namespace
 
 std::error_code TemporaryFile::write(std::string_view bytes) { return writeAll(m_handle, bytes, m_space); }
@@ -232,6 +253,9 @@ ReplaceResult replaceFile(const fs::path& target, const FillFile& fill, DiskSpac
     if (!renamed) {
         code = lastError();
         removeQuietly(temporary);
+#ifdef _WIN32
+        code = inUseOrAsIs(destination, code);
+#endif
         return stopped(ReplaceStep::Replace, code);
     }
     syncFolder(folder);

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
+#include "platform/WindowsHeaders.h"
 #include "platform/files/AtomicFile.h"
 
 namespace quorvel::workbook {
@@ -44,6 +46,31 @@ WriteResult outcome(const fs::path& target, const files::ReplaceResult& replaced
 }  // namespace
 
 std::string systemReason(const std::error_code& error) {
+#ifdef _WIN32
+    // Windows' own codes, whose system texts come in the ANSI code page of the machine's language.
+    if (error.category() == std::system_category()) {
+        switch (error.value()) {
+            case ERROR_SHARING_VIOLATION:
+            case ERROR_LOCK_VIOLATION:
+            case ERROR_USER_MAPPED_FILE:
+                return "文件正被其他程序使用（例如在 Excel 或 WPS 中打开着），请关闭后再试";
+            case ERROR_ACCESS_DENIED:
+                return "没有写入权限";
+            case ERROR_DISK_FULL:
+            case ERROR_HANDLE_DISK_FULL:
+                return "磁盘空间不足";
+            case ERROR_WRITE_PROTECT:
+                return "文件系统是只读的";
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_FILE_NOT_FOUND:
+                return "文件夹不存在";
+            case ERROR_FILENAME_EXCED_RANGE:
+                return "文件名太长";
+            default:
+                return "Windows 错误 " + std::to_string(error.value());
+        }
+    }
+#endif
     const std::error_condition condition = error.default_error_condition();
 #ifdef EDQUOT
     if (condition == std::error_condition(EDQUOT, std::generic_category())) {
