@@ -44,7 +44,7 @@ windows:
 
 # The Windows build's tests under Wine (scripts/windows/test.sh).
 windows-test:
-	scripts/windows/test.sh
+	scripts/windows/test.sh $(BUILD)
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

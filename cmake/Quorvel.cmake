@@ -17,14 +17,20 @@ function(quorvel_library name)
   endif()
 endfunction()
 
-# quorvel_test(NAME [QT] [SHARDS n] [LINKS lib...])
+# quorvel_test(NAME [QT] [SHARDS n] [LINKS lib...] [LINUX_ONLY file...])
 # One GoogleTest executable from every .cpp of the calling test folder, registered with CTest.
+# LINUX_ONLY names the folder's files that exercise what only Linux has (fork, signals, flock, file
+# modes) and are left out of the Windows build; a suite left with no file is not built there.
 # QT tests run on the offscreen platform so they need no display. SHARDS registers it as n tests that
 # each run a share of its cases (GoogleTest's sharding), so a long suite runs in parallel and each share
 # stays well inside the timeout, also in the sanitizer build.
 function(quorvel_test name)
-  cmake_parse_arguments(ARG "QT" "SHARDS" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SHARDS" "LINKS;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(TRANSFORM ARG_LINUX_ONLY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(REMOVE_ITEM sources ${ARG_LINUX_ONLY})
+  endif()
   if(NOT sources)
     return()  # a test folder still being written
   endif()

@@ -16,7 +16,7 @@ package_packages=(librsvg2-bin gzip dpkg-dev desktop-file-utils lintian)
 # run under Wine on a virtual display.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis qt6-base-dev qt6-base-dev-tools
                   qt6-translations-l10n librsvg2-bin python3 dpkg-dev xz-utils libgtest-dev)
-windows_test_packages=(wine wine64 xvfb xauth fonts-wqy-microhei poppler-utils python3-openpyxl python3-xlrd)
+windows_test_packages=(wine wine64 xvfb xauth x11-utils imagemagick fonts-wqy-microhei poppler-utils python3-openpyxl python3-xlrd bc)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in

@@ -16,10 +16,19 @@ wine_dll_folders() {
 wine_start() {
     if [ -z "${DISPLAY:-}" ]; then
         Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
         export DISPLAY=:97
         sleep 1
     fi
     wineboot --init >/dev/null 2>&1
+    wineserver -w
+    # A Chinese Windows has Microsoft YaHei and SimSun; Wine has neither, so WenQuanYi Micro Hei stands
+    # in for both, as the system's replacement fonts.
+    cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
+    local family
+    for family in "Microsoft YaHei" "Microsoft YaHei UI" "SimSun" "NSimSun" "SimHei"; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$family" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+    done
     wineserver -w
     WINEPATH=$(wine_dll_folders)
     export WINEPATH

@@ -1,7 +1,6 @@
 // quorvel-cli read: a workbook's cells as the import run turns them into text, one row a line.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "cli/Batch.h"
 #include "workbook/write/WorkbookWriter.h"
 #include "support/TestSession.h"
+#include "support/Shell.h"
 
 namespace quorvel::batch {
 namespace {
@@ -94,8 +94,7 @@ TEST_P(IndependentWriters, readBackEqualsTheExpectedTable) {
     std::string command = GetParam().command;
     command.replace(command.find("{w}"), 3, writersDir());
     command.replace(command.find("{out}"), 5, file.string());
-    const int status = std::system(("(" + command + ") >/dev/null 2>&1").c_str());
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = test::shellExitCode("(" + command + ") >/dev/null 2>&1");
     if (code == 3 || code == 127) {
         GTEST_SKIP() << GetParam().name << " is not installed";
     }
@@ -129,9 +128,8 @@ TEST_P(FormattedBlanks, readAndDivideSeeOnlyTheRowsThatHoldData) {
     const char* source = std::getenv("QUORVEL_SOURCE_DIR");
     const std::string writer = (source ? fs::path(source) / "tests" : fs::path(__FILE__).parent_path().parent_path()) /
                                "workbook_read/writers/formatted_blanks.py";
-    const int status =
-        std::system(("/usr/bin/python3 " + writer + " " + format + " " + file.string() + " >/dev/null 2>&1").c_str());
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code =
+        test::shellExitCode("/usr/bin/python3 " + writer + " " + format + " " + file.string() + " >/dev/null 2>&1");
     if (code == 3 || code == 127) {
         GTEST_SKIP() << "the writer for ." << format << " is not installed";
     }

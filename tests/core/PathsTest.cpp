@@ -16,6 +16,8 @@ struct PathCase {
 
 class PathRoundTrip : public ::testing::TestWithParam<PathCase> {};
 
+// Names as raw bytes exist only where the system keeps names as bytes.
+#ifndef _WIN32
 TEST_P(PathRoundTrip, comesBackAsTheSameBytes) {
     const std::filesystem::path path(GetParam().native);
     const std::string gbk = gbkFromPath(path);
@@ -26,7 +28,6 @@ TEST_P(PathRoundTrip, comesBackAsTheSameBytes) {
     }
 }
 
-#ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     Names, PathRoundTrip,
     ::testing::Values(PathCase{"ascii", "/tmp/quorvel/xinxi.edb", "/tmp/quorvel/xinxi.edb"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -127,6 +129,7 @@ TEST_F(DataFilesTest, emptyWorkbookImageIsNotWritten) {
     EXPECT_FALSE(std::filesystem::exists(m_paths.templateWorkbook()));
 }
 
+#ifndef _WIN32  // a process that has ended, made with fork
 TEST_F(DataFilesTest, startUpRemovesAKilledRunsTableTemporariesAndNothingElse) {
     createMissingDataFiles(m_paths, workbook());
     const pid_t child = ::fork();
@@ -149,6 +152,7 @@ TEST_F(DataFilesTest, startUpRemovesAKilledRunsTableTemporariesAndNothingElse) {
                                         "xinxi.edb." + alive + ".3.tmp",
                                         displayPath(m_paths.templateWorkbook().filename())}));
 }
+#endif
 
 TEST(ProgramDirectory, isTheFolderOfTheRunningExecutable) {
     const char* binaryDir = std::getenv("QUORVEL_BINARY_DIR");
@@ -156,7 +160,11 @@ TEST(ProgramDirectory, isTheFolderOfTheRunningExecutable) {
         GTEST_SKIP() << "QUORVEL_BINARY_DIR is not set; run through ctest";
     }
     const std::filesystem::path directory = programDirectory("somewhere/else/quorvel");
+#ifdef _WIN32
+    EXPECT_TRUE(std::filesystem::exists(directory / "tables_tests.exe"));
+#else
     EXPECT_TRUE(std::filesystem::exists(directory / "tables_tests"));
+#endif
     EXPECT_TRUE(std::filesystem::equivalent(directory, std::filesystem::path(binaryDir) / "tests" / "tables"));
     EXPECT_NE(directory.string().back(), '/');
 }

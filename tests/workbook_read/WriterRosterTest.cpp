@@ -4,7 +4,6 @@
 // A writer that is not installed skips its rows.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "workbook/read/WorkbookReader.h"
+#include "support/Shell.h"
 
 namespace quorvel::workbook {
 namespace {
@@ -64,8 +64,7 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
 }
 
 int run(const std::string& command) {
-    const int status = std::system(("(" + command + ") 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::shellExitCode("(" + command + ") 2>/dev/null");
 }
 
 // Each non-ASCII character as "?", as a writer in code page 1252 stores it.

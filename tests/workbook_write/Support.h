@@ -4,7 +4,6 @@
 // that the independent readers ignore, such as INDEX and DBCELL).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/Shell.h"
 
 namespace quorvel::workbook::testing {
 
@@ -78,8 +79,7 @@ inline Run runCommand(const std::string& command, const fs::path& scratch) {
     const fs::path errFile = scratch / "command.err";
     const std::string full = command + " >'" + outFile.string() + "' 2>'" + errFile.string() + "'";
     Run run;
-    const int status = std::system(full.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = test::shellExitCode(full);
     run.out = readFile(outFile);
     run.err = readFile(errFile);
     return run;
