@@ -164,10 +164,12 @@ TEST(ProfileFileTest, absentOrUnusableFilesReadAsEmpty) {
     EXPECT_EQ(readProfileString(folder.path() / "no" / "such" / "folder.ini", "zd", "a"), "");
     fs::create_directory(folder.path() / "dir.ini");
     EXPECT_EQ(readProfileString(folder.path() / "dir.ini", "zd", "a"), "");
+#ifndef _WIN32
     // A pipe would block a read until someone writes to it: it must not even be opened.
     const fs::path pipe = folder.path() / "pipe.ini";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(readProfileString(pipe, "zd", "a"), "");
+#endif
 }
 
 TEST(ProfileFileTest, binaryGarbageNeverBreaksTheRead) {
