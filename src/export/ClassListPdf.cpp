@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "export/AverageAxis.h"
 #include "export/PagePlan.h"
-#include "export/PdfText.h"
-#include "platform/pdf/PdfLibraries.h"
+#include "export/PdfFile.h"
+#include "platform/pdf/PageCanvas.h"
+#ifdef QUORVEL_PDF_CAIRO
+#include "platform/pdf/CairoCanvas.h"
+#endif
 #include "text/Convert.h"
 #include "text/Gb18030.h"
 
@@ -37,8 +41,6 @@ constexpr double kNoteHeight = 14;
 constexpr double kNotesGap = 8;  // between the last note and the first chart's title
 constexpr std::size_t kMaxNoteLines = 10;
 
-// Chinese fonts by platform; pango takes the first one installed.
-
 // Column widths of the class table, relative: 学号 姓名 性别 指标分数一 指标分数二 总分 班级.
 constexpr double kClassColumnWeights[] = {1.4, 1.4, 0.7, 1.2, 1.2, 1.0, 0.7};
 constexpr double kSummaryColumnWeights[] = {0.8, 0.7, 0.7, 0.7, 1.4, 1.4, 1.2};
@@ -57,7 +59,7 @@ constexpr double kSummaryMinWidths[] = {34, 28, 28, 28, 58, 58, 48};
 constexpr std::size_t kSummaryKeyColumns = 1;
 constexpr double kItemMinWidth = 48;
 // A cell text wider than its column is drawn smaller, down to this size; only a text that does not fit
-// even then is cut, and pango shows the cut with an ellipsis.
+// even then is cut, and the canvas shows the cut with an ellipsis.
 constexpr double kSmallestFont = 6;
 
 struct Colour {
@@ -346,7 +348,7 @@ int pageCount(const ClassLists& lists) {
     return pages + static_cast<int>(summaryBands) * summaryPages + (chartsOnOwnPage(lists) ? 1 : 0);
 }
 
-enum class Align { Left, Centre, Right };
+using pdf::Align;
 
 struct Series {
     std::string name;
@@ -356,8 +358,7 @@ struct Series {
 
 class PdfPainter {
 public:
-    PdfPainter(const pdf::Functions& f, cairo_t* cr, int totalPages)
-        : m_f(f), m_cr(cr), m_totalPages(totalPages), m_text(f, cr) {}
+    PdfPainter(pdf::PageCanvas& canvas, int totalPages) : m_canvas(canvas), m_totalPages(totalPages) {}
     PdfPainter(const PdfPainter&) = delete;
     PdfPainter& operator=(const PdfPainter&) = delete;
 
@@ -372,17 +373,14 @@ public:
         text(kMargin, kFooterBaseline - 12, kPageWidth - 2 * kMargin,
              "第 " + std::to_string(m_page) + " 页，共 " + std::to_string(m_totalPages) + " 页", 9, false,
              Align::Centre);
-        m_f.cairo_show_page(m_cr);
+        m_canvas.endPage();
     }
 
     // One line of text in a box `width` wide from (x, y) (top), cut with an ellipsis when it is longer.
     void text(double x, double y, double width, const std::string& utf8, double size, bool bold, Align align,
               Colour colour = kInk) {
         setColour(colour);
-        m_text.show(x, y, width, utf8, size, bold,
-                    align == Align::Left     ? PANGO_ALIGN_LEFT
-                    : align == Align::Centre ? PANGO_ALIGN_CENTER
-                                             : PANGO_ALIGN_RIGHT);
+        m_canvas.text(x, y, width, utf8, size, bold, align);
     }
 
     // A table row `height` high: cells centred in their columns at `font` (smaller where a cell needs it),
@@ -392,8 +390,7 @@ public:
         const double total = sumOf(widths);
         if (fill != nullptr) {
             setColour(*fill);
-            m_f.cairo_rectangle(m_cr, kMargin, y, total, height);
-            m_f.cairo_fill(m_cr);
+            m_canvas.fillRectangle(kMargin, y, total, height);
         }
         double x = kMargin;
         for (std::size_t c = 0; c < widths.size(); ++c) {
@@ -402,14 +399,14 @@ public:
             x += widths[c];
         }
         setColour(kRule);
-        m_f.cairo_set_line_width(m_cr, header ? 0.8 : 0.3);
-        m_f.cairo_move_to(m_cr, kMargin, y + height);
-        m_f.cairo_line_to(m_cr, kMargin + total, y + height);
+        m_canvas.setLineWidth(header ? 0.8 : 0.3);
+        m_canvas.moveTo(kMargin, y + height);
+        m_canvas.lineTo(kMargin + total, y + height);
         if (header) {
-            m_f.cairo_move_to(m_cr, kMargin, y);
-            m_f.cairo_line_to(m_cr, kMargin + total, y);
+            m_canvas.moveTo(kMargin, y);
+            m_canvas.lineTo(kMargin + total, y);
         }
-        m_f.cairo_stroke(m_cr);
+        m_canvas.stroke();
     }
 
     // A table of rows over the pages of `plan`, starting on the current page at kFirstTableTop;
@@ -465,21 +462,20 @@ public:
             double legendX = x + width - 70.0 * static_cast<double>(series.size());
             for (const Series& s : series) {
                 setColour(s.colour);
-                m_f.cairo_rectangle(m_cr, legendX, y + 22, 10, 10);
-                m_f.cairo_fill(m_cr);
+                m_canvas.fillRectangle(legendX, y + 22, 10, 10);
                 text(legendX + 14, y + 20, 52, s.name, 9, false, Align::Left);
                 legendX += 70;
             }
         }
-        m_f.cairo_set_line_width(m_cr, 0.3);
+        m_canvas.setLineWidth(0.3);
         const auto gridLines = static_cast<int>(std::lround((top - bottom) / step));
         for (int line = 0; line <= gridLines; ++line) {
             const double v = bottom + step * line;
             const double lineY = plotBottom - plotHeight * heightOf(v);
             setColour(kRule);
-            m_f.cairo_move_to(m_cr, plotLeft, lineY);
-            m_f.cairo_line_to(m_cr, plotLeft + plotWidth, lineY);
-            m_f.cairo_stroke(m_cr);
+            m_canvas.moveTo(plotLeft, lineY);
+            m_canvas.lineTo(plotLeft + plotWidth, lineY);
+            m_canvas.stroke();
             text(x, lineY - 6, 40, axis ? hundredthsText(v) : axisText(v, step), 8, false, Align::Right);
         }
         const double slot = plotWidth / static_cast<double>(std::max<std::size_t>(categories.size(), 1));
@@ -494,8 +490,7 @@ public:
                 const double value = std::max(0.0, s.values[c]);
                 const double barTop = plotBottom - plotHeight * heightOf(stacked + value);
                 setColour(s.colour);
-                m_f.cairo_rectangle(m_cr, barX, barTop, barWidth, base - barTop);
-                m_f.cairo_fill(m_cr);
+                m_canvas.fillRectangle(barX, barTop, barWidth, base - barTop);
                 base = barTop;
                 stacked += value;
             }
@@ -508,11 +503,11 @@ public:
             }
         }
         setColour(kInk);
-        m_f.cairo_set_line_width(m_cr, 0.8);
-        m_f.cairo_move_to(m_cr, plotLeft, plotTop);
-        m_f.cairo_line_to(m_cr, plotLeft, plotBottom);
-        m_f.cairo_line_to(m_cr, plotLeft + plotWidth, plotBottom);
-        m_f.cairo_stroke(m_cr);
+        m_canvas.setLineWidth(0.8);
+        m_canvas.moveTo(plotLeft, plotTop);
+        m_canvas.lineTo(plotLeft, plotBottom);
+        m_canvas.lineTo(plotLeft + plotWidth, plotBottom);
+        m_canvas.stroke();
         if (axis) {
             text(plotLeft, plotBottom + 18, plotWidth, axisRangeText(*axis), 8, false, Align::Left);
         }
@@ -549,13 +544,11 @@ private:
         std::snprintf(buffer, sizeof buffer, step >= 1 ? "%.0f" : "%.2f", value);
         return buffer;
     }
-    void setColour(Colour colour) { m_f.cairo_set_source_rgb(m_cr, colour.r, colour.g, colour.b); }
+    void setColour(Colour colour) { m_canvas.setColour(colour.r, colour.g, colour.b); }
 
-    const pdf::Functions& m_f;
-    cairo_t* m_cr;
+    pdf::PageCanvas& m_canvas;
     int m_totalPages;
     int m_page = 0;
-    PdfText m_text;
 };
 
 // The table's bands one after the other, each over the pages of `plan` and each further band from a new
@@ -655,26 +648,33 @@ void drawSummary(PdfPainter& painter, const ClassLists& lists) {
     painter.finishPage();
 }
 
+pdf::PdfDocument classListDocument() { return {kPageWidth, kPageHeight, "学生名单"}; }
+
+std::function<void(pdf::PageCanvas&)> drawLists(const ClassLists& lists) {
+    return [&lists](pdf::PageCanvas& canvas) {
+        PdfPainter painter(canvas, pageCount(lists));
+        for (const ClassListing& listing : lists.classes) {
+            drawClass(painter, listing, lists.extraColumns);
+        }
+        drawSummary(painter, lists);
+    };
+}
+
 }  // namespace
 
 std::optional<std::string> classListPdf(const ClassLists& lists, std::string& reason) {
-    return classListPdf(lists, pdf::systemLibraries(), reason);
-}
-
-std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libraries& libraries, std::string& reason) {
-    return renderPdf(libraries, kPageWidth, kPageHeight, "学生名单",
-                     [&](const pdf::Functions& f, cairo_t* cr) {
-                         PdfPainter painter(f, cr, pageCount(lists));
-                         for (const ClassListing& listing : lists.classes) {
-                             drawClass(painter, listing, lists.extraColumns);
-                         }
-                         drawSummary(painter, lists);
-                     },
-                     reason);
+    return pdf::renderPdf(classListDocument(), drawLists(lists), reason);
 }
 
 workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target) {
-    return saveClassListPdf(lists, target, pdf::systemLibraries());
+    std::string reason;
+    const std::optional<std::string> bytes = classListPdf(lists, reason);
+    return savePdf(bytes, reason, target);
+}
+
+#ifdef QUORVEL_PDF_CAIRO
+std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libraries& libraries, std::string& reason) {
+    return pdf::renderPdf(libraries, classListDocument(), drawLists(lists), reason);
 }
 
 workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target,
@@ -683,5 +683,6 @@ workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::files
     const std::optional<std::string> bytes = classListPdf(lists, libraries, reason);
     return savePdf(bytes, reason, target);
 }
+#endif
 
 }  // namespace quorvel::exporting

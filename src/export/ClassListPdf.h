@@ -1,7 +1,8 @@
 #pragma once
-// The printable class lists (PDF文件): A4 portrait, drawn with cairo and laid out with pango, so the
-// window and the batch command line share one writer and neither needs a display. The font's glyphs are
-// embedded (as a subset), so the file reads the same on a machine without Chinese fonts.
+// The printable class lists (PDF文件): A4 portrait, drawn on the page canvas (platform/pdf/PageCanvas.h:
+// cairo and pango on Linux, Qt's PDF writer on Windows), so the window and the batch command line share
+// one writer. The font's glyphs are embedded (as a subset), so the file reads the same on a machine
+// without Chinese fonts.
 //
 //   per class  a new page: the heading "c班 学生名单", a line with 人数, 男生 and 女生, then the class as
 //              the class view shows it, followed by the roster's extra columns (ClassLists::
@@ -30,17 +31,20 @@ struct Libraries;  // platform/pdf/PdfLibraries.h
 
 namespace quorvel::exporting {
 
-// The whole PDF file in memory; nullopt with `reason` (UTF-8) when cairo fails or when cairo and pango
-// cannot be loaded (the reason then names the library or function missing). Drawn with the system's
-// libraries, loaded on the first call, or with `libraries` as given (a test names libraries that are
-// not there).
+// The whole PDF file in memory; nullopt with `reason` (UTF-8) when the writer fails or, with cairo, when
+// cairo and pango cannot be loaded (the reason then names the library or function missing).
 std::optional<std::string> classListPdf(const ClassLists& lists, std::string& reason);
-std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libraries& libraries, std::string& reason);
 
 // Writes it to `target` atomically: a failure leaves no half-written file and an older file untouched.
 // When the PDF cannot be made, no file is touched at all (WriteError::CannotWrite with that reason).
 workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target);
+
+#ifdef QUORVEL_PDF_CAIRO
+// The same drawn with cairo and pango as `libraries` gives them, instead of the system's libraries
+// loaded on the first call (a test names libraries that are not there).
+std::optional<std::string> classListPdf(const ClassLists& lists, const pdf::Libraries& libraries, std::string& reason);
 workbook::WriteResult saveClassListPdf(const ClassLists& lists, const std::filesystem::path& target,
                                        const pdf::Libraries& libraries);
+#endif
 
 }  // namespace quorvel::exporting

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <ctime>
 
-#include "export/PdfText.h"
+#include "export/PdfFile.h"
 #include "export/SheetLayout.h"
-#include "platform/pdf/PdfLibraries.h"
+#include "platform/pdf/PageCanvas.h"
 #include "text/AsciiCase.h"
 #include "text/Convert.h"
 #include "text/Gb18030.h"
@@ -122,31 +122,31 @@ int rowsPerPage() { return static_cast<int>(std::floor((kFooterTop - 8 - kTableT
 
 class PublicPainter {
 public:
-    PublicPainter(const pdf::Functions& f, cairo_t* cr) : m_f(f), m_cr(cr), m_text(f, cr) {}
+    explicit PublicPainter(pdf::PageCanvas& canvas) : m_canvas(canvas) {}
     PublicPainter(const PublicPainter&) = delete;
     PublicPainter& operator=(const PublicPainter&) = delete;
 
-    void text(double x, double y, double width, const std::string& utf8, double size, bool bold, PangoAlignment align) {
-        m_f.cairo_set_source_rgb(m_cr, 0.1, 0.1, 0.1);
-        m_text.show(x, y, width, utf8, size, bold, align);
+    void text(double x, double y, double width, const std::string& utf8, double size, bool bold, pdf::Align align) {
+        m_canvas.setColour(0.1, 0.1, 0.1);
+        m_canvas.text(x, y, width, utf8, size, bold, align);
     }
 
     void row(double y, const std::vector<std::string>& cells, bool header) {
         double x = kTableLeft;
         for (std::size_t c = 0; c < std::size(kColumnWidths); ++c) {
-            text(x + 3, y + 2, kColumnWidths[c] - 6, cells[c], 10, header, PANGO_ALIGN_CENTER);
+            text(x + 3, y + 2, kColumnWidths[c] - 6, cells[c], 10, header, pdf::Align::Centre);
             x += kColumnWidths[c];
         }
-        m_f.cairo_set_source_rgb(m_cr, 0.55, 0.55, 0.55);
-        m_f.cairo_set_line_width(m_cr, header ? 0.8 : 0.3);
-        m_f.cairo_move_to(m_cr, kTableLeft, y + kRowHeight);
-        m_f.cairo_line_to(m_cr, x, y + kRowHeight);
-        m_f.cairo_stroke(m_cr);
+        m_canvas.setColour(0.55, 0.55, 0.55);
+        m_canvas.setLineWidth(header ? 0.8 : 0.3);
+        m_canvas.moveTo(kTableLeft, y + kRowHeight);
+        m_canvas.lineTo(x, y + kRowHeight);
+        m_canvas.stroke();
     }
 
     void page(const std::vector<PublicEntry>& entries, std::size_t from, std::size_t to,
               const std::vector<std::string>& footer, int pageNumber, int pages) {
-        text(kMargin, kMargin, kPageWidth - 2 * kMargin, "公示名单", 16, true, PANGO_ALIGN_CENTER);
+        text(kMargin, kMargin, kPageWidth - 2 * kMargin, "公示名单", 16, true, pdf::Align::Centre);
         row(kTableTop, {"学号", "姓名", "班级"}, true);
         double y = kTableTop + kRowHeight;
         for (std::size_t i = from; i < to; ++i, y += kRowHeight) {
@@ -154,28 +154,26 @@ public:
         }
         double footerY = kFooterTop;
         for (const std::string& line : footer) {
-            text(kMargin, footerY, kPageWidth - 2 * kMargin, line, 8, false, PANGO_ALIGN_LEFT);
+            text(kMargin, footerY, kPageWidth - 2 * kMargin, line, 8, false, pdf::Align::Left);
             footerY += 11;
         }
         text(kMargin, footerY, kPageWidth - 2 * kMargin,
              "第 " + std::to_string(pageNumber) + " 页，共 " + std::to_string(pages) + " 页", 8, false,
-             PANGO_ALIGN_CENTER);
-        m_f.cairo_show_page(m_cr);
+             pdf::Align::Centre);
+        m_canvas.endPage();
     }
 
 private:
-    const pdf::Functions& m_f;
-    cairo_t* m_cr;
-    PdfText m_text;
+    pdf::PageCanvas& m_canvas;
 };
 
 }  // namespace
 
 std::optional<std::string> publicListPdf(const std::vector<PublicEntry>& entries, const PublicListSettings& settings,
                                          std::string& reason) {
-    return renderPdf(pdf::systemLibraries(), kPageWidth, kPageHeight, "公示名单",
-                     [&](const pdf::Functions& f, cairo_t* cr) {
-                         PublicPainter painter(f, cr);
+    return pdf::renderPdf({kPageWidth, kPageHeight, "公示名单"},
+                     [&](pdf::PageCanvas& canvas) {
+                         PublicPainter painter(canvas);
                          const auto perPage = static_cast<std::size_t>(rowsPerPage());
                          const int pages = std::max(1, static_cast<int>((entries.size() + perPage - 1) / perPage));
                          const std::vector<std::string> footer = publicFooterLines(settings);

@@ -53,7 +53,8 @@ std::vector<std::string> publicFooterLines(const PublicListSettings& settings);
 // One sheet 公示名单: the titles 学号 姓名 班级, a row per student, an empty row, the footer's lines.
 workbook::OutWorkbook publicListWorkbook(const std::vector<PublicEntry>& entries, const PublicListSettings& settings);
 
-// The PDF in memory, A4; nullopt with `reason` (UTF-8) when cairo and pango cannot be loaded or fail.
+// The PDF in memory, A4; nullopt with `reason` (UTF-8) when the writer fails or, with cairo, when cairo
+// and pango cannot be loaded.
 std::optional<std::string> publicListPdf(const std::vector<PublicEntry>& entries, const PublicListSettings& settings,
                                          std::string& reason);
 

@@ -21,7 +21,9 @@
 #include "export/ClassListPdf.h"
 #include "export/ClassView.h"
 #include "export/WorkbookExport.h"
+#ifdef QUORVEL_PDF_CAIRO
 #include "platform/pdf/PdfLibraries.h"
+#endif
 #include "support/TestSession.h"
 #include "text/Gb18030.h"
 #include "workbook/read/WorkbookReader.h"
@@ -425,6 +427,55 @@ INSTANTIATE_TEST_SUITE_P(
                       PdfCase{"ninetyNineEachOnTwoPages", 198, 2, 5}, PdfCase{"threeClassesOfSeven", 21, 3, 4}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Whichever writer the build draws with: every class's heading and every student with the name in
+// Chinese on the class's page, and the summary's, over one page per class and one for the summary.
+TEST(ClassListPdfFile, readsBackEveryClassAndEveryStudentsNameInChinese) {
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    std::vector<Student> roster = students(9);
+    const char* const names[] = {"王小明", "欧阳晓明", "张三丰", "李四", "赵钱孙", "周吴郑王", "冯陈", "褚卫", "蒋沈韩杨"};
+    for (std::size_t i = 0; i < roster.size(); ++i) {
+        roster[i].name = names[i];
+    }
+    TestSession session;
+    session.stage(roster);
+    session.desktop.inputAnswers = {"3"};
+    ASSERT_TRUE(division::runDivisionCommand(session.context).isDone());
+    const auto target = session.dir.path() / "班级名单.pdf";
+    ASSERT_EQ(exportClassLists(session.context, ExportFormat::ClassListPdf, target), "");
+
+    const std::string text = run("pdftotext -layout " + quoted(target) + " -");
+    std::vector<std::string> pages(1);
+    for (char c : text) {
+        if (c == '\f') {
+            pages.emplace_back();
+        } else {
+            pages.back().push_back(c);
+        }
+    }
+    ASSERT_EQ(pages.size(), 5u) << "three classes, the summary, and what follows the last form feed";
+    EXPECT_EQ(pages.back(), "");
+    std::set<std::string> printed;
+    for (std::size_t page = 0; page < 3; ++page) {
+        const std::string heading = std::to_string(page + 1) + "班 学生名单";
+        EXPECT_NE(pages[page].find(heading), std::string::npos) << pages[page];
+        EXPECT_NE(pages[page].find("第 " + std::to_string(page + 1) + " 页，共 4 页"), std::string::npos);
+        std::istringstream lines(pages[page]);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            const std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+            if (tokens.size() == 7 && (tokens[2] == "男" || tokens[2] == "女")) {
+                EXPECT_EQ(tokens[6], std::to_string(page + 1)) << line;
+                printed.insert(tokens[1]);
+            }
+        }
+    }
+    EXPECT_EQ(printed, std::set<std::string>(std::begin(names), std::end(names)));
+    EXPECT_NE(pages[3].find("分班统计"), std::string::npos) << pages[3];
+    EXPECT_NE(pages[3].find("各班男女生人数"), std::string::npos) << pages[3];
+}
+
 TEST(ClassListPdfFile, embedsItsFonts) {
     if (std::system("pdffonts -v >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "pdffonts (poppler-utils) is not installed";
@@ -581,6 +632,7 @@ TEST(ClassLists, anExistingFileIsReplacedWholeAndNoTemporaryFileStays) {
     }
 }
 
+#ifdef QUORVEL_PDF_CAIRO
 // Without cairo and pango there is no PDF: the save says so, names the library, and touches no file,
 // whether one was there before or not.
 TEST(ClassLists, aPdfWithoutItsLibrariesIsRefusedAndNoFileIsTouched) {
@@ -608,6 +660,7 @@ TEST(ClassLists, aPdfWithoutItsLibrariesIsRefusedAndNoFileIsTouched) {
     std::ifstream in(old, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
 }
+#endif  // QUORVEL_PDF_CAIRO
 
 }  // namespace
 }  // namespace quorvel::exporting

@@ -1,6 +1,8 @@
 // The run-time loading of cairo and pango: on this system every function is found; with a library that
 // is not there, or one that lacks the functions, the outcome names what is missing and holds no
-// functions at all.
+// functions at all. Only when the build draws with cairo (QUORVEL_PDF_BACKEND=cairo).
+
+#ifdef QUORVEL_PDF_CAIRO
 
 #include <gtest/gtest.h>
 
@@ -101,3 +103,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace quorvel::pdf
+
+#endif  // QUORVEL_PDF_CAIRO

@@ -34,7 +34,7 @@ using Parts = std::vector<std::pair<std::string, std::string>>;
 Parts unzipFile(const fs::path& file) {
     Parts parts;
     int error = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(zip_open(file.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error),
+    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(zip_open(file.string().c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error),
                                                        &zip_discard);
     if (!zip) {
         ADD_FAILURE() << "libzip refuses " << file << ": error " << error;
