@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Linux and Windows give the same division: quorvel-cli (Linux) and quorvel-cli.exe (under Wine) run the
 # same commands on the same rosters, and everything they write is compared byte for byte: standard output
-# and error, exit status, the three tables, the one-sheet .xls exports, the per-class .xlsx workbook and
-# the record (less its time line). Then each build's record is verified by the other.
+# and error, exit status, the three tables, the one-sheet .xls exports, the per-class .xlsx workbook (its
+# parts, less the creation time in its properties) and the record (less its time line). Then each build's record is verified by the other.
 #   cases: the built-in template, plain, 4 classes, view of class 2; a 400-student .xlsx roster with three
 #   subjects and three categories, balanced into 8 classes with draw number 77, 语文 and 数学 read into the
 #   score fields; the same roster plain into 7 classes with a hand move.
@@ -83,7 +83,17 @@ for name in "${cases[@]}"; do
         l="$work/linux/$name/$file" w="$work/windows/$name/$file"
         [ -e "$l" ] || [ -e "$w" ] || continue
         verdict=identical
-        if [ "$file" = record.txt ]; then
+        if [ "${file##*.}" = xlsx ]; then
+            # Part by part; the package's creation time (docProps/core.xml) is the moment of the run.
+            /usr/bin/python3 - "$l" "$w" <<'PY' || verdict=DIFFERENT
+import re, sys, zipfile
+def parts(name):
+    with zipfile.ZipFile(name) as package:
+        return [(i.filename, re.sub(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", b"TIME", package.read(i)))
+                for i in package.infolist()]
+sys.exit(0 if parts(sys.argv[1]) == parts(sys.argv[2]) else 1)
+PY
+        elif [ "$file" = record.txt ]; then
             # The record's time differs by nature; every other line must not.
             if ! cmp -s <(grep -v '^时间' "$l") <(grep -v '^时间' "$w" 2>/dev/null); then verdict=DIFFERENT; fi
         elif ! cmp -s "$l" "$w"; then
@@ -96,7 +106,7 @@ done
 
 # Each build's record verified by the other build.
 for name in roster400-balanced roster400-plain template; do
-    roster=../../roster400.xlsx
+    roster=../roster400.xlsx
     [ "$name" = template ] && roster="$work/linux/$name/data/学生名册模板.xls"
     for pair in "linux windows" "windows linux"; do
         set -- $pair

@@ -35,6 +35,9 @@ while [ ${#pending[@]} -gt 0 ]; do
     done
 done
 
+# Debian ships the mingw runtime DLLs with their symbols (libstdc++ alone is 23 MB with them).
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll
+
 # The licences of everything shipped, as Debian records them.
 {
     echo "Quorvel for Windows ships these libraries beside the program; their licences follow."
