@@ -4,7 +4,8 @@
 ; /CurrentUser and /AllUsers on its command line (with /S to install silently). The uninstaller removes the
 ; program, its shortcuts and its registration, never the tables and rules the office keeps in its own
 ; folders (%LOCALAPPDATA%\Quorvel, %APPDATA%\Quorvel).
-Unicode true
+; A 64-bit installer for the 64-bit program: Unicode throughout, and it runs where the program can.
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
@@ -26,7 +27,6 @@ BrandingText "${PRODUCT} ${VERSION}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
 !include MultiUser.nsh
 !include MUI2.nsh
-!include x64.nsh
 
 !define MUI_ICON "${STAGE}\quorvel.ico"
 !define MUI_UNICON "${STAGE}\quorvel.ico"
@@ -49,10 +49,6 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Quorvel"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT_CHINESE}需要64位的Windows。"
-    Abort
-  ${EndIf}
   SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd

@@ -17,8 +17,8 @@ shortcut="$appdata/Microsoft/Windows/Start Menu/Programs/学生分班.lnk"
 [ -f "$program/quorvel.exe" ] && [ -f "$program/quorvel-cli.exe" ] && [ -f "$program/uninstall.exe" ] ||
     fail "the program is not in $program"
 [ -f "$shortcut" ] || fail "no Start-menu shortcut 学生分班"
-# The shortcut names its target in UTF-16.
-target=$(strings -el "$shortcut" | grep -i 'quorvel\.exe$' | head -1)
+# The shortcut names its target's full path in its link information (the local base path).
+target=$(strings -a "$shortcut" | grep -i '^[A-Z]:\\.*\\quorvel\.exe$' | head -1)
 [ -n "$target" ] || fail "the shortcut names no quorvel.exe"
 [ -f "$(unix "$target")" ] || fail "the shortcut's target $target does not exist"
 echo "installed in $program ($(du -sk "$program" | cut -f1) KiB); shortcut 学生分班 -> $target"
