@@ -53,24 +53,36 @@ TEST(RulesCommand, aNamedRulesFileThatCannotBeReadIsOneLineAndStatus1) {
     EXPECT_FALSE(fs::exists(dir.path() / "data")) << "refused before anything was touched";
 }
 
-// Points the per-user configuration folder at a temporary one for one test, and back.
+// Points the per-user configuration folder (XDG_CONFIG_HOME; on Windows APPDATA) at a temporary one for
+// one test, and back.
 class UserConfig {
 public:
     explicit UserConfig(const fs::path& folder) {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+        if (const char* old = std::getenv(kVariable)) {
             m_old = old;
         }
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        set(folder.string());
     }
     ~UserConfig() {
         if (m_old) {
-            ::setenv("XDG_CONFIG_HOME", m_old->c_str(), 1);
+            set(*m_old);
         } else {
-            ::unsetenv("XDG_CONFIG_HOME");
+#ifdef _WIN32
+            _putenv_s(kVariable, "");
+#else
+            ::unsetenv(kVariable);
+#endif
         }
     }
 
 private:
+#ifdef _WIN32
+    static constexpr const char* kVariable = "APPDATA";
+    static void set(const std::string& value) { _putenv_s(kVariable, value.c_str()); }
+#else
+    static constexpr const char* kVariable = "XDG_CONFIG_HOME";
+    static void set(const std::string& value) { ::setenv(kVariable, value.c_str(), 1); }
+#endif
     std::optional<std::string> m_old;
 };
 

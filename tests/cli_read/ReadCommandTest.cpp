@@ -126,8 +126,10 @@ TEST_P(FormattedBlanks, readAndDivideSeeOnlyTheRowsThatHoldData) {
     const std::string format = GetParam();
     const fs::path file = dir.path() / ("blanks." + format);
     const char* source = std::getenv("QUORVEL_SOURCE_DIR");
-    const std::string writer = (source ? fs::path(source) / "tests" : fs::path(__FILE__).parent_path().parent_path()) /
-                               "workbook_read/writers/formatted_blanks.py";
+    const std::string writer =
+        ((source ? fs::path(source) / "tests" : fs::path(__FILE__).parent_path().parent_path()) /
+         "workbook_read/writers/formatted_blanks.py")
+            .string();
     const int code =
         test::shellExitCode("/usr/bin/python3 " + writer + " " + format + " " + file.string() + " >/dev/null 2>&1");
     if (code == 3 || code == 127) {
