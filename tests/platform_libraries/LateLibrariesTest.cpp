@@ -12,6 +12,12 @@ namespace quorvel::libraries {
 namespace {
 
 constexpr const char* kAbsent = "libquorvel-absent.so.0";
+// A library that is there but is not libzip: zlib, which libzip itself needs.
+#ifdef _WIN32
+constexpr const char* kNotLibzip = "zlib1.dll";
+#else
+constexpr const char* kNotLibzip = "libz.so.1";
+#endif
 
 TEST(LateLibraries, theSystemLibrariesGiveEveryFunctionAndAreLoadedOnce) {
     const libzip::Library& zip = libzip::systemLibrary();
@@ -65,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MissingCase{"libzipAbsent", [] { return withoutFunctions(libzip::load(kAbsent)); }, kAbsent, ""},
                       // A library that is there but is not the one wanted: its first function is the one reported.
                       MissingCase{"libzipWithoutItsFunctions",
-                                  [] { return withoutFunctions(libzip::load("libz.so.1")); }, "libz.so.1", "zip_open"}),
+                                  [] { return withoutFunctions(libzip::load(kNotLibzip)); }, kNotLibzip, "zip_open"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -71,6 +71,7 @@ TEST_F(DataFilesTest, emptyDirectoryGetsAllFourFilesInOrderAndASecondRunNothing)
     EXPECT_EQ(m_imageCalls, 1);  // an existing workbook costs no image
 }
 
+#ifndef _WIN32  // a dangling symbolic link
 TEST_F(DataFilesTest, whateverExistsIsLeftAsItIs) {
     writeFile(m_paths.roster(), "");                                         // empty file
     std::filesystem::create_directory(m_paths.staged());                     // a folder
@@ -87,6 +88,7 @@ TEST_F(DataFilesTest, whateverExistsIsLeftAsItIs) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere"));  // not created through the link
     EXPECT_EQ(readFile(m_paths.templateWorkbook()), "not a workbook");
 }
+#endif
 
 TEST_F(DataFilesTest, onlyTheMissingWorkbookIsWrittenAgain) {
     createMissingDataFiles(m_paths, workbook());
@@ -169,6 +171,7 @@ TEST(ProgramDirectory, isTheFolderOfTheRunningExecutable) {
     EXPECT_NE(directory.string().back(), '/');
 }
 
+#ifndef _WIN32  // permission bits
 TEST(SafeFile, replacementKeepsThePermissionsOfTheOldFile) {
     TempDir dir;
     const auto path = dir / "table.edb";
@@ -182,6 +185,7 @@ TEST(SafeFile, replacementKeepsThePermissionsOfTheOldFile) {
         std::filesystem::status(path).permissions() & std::filesystem::perms::all,
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
 }
+#endif
 
 TEST(SafeFile, creationNeverReplaces) {
     TempDir dir;

@@ -132,6 +132,7 @@ TEST_F(TableStoreTest, addedRecordIsBlankAndCurrent) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(m_store.read("nosuchfield")));
 }
 
+#ifndef _WIN32  // a symbolic link to the open table
 TEST_F(TableStoreTest, openingAnOpenFileFailsAndKeepsTheCurrentTable) {
     const auto division = makeDivision({{1, kBoy}, {2, kGirl}});
     const auto staged = makeTable("banji.edb", stagedSchema());
@@ -175,6 +176,7 @@ TEST_F(TableStoreTest, openingAnOpenFileFailsAndKeepsTheCurrentTable) {
     EXPECT_TRUE(m_store.open(division));
     EXPECT_EQ(m_store.lastError(), "");
 }
+#endif
 
 TEST_F(TableStoreTest, aFileThatIsNoTableFailsToOpenNamingFileAndReason) {
     const auto staged = makeTable("banji.edb", stagedSchema());
@@ -746,6 +748,7 @@ TEST_F(TableStoreTest, writeBackIntoAVanishedFolderFails) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "gone"));
 }
 
+#ifndef _WIN32  // a symbolic link to the table
 TEST_F(TableStoreTest, writeBackFollowsALinkToTheTable) {
     const auto path = makeTable("banji.edb", stagedSchema());
     std::filesystem::create_symlink(path, m_dir / "link.edb");
@@ -755,6 +758,7 @@ TEST_F(TableStoreTest, writeBackFollowsALinkToTheTable) {
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.edb"));
     EXPECT_EQ(headerI32(readFile(path), 16), 1);
 }
+#endif
 
 }  // namespace
 }  // namespace quorvel::tables

@@ -290,9 +290,14 @@ TEST(Xlsx, withoutLibzipTheWorkbookIsUnreadableAndTheLibraryNamed) {
     EXPECT_EQ(
         absent.message.rfind("\"a.xlsx\" cannot be read: the library libquorvel-absent.so.0 cannot be loaded (", 0), 0u)
         << absent.message;
-    const ReadResult wrong = detail::readXlsxWith(libzip::load("libz.so.1"), file, "a.xlsx", ReadLimits{});
+#ifdef _WIN32
+    const std::string notLibzip = "zlib1.dll";
+#else
+    const std::string notLibzip = "libz.so.1";
+#endif
+    const ReadResult wrong = detail::readXlsxWith(libzip::load(notLibzip), file, "a.xlsx", ReadLimits{});
     EXPECT_EQ(wrong.error, ReadError::Unreadable);
-    EXPECT_EQ(wrong.message, "\"a.xlsx\" cannot be read: the library libz.so.1 lacks the function zip_open");
+    EXPECT_EQ(wrong.message, "\"a.xlsx\" cannot be read: the library " + notLibzip + " lacks the function zip_open");
 }
 
 // Cells may come in any order and twice; the sheet orders them, keeps the later of two, and finds each
