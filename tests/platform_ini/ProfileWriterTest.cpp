@@ -24,7 +24,16 @@ class RewriteSections : public testing::TestWithParam<RewriteCase> {};
 TEST_P(RewriteSections, keepsEveryOtherLineAndRewritesTheSection) {
     const Rewrite rewrite = rewriteSections(GetParam().before, GetParam().sections);
     ASSERT_TRUE(rewrite.ok()) << text::gb18030ToUtf8Lossy(rewrite.error);
-    EXPECT_EQ(rewrite.bytes, GetParam().after);
+    std::string after = GetParam().after;
+#ifdef _WIN32
+    // A text without a line end of its own gets the system's: CR LF on Windows.
+    if (GetParam().before.find('\n') == std::string::npos) {
+        for (std::size_t at = after.find('\n'); at != std::string::npos; at = after.find('\n', at + 2)) {
+            after.insert(at, 1, '\r');
+        }
+    }
+#endif
+    EXPECT_EQ(rewrite.bytes, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
