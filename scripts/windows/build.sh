@@ -37,6 +37,10 @@ else
         touch "$qt/.complete"
     fi
 fi
+# Qt's Chinese translation where Qt itself looks for it (the tests run from the build folder); the
+# installed program carries its own copy beside itself.
+mkdir -p "$qt/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$qt/translations/"
 "$here/build-deps.sh" "$cache/deps"
 deps="$cache/deps/prefix"
 

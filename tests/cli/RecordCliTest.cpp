@@ -24,7 +24,7 @@ public:
         writeFile(rules, "[zd]\na=010\na1=2\nb=020\nb1=3\n[together]\ng1=001,002,003\n[apart]\nx=004,005\n");
         const CliRun first = divide({"--classes", "2"});
         EXPECT_EQ(first.status, 0) << first.err;
-        fs::copy_file(data() / "学生名册模板.xls", roster);
+        fs::copy_file(data() / u8"学生名册模板.xls", roster);
     }
     CliRun divide(std::vector<std::string> arguments, const fs::path& rulesFile = {}) {
         arguments.insert(arguments.begin(), {"divide", "--data-dir", data().string(), "--overrides",

@@ -15,6 +15,18 @@
 namespace quorvel::batch {
 namespace {
 
+// A path as the command line prints it: a backslash, which Windows' paths are full of, written twice.
+std::string shownPath(const fs::path& path) {
+    std::string shown;
+    for (const char c : path.string()) {
+        shown += c;
+        if (c == '\\') {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 using namespace testing;
 
 TEST(RulesCommand, listsTheRulesInForceOneALineAfterTheirFile) {
@@ -26,7 +38,7 @@ TEST(RulesCommand, listsTheRulesInForceOneALineAfterTheirFile) {
     const CliRun run = runCli({"rules", "--overrides", file.string()}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(lines(run.out), (std::vector<std::string>{"file\t" + file.string(), "lock\ta\t001\t3", "lock\tc\t002\t1",
+    EXPECT_EQ(lines(run.out), (std::vector<std::string>{"file\t" + shownPath(file), "lock\ta\t001\t3", "lock\tc\t002\t1",
                                                         "together\ttwins\t003,004", "apart\tp1\t005,006,007"}));
 }
 
@@ -110,7 +122,7 @@ TEST(RulesCommand, rulesSavedByTheDialogWithoutALegacyFileReachDivideAndRules) {
     const CliRun rules = runCli({"rules"}, dir.path());
     ASSERT_EQ(rules.status, 0) << rules.err;
     EXPECT_EQ(lines(rules.out),
-              (std::vector<std::string>{"file\t" + file.string(), "lock\ta\t001\t3", "together\tg1\t002,003"}));
+              (std::vector<std::string>{"file\t" + shownPath(file), "lock\ta\t001\t3", "together\tg1\t002,003"}));
 
     const fs::path roster = writeRoster(dir.path() / "roster.xlsx", {{"001", "甲", "女", "90", "85", "175"},
                                                                      {"002", "乙", "男", "90", "90", "180"},
@@ -136,7 +148,7 @@ TEST(RulesCommand, rulesSavedByTheDialogWithoutALegacyFileReachDivideAndRules) {
 
     fs::remove(file);
     EXPECT_EQ(lines(runCli({"rules"}, dir.path()).out),
-              (std::vector<std::string>{"file\t" + file.string() + "\tabsent"}));
+              (std::vector<std::string>{"file\t" + shownPath(file) + "\tabsent"}));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_P(SameAsTheWindow, rowForRowAndByteForByte) {
 }
 
 fs::path templateRoster(const fs::path& folder) {
-    const fs::path path = folder / "学生名册模板.xls";
+    const fs::path path = folder / u8"学生名册模板.xls";
     writeFile(path, workbook::rosterTemplateImage());
     return path;
 }

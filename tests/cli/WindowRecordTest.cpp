@@ -62,7 +62,7 @@ fs::path templateRoster(const TempDir& dir) {
     const CliRun run = runCli(
         {"divide", "--data-dir", (dir.path() / "data").string(), "--overrides", noRulesFile(dir.path())}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
-    return dir.path() / "data" / "学生名册模板.xls";
+    return dir.path() / "data" / u8"学生名册模板.xls";
 }
 
 TEST(WindowRecord, ofAPlainAndABalancedDivisionVerifies) {
@@ -99,8 +99,8 @@ TEST(WindowRecord, isRefusedAfterAChangeByHandAndThePublicListMasksNames) {
     Window window(roster, noRulesFile(dir.path()));
     window.session.desktop.inputAnswers.push_back("2");
     ASSERT_TRUE(division::runDivisionCommand(window.session.context).isDone());
-    ASSERT_TRUE(window.exportAs(kPublicListXlsxEntry, dir.path() / "公示").isDone());
-    const CliRun read = runCli({"read", (dir.path() / "公示.xlsx").string(), "--sheet", "公示名单"}, dir.path());
+    ASSERT_TRUE(window.exportAs(kPublicListXlsxEntry, dir.path() / u8"公示").isDone());
+    const CliRun read = runCli({"read", (dir.path() / u8"公示.xlsx").string(), "--sheet", "公示名单"}, dir.path());
     ASSERT_EQ(read.status, 0) << read.err;
     const std::string firstName(window.session.window.divisionList.cellText(0, 1));
     EXPECT_EQ(read.out.find("\t" + utf8(firstName) + "\t"), std::string::npos);
@@ -170,7 +170,7 @@ TEST(WindowTeacherDraw, asksUntilTheListFitsThenShowsRecordsAndReplacesTheDraw) 
 
 TEST(WindowRecord, namesTheColumnChoiceTheRosterWasImportedWith) {
     TempDir dir;
-    const fs::path roster = dir.path() / "名册.csv";
+    const fs::path roster = dir.path() / u8"名册.csv";
     writeFile(roster, "学号,姓名,性别,语文,数学,合计\r\n001,甲,男,90,80,170\r\n002,乙,女,85,88,173\r\n"
                       "003,丙,男,70,60,130\r\n004,丁,女,95,91,186\r\n");
     TestSession session;
@@ -199,7 +199,7 @@ TEST(WindowRecord, namesTheColumnChoiceTheRosterWasImportedWith) {
 // A kind switched in the column list is recorded as --kind would be, and one switched back is not.
 TEST(WindowRecord, namesTheKindSwitchedInTheColumnList) {
     TempDir dir;
-    const fs::path roster = dir.path() / "名册.csv";
+    const fs::path roster = dir.path() / u8"名册.csv";
     std::string csv = "学号,姓名,性别,指标分数一,指标分数二,总分,原小学,语文\r\n";
     for (int i = 0; i < 24; ++i) {
         csv += std::to_string(100 + i) + ",生" + std::to_string(i) + (i % 2 ? ",女," : ",男,") +

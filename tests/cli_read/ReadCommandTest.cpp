@@ -289,7 +289,7 @@ TEST(ReadCommand, usageErrorsGiveStatus2) {
     }
     const ParsedArguments parsed = parseArguments({"read", "名册.xls", "--sheet", "表一"});
     EXPECT_EQ(parsed.command, ParsedArguments::Command::Read);
-    EXPECT_EQ(parsed.read.file, fs::path("名册.xls"));
+    EXPECT_EQ(parsed.read.file, fs::path(u8"名册.xls"));
     EXPECT_EQ(parsed.read.sheet, "表一");
     EXPECT_FALSE(parsed.read.listSheets);
 }

@@ -442,7 +442,7 @@ TEST(ClassListPdfFile, readsBackEveryClassAndEveryStudentsNameInChinese) {
     session.stage(roster);
     session.desktop.inputAnswers = {"3"};
     ASSERT_TRUE(division::runDivisionCommand(session.context).isDone());
-    const auto target = session.dir.path() / "班级名单.pdf";
+    const auto target = session.dir.path() / u8"班级名单.pdf";
     ASSERT_EQ(exportClassLists(session.context, ExportFormat::ClassListPdf, target), "");
 
     const std::string text = run("pdftotext -layout " + quoted(target) + " -");
@@ -545,7 +545,7 @@ TEST(ExportDialog, offersThePerClassWorkbookAndThePdfAfterTheExistingEntries) {
 TEST(ExportDialog, thePerClassEntryWithANameWithoutExtensionSavesTheWorkbookOfEveryClass) {
     TestSession session;
     divide(session, 12, 3);
-    session.desktop.fileAnswers = {session.dir.path() / "名单"};
+    session.desktop.fileAnswers = {session.dir.path() / u8"名单"};
     session.desktop.filterAnswers = {2};
     EXPECT_TRUE(runClassExportCommand(session.context).isDone());
     EXPECT_TRUE(session.desktop.messages.empty());

@@ -84,7 +84,7 @@ TEST(PublicList, theWorkbookHoldsNoScoreNoGenderAndNoUnmaskedName) {
     settings.rosterFingerprint = "aaaaaaaa bbbbbbbb cccccccc dddddddd eeeeeeee ffffffff 00000000 11111111";
     settings.drawNumber = 20260901;
     settings.date = "2026-09-01";
-    const auto cells = savedCells(divisionOf(kDivision), settings, dir.path() / "公示.xlsx");
+    const auto cells = savedCells(divisionOf(kDivision), settings, dir.path() / u8"公示.xlsx");
     const std::vector<std::vector<std::string>> expected = {
         {"学号", "姓名", "班级"},
         {"20***01", "张*", "1"},
@@ -136,7 +136,7 @@ TEST(PublicList, thePdfIsWrittenWhole) {
     quorvel::testing::TempDir dir;
     PublicListSettings settings;
     settings.rosterFingerprint = "x";
-    const auto target = dir.path() / "公示.pdf";
+    const auto target = dir.path() / u8"公示.pdf";
     const workbook::WriteResult written = savePublicList(divisionOf(kDivision), settings, target);
     ASSERT_TRUE(written.ok()) << workbook::describe(written);
     std::ifstream in(target, std::ios::binary);

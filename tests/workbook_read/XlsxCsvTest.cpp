@@ -522,8 +522,8 @@ TEST(Files, missingDirectoryAndRealFiles) {
     EXPECT_EQ(missing.error, ReadError::NotFound);
     EXPECT_NE(missing.message.find("nope.xls"), std::string::npos);
     EXPECT_EQ(readWorkbook(dir).error, ReadError::NotAFile);
-    { std::ofstream(dir / "名册.csv", std::ios::binary) << "学号,姓名\n001,张三\n"; }
-    const ReadResult csv = readWorkbook(dir / "名册.csv");
+    { std::ofstream(dir / u8"名册.csv", std::ios::binary) << "学号,姓名\n001,张三\n"; }
+    const ReadResult csv = readWorkbook(dir / u8"名册.csv");
     ASSERT_TRUE(csv.ok()) << csv.message;
     EXPECT_EQ(csv.workbook.sheets[0].cell(1, 1).text, "张三");
     EXPECT_EQ(describe(ReadError::Encrypted), "the workbook is protected with a password");

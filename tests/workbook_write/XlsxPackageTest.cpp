@@ -58,7 +58,14 @@ Parts unzipFile(const fs::path& file) {
 // The document's creation and change times differ from run to run.
 std::string withoutTimes(const std::string& xml) {
     static const std::regex time("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ");
+#ifdef _WIN32
+    // libxlsxwriter prints numbers with the C library's printf, whose exponents on Windows have three
+    // digits (1E+020); ours, as on Linux, two.
+    static const std::regex exponent("E([+-])0(\\d\\d)");
+    return std::regex_replace(std::regex_replace(xml, time, "TIME"), exponent, "E$1$2");
+#else
     return std::regex_replace(xml, time, "TIME");
+#endif
 }
 
 std::string repeat(std::string_view piece, std::size_t times) {
