@@ -11,6 +11,15 @@
 
 namespace quorvel::test {
 
+// Whether the outside tools can be run at all: not from the Windows build, under Wine, even where
+// Wine shows Linux's /usr/bin.
+inline constexpr bool kOutsideToolsRun =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
 // The exit code of a shell command; 127 when the shell could not run it, as for a tool that is not
 // installed, and -1 when it did not exit normally. The tools are Debian's: in the Windows build (run
 // under Wine) every one counts as not installed, so the tests that need one skip.

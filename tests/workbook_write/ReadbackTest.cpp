@@ -304,7 +304,7 @@ print('OK' if s.nrows == 65536 and not bad and log.getvalue() == '' else 'rows %
 
 TEST_F(Readback, gnumericConvertsTemplateAndExportsWithoutComplaint) {
     const fs::path ssconvert = "/usr/bin/ssconvert";
-    if (!fs::exists(ssconvert)) {
+    if (!test::kOutsideToolsRun || !fs::exists(ssconvert)) {
         GTEST_SKIP() << "gnumeric's ssconvert is not installed";
     }
     const fs::path templ = m_folder / "template.xls";

@@ -89,7 +89,7 @@ inline const char* kPython = "/usr/bin/python3";
 
 // True when /usr/bin/python3 can import the module.
 inline bool pythonHas(const std::string& module) {
-    if (!fs::exists(kPython)) {
+    if (!test::kOutsideToolsRun || !fs::exists(kPython)) {
         return false;
     }
     const std::string command = std::string(kPython) + " -c 'import " + module + "' >/dev/null 2>&1";
