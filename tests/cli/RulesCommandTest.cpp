@@ -16,7 +16,7 @@ namespace quorvel::batch {
 namespace {
 
 // A path as the command line prints it: a backslash, which Windows' paths are full of, written twice.
-std::string shownPath(const fs::path& path) {
+std::string shownPath(const std::filesystem::path& path) {
     std::string shown;
     for (const char c : path.string()) {
         shown += c;
