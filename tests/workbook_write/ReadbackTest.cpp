@@ -221,7 +221,7 @@ TEST_F(Readback, rosterTemplateHasTheStatedContentForXlrd) {
     if (!testing::pythonHas("xlrd")) {
         GTEST_SKIP() << "/usr/bin/python3 with xlrd is not installed";
     }
-    const fs::path file = m_folder / u8"学生名册模板.xls";
+    const fs::path file = m_folder.path() / u8"学生名册模板.xls";
     testing::writeFile(file, rosterTemplateImage());
     const auto run = runPython(kTemplateCheck, {file}, m_folder.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
