@@ -197,6 +197,9 @@ SaveDialogSeen readSaveDialog(QFileDialog& dialog) {
 }
 
 TEST_F(TranslatedDialogs, theSaveDialogOpensInTheRequestsFolderAndProposesEachEntrysNameInAChineseList) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the file list's kinds are the shell's, in the system's language";
+#endif
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(QDir(folder.path()).mkdir(u("班级")));

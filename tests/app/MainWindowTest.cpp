@@ -346,6 +346,9 @@ std::vector<std::string> shownColumn(qt::ReportListView* view, int column) {
 // scrolls sideways), and go back to the designed widths when the list holds short texts again. The
 // summary box, scroll bar included, lies inside the window.
 TEST(MainWindow, aColumnWidensToShowItsLongestTextWholeAndNarrowsBackToItsDesign) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the designed widths are measured for the Linux fonts of the offscreen platform";
+#endif
     Program program;
     auto& state = program.application.state();
     auto* view = control<qt::ReportListView>(program.window(), "超级列表框2");
