@@ -25,8 +25,9 @@ trap 'wineserver -k >/dev/null 2>&1 || true; [ -n "${XVFB_PID:-}" ] && kill "$XV
 source "$here/wine-env.sh"
 wine_start
 
-# The suites on Qt's offscreen platform, as on Linux: the virtual display is the smoke run's.
-( cd "$root/build-windows/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" )
+# The suites on Qt's offscreen platform, as on Linux, and without a display: Wine would hold their
+# windows to the virtual screen's size. The display is the smoke run's.
+( cd "$root/build-windows/build" && env -u DISPLAY QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" )
 "$here/compare-outputs.sh" "$linux_build/src/cli/quorvel-cli" "$root/build-windows/stage/Quorvel/quorvel-cli.exe"
 "$here/window-smoke.sh" "$root/build-windows/stage/Quorvel" "$root/build-windows/screenshots"
 "$here/install-check.sh" "$root"/build-windows/Quorvel-*-setup.exe
