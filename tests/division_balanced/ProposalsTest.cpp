@@ -366,5 +366,99 @@ TEST(Rebalance, pinnedStudentsStayWhereTheyWerePut) {
     EXPECT_EQ(result.classes[11], 2) << "the keep-together partner follows the pinned student";
 }
 
+// 重新均衡 that moves few, on a table of rosters: after moves by hand (each a student put into another
+// class, as an office does without the helper), the rebalance keeps the moved students where they were
+// put, changes the class of at most `mostMoved` others, and brings every figure back within the
+// tolerance of the division as it was made — figures worked out afresh here from the classes.
+struct RebalanceCase {
+    const char* name;
+    int students, classes;
+    std::uint32_t seed;
+    int handMoves;
+    std::size_t mostMoved;
+    RuleCounts rules;
+};
+
+class LeastMovingRebalance : public ::testing::TestWithParam<RebalanceCase> {};
+
+TEST_P(LeastMovingRebalance, movesFewAndBringsEveryFigureBackWithinItsTolerance) {
+    const RebalanceCase& c = GetParam();
+    const auto students = rosterOf(c.students, c.seed, kSchoolShape);
+    MapLocks locks;
+    const GroupRules groups = randomRules(students, c.seed, c.classes, c.rules, locks);
+    const std::vector<std::int32_t> asMade = balanceClasses(students, c.classes, locks, groups).classes;
+    const balanced::Constraints fixedByRules = balanced::buildConstraints(students, c.classes, locks, groups);
+
+    // Hand moves: a free student drawn from the seed into the next class.
+    std::vector<std::int32_t> moved = asMade;
+    std::vector<std::int32_t> pinned(students.size(), 0);
+    Random random(c.seed * 7u + 3u);
+    for (int k = 0; k < c.handMoves;) {
+        const auto one = static_cast<std::size_t>(random.between(0, c.students - 1));
+        if (fixedByRules.immobile[one] || pinned[one] != 0 || moved[one] < 1) {
+            continue;
+        }
+        moved[one] = moved[one] % c.classes + 1;
+        pinned[one] = moved[one];
+        ++k;
+    }
+    BalanceOptions options;
+    options.pinned = pinned;
+    options.startFrom = moved;
+    options.asMade = asMade;
+    const std::vector<std::int32_t> after = balanceClasses(students, c.classes, locks, groups, options).classes;
+
+    std::size_t others = 0;
+    for (std::size_t s = 0; s < students.size(); ++s) {
+        if (pinned[s] != 0) {
+            EXPECT_EQ(after[s], pinned[s]) << "a student moved by hand stays: " << s;
+        } else {
+            others += after[s] != moved[s] ? 1 : 0;
+        }
+    }
+    EXPECT_LE(others, c.mostMoved);
+    EXPECT_FALSE(bringsApartTogether(Division{students, after, fixedByRules, c.classes}, after) &&
+                 !bringsApartTogether(Division{students, moved, fixedByRules, c.classes}, moved));
+
+    const BalanceSpreads made = freshSpreads(students, asMade, c.classes, false);
+    const BalanceSpreads now = freshSpreads(students, after, c.classes, false);
+    const auto atLeast = [](std::int64_t figure, std::int64_t least) { return std::max(figure, least); };
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_LE(now.scoreSpreads[k], atLeast(made.scoreSpreads[k], kLeastAverageTolerance)) << "score " << k;
+    }
+    EXPECT_LE(now.headCountDifference, atLeast(made.headCountDifference, 1));
+    EXPECT_LE(now.boysDifference, atLeast(made.boysDifference, 1));
+    EXPECT_LE(now.bandDifference, atLeast(made.bandDifference, 2));
+    EXPECT_LE(now.wholeBandDifference, atLeast(made.wholeBandDifference, 2));
+    for (std::size_t k = 0; k < now.subjectSpreads.size(); ++k) {
+        EXPECT_LE(now.subjectSpreads[k], atLeast(made.subjectSpreads[k], kLeastAverageTolerance)) << "subject " << k;
+    }
+    for (std::size_t k = 0; k < now.categorySpreads.size(); ++k) {
+        EXPECT_LE(now.categorySpreads[k], atLeast(made.categorySpreads[k], 100)) << "category " << k;
+    }
+    RecordProperty("others_moved", static_cast<int>(others));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rosters, LeastMovingRebalance,
+    ::testing::Values(RebalanceCase{"s400c8oneMoveSeed1", 400, 8, 1, 1, 40, {}},
+                      RebalanceCase{"s400c8oneMoveSeed2", 400, 8, 2, 1, 40, {}},
+                      RebalanceCase{"s400c8oneMoveSeed3", 400, 8, 3, 1, 40, {}},
+                      RebalanceCase{"s400c8threeMoves", 400, 8, 4, 3, 60, {}},
+                      RebalanceCase{"s400c8withRules", 400, 8, 5, 1, 40, {6, 3, 3}},
+                      RebalanceCase{"s120c4oneMove", 120, 4, 6, 1, 20, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Nothing to mend: a division within its tolerance keeps every student where it is.
+TEST(LeastMovingRebalance, aDivisionWithinItsToleranceStaysAsItIs) {
+    const auto students = rosterOf(200, 11, kSchoolShape);
+    MapLocks locks;
+    const GroupRules groups{};
+    const std::vector<std::int32_t> classes = balanceClasses(students, 4, locks, groups).classes;
+    BalanceOptions options;
+    options.startFrom = classes;
+    EXPECT_EQ(balanceClasses(students, 4, locks, groups, options).classes, classes);
+}
+
 }  // namespace
 }  // namespace quorvel::division

@@ -1,7 +1,9 @@
 #include "division/balanced/Proposals.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 #include "division/balanced/Bands.h"
 #include "division/balanced/Evening.h"
@@ -151,6 +153,66 @@ public:
         std::vector<std::int64_t> m_fromRow;
         std::vector<std::int64_t> m_toRow;
     };
+
+    // Changes between two classes judged on those two, the others as they are: students leaving the
+    // first for the second, and students coming back.
+    class PairChanges {
+    public:
+        PairChanges(const ClassTotals& totals, ClassNumber first, ClassNumber second)
+            : m_totals(totals),
+              m_first(static_cast<std::size_t>(first - 1)),
+              m_second(static_cast<std::size_t>(second - 1)) {
+            m_others.assign(totals.figureCount(), Extent{});
+            for (std::size_t c = 0; c < totals.m_classes; ++c) {
+                if (c != m_first && c != m_second) {
+                    totals.addClass(&totals.m_totals[c * totals.m_width], m_others);
+                }
+            }
+        }
+
+        // The figures after `leaving` (of the first class; none: npos) goes to the second and `arriving`
+        // (of the second; none: npos) comes to the first.
+        BalanceSpreads judge(StudentIndex leaving, StudentIndex arriving) {
+            copyRow(m_firstRow, m_first);
+            copyRow(m_secondRow, m_second);
+            if (leaving != kNobody) {
+                m_totals.add(leaving, m_firstRow.data(), -1);
+                m_totals.add(leaving, m_secondRow.data(), 1);
+            }
+            if (arriving != kNobody) {
+                m_totals.add(arriving, m_secondRow.data(), -1);
+                m_totals.add(arriving, m_firstRow.data(), 1);
+            }
+            m_extents = m_others;
+            m_totals.addClass(m_firstRow.data(), m_extents);
+            m_totals.addClass(m_secondRow.data(), m_extents);
+            return m_totals.finish(m_extents);
+        }
+
+        static constexpr StudentIndex kNobody = static_cast<StudentIndex>(-1);
+
+    private:
+        void copyRow(std::vector<std::int64_t>& copy, std::size_t classIndex) const {
+            const auto start = m_totals.m_totals.begin() + static_cast<std::ptrdiff_t>(classIndex * m_totals.m_width);
+            copy.assign(start, start + static_cast<std::ptrdiff_t>(m_totals.m_width));
+        }
+
+        const ClassTotals& m_totals;
+        std::size_t m_first;
+        std::size_t m_second;
+        std::vector<Extent> m_others;
+        std::vector<Extent> m_extents;
+        std::vector<std::int64_t> m_firstRow;
+        std::vector<std::int64_t> m_secondRow;
+    };
+
+    // `student` moves from class `from` to class `to` (numbers 1…N) in the totals.
+    void move(StudentIndex student, ClassNumber from, ClassNumber to) {
+        add(student, row(static_cast<std::size_t>(from - 1)), -1);
+        add(student, row(static_cast<std::size_t>(to - 1)), 1);
+    }
+
+    std::int32_t genderTenthOf(StudentIndex student) const { return m_genderTenth[student]; }
 
     // How far a class's averages are from the roster's, weighed as costOf weighs the spreads:
     // thousandths of a point, 总分's counted kTotalWeightInCost times.
@@ -487,6 +549,149 @@ Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::
     all.resize(std::min(all.size(), most));
     result.proposals = std::move(all);
     return result;
+}
+
+namespace {
+
+// How far figures are beyond a tolerance: the counts' students beyond (each weighing as much as the
+// whole of the averages could), then the averages' hundredths beyond (总分 weighed as costOf weighs it).
+std::int64_t beyondTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolerance) {
+    const auto over = [](std::int64_t value, std::int64_t allowed) { return std::max<std::int64_t>(0, value - allowed); };
+    std::int64_t counts = over(figures.headCountDifference, tolerance.headCountDifference) +
+                          over(figures.boysDifference, tolerance.boysDifference) +
+                          over(figures.bandDifference, tolerance.bandDifference) +
+                          over(figures.wholeBandDifference, tolerance.wholeBandDifference);
+    for (std::size_t c = 0; c < figures.categorySpreads.size() && c < tolerance.categorySpreads.size(); ++c) {
+        counts += (over(figures.categorySpreads[c], tolerance.categorySpreads[c]) + 99) / 100;
+    }
+    std::int64_t averages = kTotalWeightInCost * over(figures.scoreSpreads[0], tolerance.scoreSpreads[0]) +
+                            over(figures.scoreSpreads[1], tolerance.scoreSpreads[1]) +
+                            over(figures.scoreSpreads[2], tolerance.scoreSpreads[2]);
+    for (std::size_t k = 0; k < figures.subjectSpreads.size() && k < tolerance.subjectSpreads.size(); ++k) {
+        averages += over(figures.subjectSpreads[k], tolerance.subjectSpreads[k]);
+    }
+    constexpr std::int64_t kCountBeyondWeight = 1'000'000;
+    return counts * kCountBeyondWeight + averages;
+}
+
+// The steps a repair may take before it gives up (each moves one or two students).
+constexpr std::size_t kMostRepairSteps = 60;
+
+}  // namespace
+
+BalanceSpreads rebalanceTolerance(const BalanceSpreads& asMade) {
+    BalanceSpreads tolerance = asMade;
+    tolerance.headCountDifference = std::max<std::int64_t>(asMade.headCountDifference, 1);
+    tolerance.boysDifference = std::max<std::int64_t>(asMade.boysDifference, 1);
+    tolerance.bandDifference = std::max<std::int64_t>(asMade.bandDifference, 2);
+    tolerance.wholeBandDifference = std::max<std::int64_t>(asMade.wholeBandDifference, 2);
+    for (std::int64_t& spread : tolerance.categorySpreads) {
+        spread = std::max<std::int64_t>(spread, 100);
+    }
+    for (std::int64_t& spread : tolerance.scoreSpreads) {
+        spread = std::max<std::int64_t>(spread, kLeastAverageTolerance);
+    }
+    for (std::int64_t& spread : tolerance.subjectSpreads) {
+        spread = std::max<std::int64_t>(spread, kLeastAverageTolerance);
+    }
+    return tolerance;
+}
+
+bool withinTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolerance) {
+    return beyondTolerance(figures, tolerance) == 0;
+}
+
+std::optional<std::vector<std::int32_t>> leastMovingRebalance(const std::vector<BalancedStudent>& students,
+                                                              std::vector<std::int32_t> classes,
+                                                              std::int32_t classCount,
+                                                              const balanced::Constraints& rules, bool sizesSet,
+                                                              const BalanceSpreads& tolerance,
+                                                              const std::function<void()>& progress) {
+    if (classCount < 2 || students.empty()) {
+        return classes;
+    }
+    ClassTotals totals(students, classes, classCount, sizesSet);
+    const std::vector<char> inUnit = balanced::unitMembers(rules);
+    const auto free = [&](StudentIndex one) {
+        return !rules.immobile[one] && !inUnit[one] && classes[one] >= 1 && classes[one] <= classCount;
+    };
+    using Nobody = std::integral_constant<StudentIndex, ClassTotals::PairChanges::kNobody>;
+    std::int64_t now = beyondTolerance(totals.spreads(), tolerance);
+    for (std::size_t step = 0; now > 0; ++step) {
+        if (step == kMostRepairSteps) {
+            return std::nullopt;
+        }
+        // The change that takes the figures furthest toward the tolerance per student moved; of equal
+        // gains, the lower cost, then the first found (classes, then students, in order).
+        struct Best {
+            std::int64_t gain = 0, movedStudents = 1;
+            BalanceCost cost;
+            StudentIndex leaving = Nobody::value, arriving = Nobody::value;
+            ClassNumber first = 0, second = 0;
+        } best;
+        const auto consider = [&](const BalanceSpreads& after, std::int64_t movedStudents, StudentIndex leaving,
+                                  StudentIndex arriving, ClassNumber first, ClassNumber second) {
+            const std::int64_t gain = now - beyondTolerance(after, tolerance);
+            if (gain <= 0) {
+                return;
+            }
+            const BalanceCost cost = costOf(after);
+            const std::int64_t order = gain * best.movedStudents - best.gain * movedStudents;
+            if (best.gain == 0 || order > 0 || (order == 0 && cost < best.cost)) {
+                best = {gain, movedStudents, cost, leaving, arriving, first, second};
+            }
+        };
+        std::vector<std::vector<StudentIndex>> members(static_cast<std::size_t>(classCount) + 1);
+        for (StudentIndex one = 0; one < students.size(); ++one) {
+            if (free(one)) {
+                members[static_cast<std::size_t>(classes[one])].push_back(one);
+            }
+        }
+        for (ClassNumber first = 1; first <= classCount; ++first) {
+            for (ClassNumber second = 1; second <= classCount; ++second) {
+                if (first == second) {
+                    continue;
+                }
+                ClassTotals::PairChanges pair(totals, first, second);
+                const auto& leavers = members[static_cast<std::size_t>(first)];
+                for (const StudentIndex leaving : leavers) {
+                    if (!meetsApartPartner(rules, classes, leaving, Nobody::value, second)) {
+                        consider(pair.judge(leaving, Nobody::value), 1, leaving, Nobody::value, first, second);
+                    }
+                }
+                if (second < first) {
+                    continue;  // a swap is the same both ways: judged once
+                }
+                // Swaps of students of one gender in the same or a neighbouring tenth: a swap between
+                // them keeps the counts, and only they can fine-tune the averages without spoiling them.
+                for (const StudentIndex leaving : leavers) {
+                    for (const StudentIndex arriving : members[static_cast<std::size_t>(second)]) {
+                        if (students[arriving].gender != students[leaving].gender ||
+                            std::abs(totals.genderTenthOf(arriving) - totals.genderTenthOf(leaving)) > 1 ||
+                            meetsApartPartner(rules, classes, leaving, arriving, second) ||
+                            meetsApartPartner(rules, classes, arriving, leaving, first)) {
+                            continue;
+                        }
+                        consider(pair.judge(leaving, arriving), 2, leaving, arriving, first, second);
+                    }
+                }
+            }
+            if (progress) {
+                progress();
+            }
+        }
+        if (best.gain == 0) {
+            return std::nullopt;  // no change brings the figures nearer: the repair cannot reach them
+        }
+        totals.move(best.leaving, best.first, best.second);
+        classes[best.leaving] = best.second;
+        if (best.arriving != Nobody::value) {
+            totals.move(best.arriving, best.second, best.first);
+            classes[best.arriving] = best.first;
+        }
+        now -= best.gain;
+    }
+    return classes;
 }
 
 }  // namespace quorvel::division
