@@ -424,14 +424,14 @@ TEST_P(LeastMovingRebalance, movesFewAndBringsEveryFigureBackWithinItsTolerance)
     const BalanceSpreads now = freshSpreads(students, after, c.classes, false);
     const auto atLeast = [](std::int64_t figure, std::int64_t least) { return std::max(figure, least); };
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_LE(now.scoreSpreads[k], atLeast(made.scoreSpreads[k], kLeastAverageTolerance)) << "score " << k;
+        EXPECT_LE(now.scoreSpreads[k], averageTolerance(made.scoreSpreads[k])) << "score " << k;
     }
     EXPECT_LE(now.headCountDifference, atLeast(made.headCountDifference, 1));
     EXPECT_LE(now.boysDifference, atLeast(made.boysDifference, 1));
     EXPECT_LE(now.bandDifference, atLeast(made.bandDifference, 2));
     EXPECT_LE(now.wholeBandDifference, atLeast(made.wholeBandDifference, 2));
     for (std::size_t k = 0; k < now.subjectSpreads.size(); ++k) {
-        EXPECT_LE(now.subjectSpreads[k], atLeast(made.subjectSpreads[k], kLeastAverageTolerance)) << "subject " << k;
+        EXPECT_LE(now.subjectSpreads[k], averageTolerance(made.subjectSpreads[k])) << "subject " << k;
     }
     for (std::size_t k = 0; k < now.categorySpreads.size(); ++k) {
         EXPECT_LE(now.categorySpreads[k], atLeast(made.categorySpreads[k], 100)) << "category " << k;

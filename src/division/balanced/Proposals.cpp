@@ -589,12 +589,16 @@ BalanceSpreads rebalanceTolerance(const BalanceSpreads& asMade) {
         spread = std::max<std::int64_t>(spread, 100);
     }
     for (std::int64_t& spread : tolerance.scoreSpreads) {
-        spread = std::max<std::int64_t>(spread, kLeastAverageTolerance);
+        spread = averageTolerance(spread);
     }
     for (std::int64_t& spread : tolerance.subjectSpreads) {
-        spread = std::max<std::int64_t>(spread, kLeastAverageTolerance);
+        spread = averageTolerance(spread);
     }
     return tolerance;
+}
+
+std::int64_t averageTolerance(std::int64_t asMade) {
+    return asMade + std::max<std::int64_t>(kAverageSlack, asMade / 4);
 }
 
 bool withinTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolerance) {

@@ -85,8 +85,10 @@ Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::
 // 重新均衡 that moves few: the tolerance of each figure of a division as it was made (asMade) — the
 // counts within what the balanced division allows (head-counts and boys within 1, tenths within 2, a
 // category value within one student) or as far apart as they were, whichever is more, and each
-// average's spread as wide as it was, at least kLeastAverageTolerance hundredths of a point.
-inline constexpr std::int64_t kLeastAverageTolerance = 5;
+// average's spread at most averageTolerance of what it was: kAverageSlack hundredths of a point or a
+// quarter wider, whichever is more (a division made afresh varies that much from one draw to another).
+inline constexpr std::int64_t kAverageSlack = 10;
+std::int64_t averageTolerance(std::int64_t asMade);
 BalanceSpreads rebalanceTolerance(const BalanceSpreads& asMade);
 bool withinTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolerance);
 
