@@ -101,6 +101,7 @@ TEST_P(ImportFailure, namesTheTableAndLeavesNoHalfImportCurrent) {
     writeLaterRoster(later);
     ChoosingWindow laterWindow(later);
     session.context.importWindow = &laterWindow;
+    const std::string stagedBeforeTheFault = fileBytes(session.context.paths.staged());
     switch (c.fault) {
         case Fault::RosterIsAFolder:
             fs::remove(session.context.paths.roster());
@@ -189,6 +190,7 @@ TEST_P(ImportFailure, namesTheTableAndLeavesNoHalfImportCurrent) {
     session.context.importWindow = &laterWindow;
     if (c.fault == Fault::StagedIsAFolder) {
         fs::remove(session.context.paths.staged());
+        std::ofstream(session.context.paths.staged(), std::ios::binary) << stagedBeforeTheFault;
     }
     ASSERT_TRUE(core::runCommand(session.context, &runImportCommand).isDone());
     EXPECT_EQ(session.window.stagingList.rowCount(), 120);
