@@ -1,9 +1,7 @@
 #include "division/balanced/Proposals.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
-#include <type_traits>
 
 #include "division/balanced/Bands.h"
 #include "division/balanced/Evening.h"
@@ -211,8 +209,6 @@ public:
         add(student, row(static_cast<std::size_t>(from - 1)), -1);
         add(student, row(static_cast<std::size_t>(to - 1)), 1);
     }
-
-    std::int32_t genderTenthOf(StudentIndex student) const { return m_genderTenth[student]; }
 
     // How far a class's averages are from the roster's, weighed as costOf weighs the spreads:
     // thousandths of a point, 总分's counted kTotalWeightInCost times.
@@ -605,6 +601,114 @@ bool withinTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolera
     return beyondTolerance(figures, tolerance) == 0;
 }
 
+namespace {
+
+// A change the repair may make: `leaving` goes from class `first` to `second`, and `arriving` (when
+// there is one) from `second` to `first`; with how far beyond the tolerance the figures are after it.
+struct RepairChange {
+    StudentIndex leaving = ClassTotals::PairChanges::kNobody, arriving = ClassTotals::PairChanges::kNobody;
+    ClassNumber first = 0, second = 0;
+    std::int64_t movedStudents = 0;
+    std::int64_t beyond = 0;
+    BalanceCost cost;
+};
+
+// The changes that lead nowhere better are still looked past this many at a time: the best of them
+// each with the best change after it, so that a pair of changes gets out of a spot no single one does.
+constexpr std::size_t kLookaheads = 12;
+
+class Repair {
+public:
+    Repair(const std::vector<BalancedStudent>& students, const balanced::Constraints& rules, std::int32_t classCount,
+           const BalanceSpreads& tolerance)
+        : m_students(students), m_rules(rules), m_classCount(classCount), m_tolerance(tolerance),
+          m_inUnit(balanced::unitMembers(rules)) {}
+
+    std::int64_t beyond(const ClassTotals& totals) const { return beyondTolerance(totals.spreads(), m_tolerance); }
+
+    // Every change on `classes`: the best that takes the figures below `now` per student moved (of equal
+    // gains the lower cost, then the first found), and the kLookaheads that leave them least beyond.
+    void scan(const ClassTotals& totals, const std::vector<std::int32_t>& classes, std::int64_t now,
+              std::optional<RepairChange>& best, std::vector<RepairChange>* nearest) const {
+        std::vector<std::vector<StudentIndex>> members(static_cast<std::size_t>(m_classCount) + 1);
+        for (StudentIndex one = 0; one < m_students.size(); ++one) {
+            if (!m_rules.immobile[one] && !m_inUnit[one] && classes[one] >= 1 && classes[one] <= m_classCount) {
+                members[static_cast<std::size_t>(classes[one])].push_back(one);
+            }
+        }
+        const auto consider = [&](const BalanceSpreads& after, RepairChange change) {
+            change.beyond = beyondTolerance(after, m_tolerance);
+            change.cost = costOf(after);
+            if (nearest != nullptr) {
+                const auto at = std::upper_bound(nearest->begin(), nearest->end(), change,
+                                                 [](const RepairChange& x, const RepairChange& y) { return x.beyond < y.beyond; });
+                if (nearest->size() < kLookaheads || at != nearest->end()) {
+                    nearest->insert(at, change);
+                    if (nearest->size() > kLookaheads) {
+                        nearest->pop_back();
+                    }
+                }
+            }
+            const std::int64_t gain = now - change.beyond;
+            if (gain <= 0) {
+                return;
+            }
+            const std::int64_t order = best ? gain * best->movedStudents - (now - best->beyond) * change.movedStudents : 1;
+            if (order > 0 || (order == 0 && change.cost < best->cost)) {
+                best = change;
+            }
+        };
+        for (ClassNumber first = 1; first <= m_classCount; ++first) {
+            for (ClassNumber second = 1; second <= m_classCount; ++second) {
+                if (first == second) {
+                    continue;
+                }
+                ClassTotals::PairChanges pair(totals, first, second);
+                const auto& leavers = members[static_cast<std::size_t>(first)];
+                for (const StudentIndex leaving : leavers) {
+                    if (!meetsApartPartner(m_rules, classes, leaving, ClassTotals::PairChanges::kNobody, second)) {
+                        consider(pair.judge(leaving, ClassTotals::PairChanges::kNobody),
+                                 {leaving, ClassTotals::PairChanges::kNobody, first, second, 1, 0, {}});
+                    }
+                }
+                if (second < first) {
+                    continue;  // a swap is the same both ways: judged once
+                }
+                // Swaps of students of one gender: a swap keeps the head-counts and the boys, and only
+                // swaps fine-tune the averages; one across tenths is judged by the tenths' counts too.
+                for (const StudentIndex leaving : leavers) {
+                    for (const StudentIndex arriving : members[static_cast<std::size_t>(second)]) {
+                        if (m_students[arriving].gender != m_students[leaving].gender ||
+                            meetsApartPartner(m_rules, classes, leaving, arriving, second) ||
+                            meetsApartPartner(m_rules, classes, arriving, leaving, first)) {
+                            continue;
+                        }
+                        consider(pair.judge(leaving, arriving), {leaving, arriving, first, second, 2, 0, {}});
+                    }
+                }
+            }
+        }
+    }
+
+    static void apply(const RepairChange& change, ClassTotals& totals, std::vector<std::int32_t>& classes) {
+        totals.move(change.leaving, change.first, change.second);
+        classes[change.leaving] = change.second;
+        if (change.arriving != ClassTotals::PairChanges::kNobody) {
+            totals.move(change.arriving, change.second, change.first);
+            classes[change.arriving] = change.first;
+        }
+    }
+
+private:
+    const std::vector<BalancedStudent>& m_students;
+    const balanced::Constraints& m_rules;
+    std::int32_t m_classCount;
+    const BalanceSpreads& m_tolerance;
+    std::vector<char> m_inUnit;
+};
+
+}  // namespace
+
 std::optional<std::vector<std::int32_t>> leastMovingRebalance(const std::vector<BalancedStudent>& students,
                                                               std::vector<std::int32_t> classes,
                                                               std::int32_t classCount,
@@ -615,85 +719,52 @@ std::optional<std::vector<std::int32_t>> leastMovingRebalance(const std::vector<
         return classes;
     }
     ClassTotals totals(students, classes, classCount, sizesSet);
-    const std::vector<char> inUnit = balanced::unitMembers(rules);
-    const auto free = [&](StudentIndex one) {
-        return !rules.immobile[one] && !inUnit[one] && classes[one] >= 1 && classes[one] <= classCount;
-    };
-    using Nobody = std::integral_constant<StudentIndex, ClassTotals::PairChanges::kNobody>;
-    std::int64_t now = beyondTolerance(totals.spreads(), tolerance);
+    const Repair repair(students, rules, classCount, tolerance);
+    std::int64_t now = repair.beyond(totals);
     for (std::size_t step = 0; now > 0; ++step) {
         if (step == kMostRepairSteps) {
             return std::nullopt;
         }
-        // The change that takes the figures furthest toward the tolerance per student moved; of equal
-        // gains, the lower cost, then the first found (classes, then students, in order).
-        struct Best {
-            std::int64_t gain = 0, movedStudents = 1;
-            BalanceCost cost;
-            StudentIndex leaving = Nobody::value, arriving = Nobody::value;
-            ClassNumber first = 0, second = 0;
-        } best;
-        const auto consider = [&](const BalanceSpreads& after, std::int64_t movedStudents, StudentIndex leaving,
-                                  StudentIndex arriving, ClassNumber first, ClassNumber second) {
-            const std::int64_t gain = now - beyondTolerance(after, tolerance);
-            if (gain <= 0) {
-                return;
-            }
-            const BalanceCost cost = costOf(after);
-            const std::int64_t order = gain * best.movedStudents - best.gain * movedStudents;
-            if (best.gain == 0 || order > 0 || (order == 0 && cost < best.cost)) {
-                best = {gain, movedStudents, cost, leaving, arriving, first, second};
-            }
-        };
-        std::vector<std::vector<StudentIndex>> members(static_cast<std::size_t>(classCount) + 1);
-        for (StudentIndex one = 0; one < students.size(); ++one) {
-            if (free(one)) {
-                members[static_cast<std::size_t>(classes[one])].push_back(one);
-            }
+        std::optional<RepairChange> best;
+        std::vector<RepairChange> nearest;
+        repair.scan(totals, classes, now, best, &nearest);
+        if (progress) {
+            progress();
         }
-        for (ClassNumber first = 1; first <= classCount; ++first) {
-            for (ClassNumber second = 1; second <= classCount; ++second) {
-                if (first == second) {
-                    continue;
-                }
-                ClassTotals::PairChanges pair(totals, first, second);
-                const auto& leavers = members[static_cast<std::size_t>(first)];
-                for (const StudentIndex leaving : leavers) {
-                    if (!meetsApartPartner(rules, classes, leaving, Nobody::value, second)) {
-                        consider(pair.judge(leaving, Nobody::value), 1, leaving, Nobody::value, first, second);
-                    }
-                }
-                if (second < first) {
-                    continue;  // a swap is the same both ways: judged once
-                }
-                // Swaps of students of one gender in the same or a neighbouring tenth: a swap between
-                // them keeps the counts, and only they can fine-tune the averages without spoiling them.
-                for (const StudentIndex leaving : leavers) {
-                    for (const StudentIndex arriving : members[static_cast<std::size_t>(second)]) {
-                        if (students[arriving].gender != students[leaving].gender ||
-                            std::abs(totals.genderTenthOf(arriving) - totals.genderTenthOf(leaving)) > 1 ||
-                            meetsApartPartner(rules, classes, leaving, arriving, second) ||
-                            meetsApartPartner(rules, classes, arriving, leaving, first)) {
-                            continue;
-                        }
-                        consider(pair.judge(leaving, arriving), 2, leaving, arriving, first, second);
-                    }
-                }
-            }
+        if (best) {
+            Repair::apply(*best, totals, classes);
+            now = best->beyond;
+            continue;
+        }
+        // No single change helps: the best pair of changes whose first is among the nearest.
+        std::optional<std::pair<RepairChange, RepairChange>> pair;
+        for (const RepairChange& first : nearest) {
+            ClassTotals tried = totals;
+            std::vector<std::int32_t> triedClasses = classes;
+            Repair::apply(first, tried, triedClasses);
+            std::optional<RepairChange> second;
+            repair.scan(tried, triedClasses, now, second, nullptr);
             if (progress) {
                 progress();
             }
+            if (!second) {
+                continue;
+            }
+            const std::int64_t moved = first.movedStudents + second->movedStudents;
+            const std::int64_t order =
+                pair ? (now - second->beyond) * (pair->first.movedStudents + pair->second.movedStudents) -
+                           (now - pair->second.beyond) * moved
+                     : 1;
+            if (order > 0) {
+                pair = std::pair{first, *second};
+            }
         }
-        if (best.gain == 0) {
-            return std::nullopt;  // no change brings the figures nearer: the repair cannot reach them
+        if (!pair) {
+            return std::nullopt;  // no change or pair of changes brings the figures nearer
         }
-        totals.move(best.leaving, best.first, best.second);
-        classes[best.leaving] = best.second;
-        if (best.arriving != Nobody::value) {
-            totals.move(best.arriving, best.second, best.first);
-            classes[best.arriving] = best.first;
-        }
-        now -= best.gain;
+        Repair::apply(pair->first, totals, classes);
+        Repair::apply(pair->second, totals, classes);
+        now = pair->second.beyond;
     }
     return classes;
 }

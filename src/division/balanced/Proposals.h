@@ -94,7 +94,7 @@ bool withinTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolera
 
 // The classes after the fewest changes found that bring every figure of `classes` within `tolerance`:
 // step by step the change that takes the figures furthest toward it per student moved, a student
-// moved to another class or two students of one gender and the same or a neighbouring tenth swapped,
+// moved to another class or two students of one gender swapped,
 // never one the rules fix (locks, pins, keep-together units) nor into a class with a member of one of
 // its keep-apart groups. The classes as they are when they are within it already; nullopt when no
 // change helps any more, or after kMostRepairSteps changes, before they are. Deterministic.
