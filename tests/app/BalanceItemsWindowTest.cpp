@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -81,7 +82,11 @@ public:
                     QApplication::processEvents();
                     screenshot("rebalance-question.png");
                 }
-                box->accept();
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                    ok->click();  // 确定, as a user answers
+                } else {
+                    box->accept();
+                }
             } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
                 input->setTextValue(QString::fromStdString(classAnswer));
                 input->accept();
@@ -213,7 +218,7 @@ TEST(BalanceItemsWindow, rebalanceAsksFirstAndTheSummaryBoxWidensWithTheWindow) 
     }
     user.messages.clear();
     ASSERT_TRUE(application.runAdjustCommand(list, static_cast<int>(division::AdjustCommand::Rebalance)));
-    ASSERT_GE(user.messages.size(), 2);
+    ASSERT_GE(user.messages.size(), 2) << user.messages.join(" | ").toStdString();
     const std::string asked = user.messages.front().toStdString();
     ASSERT_EQ(asked.rfind("重新均衡将调动", 0), 0u) << asked;
     int changed = 0;

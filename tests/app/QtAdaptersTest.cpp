@@ -46,6 +46,8 @@ TEST(QtMessageBox, itsTextIsSelectableAndCtrlCCopiesIt) {
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
         EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        box->activateWindow();
+        (void)QTest::qWaitForWindowActive(box, 1000);
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
         box->accept();
     });

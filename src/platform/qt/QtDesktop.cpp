@@ -56,6 +56,11 @@ std::optional<std::string> QtDesktop::inputBox(std::string_view prompt, std::str
         titleFont.setPixelSize(titleFont.pixelSize() * 5 / 4);
     }
     const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
+    // The dialog's layout sets its size from its contents: the text box is widened instead.
+    constexpr int kDialogMargins = 40;
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setMinimumWidth(titleWidth - kDialogMargins);
+    }
     dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(), titleWidth));
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
