@@ -261,11 +261,14 @@ void layOut(TableLayout& table, const double* weights, const double* minWidths, 
     table.minWidths.assign(minWidths, minWidths + usual);
     table.minWidths.resize(table.titles.size(), furtherWidth);
     // No title is cut: a column is at least as wide as its title at the smallest print ("道德与法治平均分"),
-    // squeezed or not. The bands hang on the titles alone, so every class of a roster has the same.
+    // with a margin for the estimate, squeezed or not; the usual columns (学号 and the rest, whose
+    // cells the reader looks up) are never squeezed. The bands hang on the titles alone, so every class
+    // of a roster has the same.
+    constexpr double kEstimateMargin = 1.15;
     for (std::size_t c = 0; c < table.titles.size(); ++c) {
-        const double need = estimatedWidth(table.titles[c], kSmallestFont) + kCellInset;
+        const double need = estimatedWidth(table.titles[c], kSmallestFont) * kEstimateMargin + kCellInset + 2;
         table.minWidths[c] = std::max(table.minWidths[c], need);
-        table.needWidths.push_back(need);
+        table.needWidths.push_back(c < usual ? table.minWidths[c] : need);
     }
     table.bands = columnBands(table.minWidths, usual, key, table.needWidths);
 }
