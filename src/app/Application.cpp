@@ -124,13 +124,19 @@ bool Application::runAdjustCommand(ui::ReportList& list, int id) {
 
 bool Application::runCommand(core::Outcome (*command)(core::CommandContext&)) {
     if (!m_guard.tryStart()) {
-        QApplication::beep();
+        // Asked for while the roster check after an import is up: it goes on once that is confirmed.
+        if (!m_desktop.offerAfterRosterCheck([this, command] { runCommand(command); })) {
+            QApplication::beep();
+        }
         return false;
     }
     // A failure is shown in its message box by the runner; done and refused need nothing more.
     (void)core::runCommand(m_context, command);
     m_desktop.restoreCursor();
     m_guard.finish();
+    if (const std::function<void()> next = m_desktop.takeAfterRosterCheck()) {
+        next();
+    }
     return true;
 }
 

@@ -31,14 +31,21 @@ QImage importBackground() {
     return image;
 }
 
+namespace {
+const QSize kDesignedSize(488, 141);
+// Down to just below the column list and the field list, which end at 313.
+const QSize kWithColumnList(488, 320);
+}  // namespace
+
 ImportDialog::ImportDialog(import::ImportWindow& model, QWidget* parent) : QDialog(parent), m_model(model) {
     setObjectName("导入学生名册");
     setWindowTitle(u("导入学生名册"));
     setModal(true);
     // The designed outer size is 496 × 175 with a Windows frame; the client area, as here, ends just
-    // below the two buttons, and the fixed border keeps the user from enlarging it.
+    // below the two buttons. A workbook with columns beyond the six fields, or without a title for
+    // some field, grows it to show the column list below (refresh).
     move(50, 50);
-    setFixedSize(488, 141);
+    setFixedSize(kDesignedSize);
     build();
     m_model.changed = [this] { refresh(); };
     m_model.askForColumns = [this](const import::ColumnQuestion& question) {
@@ -85,7 +92,7 @@ void ImportDialog::build() {
     auto* quit = place(new QPushButton(u("退出"), this), "退出", 259, 107, 90, 30);
     connect(quit, &QPushButton::clicked, this, [this] { m_model.exit(); });
 
-    // These lie below the bottom edge of the fixed window; they exist, are filled and work.
+    // These lie below the bottom edge of the designed window, which grows to show them when they matter.
     auto* fieldHeading = place(new QLabel(u("数据库字段名称:"), this), "透明标签1", 306, 148, 136, 16);
     fieldHeading->setAttribute(Qt::WA_TranslucentBackground);
     auto* columnGroup =
@@ -156,6 +163,10 @@ void ImportDialog::refresh() {
         }
     }
     m_fields->setCurrentRow(-1);
+    const QSize size = m_model.needsColumnList() ? kWithColumnList : kDesignedSize;
+    if (this->size() != size) {
+        setFixedSize(size);
+    }
     m_refreshing = false;
     if (m_model.destroyed) {
         done(QDialog::Accepted);

@@ -1,5 +1,6 @@
 #pragma once
-// The import window on screen: a fixed-size dialog showing an import::ImportWindow and forwarding its
+// The import window on screen: a dialog of fixed size (the designed one, or grown to show the column
+// list when the workbook's columns need it) showing an import::ImportWindow and forwarding its
 // clicks. Modal over the main window; runModal returns when the run, the exit button or the window's
 // close has destroyed it.
 

@@ -153,6 +153,27 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (m_bindings.sizeChanged) {
         m_bindings.sizeChanged(this);
     }
+    widenListsAndSummary();
+}
+
+void MainWindow::widenListsAndSummary() {
+    const int extra = width() - kClientWidth;
+    if (extra <= 0) {
+        return;  // as laid out in proportion
+    }
+    const int quarter = extra / 4;
+    const int half = extra - 2 * quarter;
+    // Left edge and width from the design; top and height as the proportional layout set them.
+    const auto across = [this](const char* name, int left, int widthNow) {
+        if (auto* widget = findChild<QWidget*>(QString::fromUtf8(name))) {
+            widget->setGeometry(left, widget->y(), widthNow, widget->height());
+        }
+    };
+    across("超级列表框2", -2, 416 + quarter);
+    across("超级列表框3", 413 + quarter, 416 + quarter);
+    across("编辑框3", 831 + 2 * quarter, kClientWidth - 831 + half);
+    across("透明标签5", 414 + quarter, 80);
+    across("透明标签6", 834 + 2 * quarter, 105);
 }
 
 }  // namespace quorvel::app

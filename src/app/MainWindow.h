@@ -58,6 +58,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Wider than designed, the extra width goes to the lists and the summary box (a quarter to each
+    // list, half to the box), whose lines are the longest; their heights stay as laid out.
+    void widenListsAndSummary();
     void createVisibleControls();
     void createHiddenControls();
     void bindEvents();

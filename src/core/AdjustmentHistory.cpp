@@ -29,4 +29,16 @@ std::vector<std::int32_t> AdjustmentHistory::movedRecords() const {
     return records;
 }
 
+std::vector<std::int32_t> AdjustmentHistory::classesAsMade(std::vector<std::int32_t> classes) const {
+    for (std::size_t change = m_applied; change-- > 0;) {
+        const std::vector<ClassMove>& moves = m_changes[change].moves;
+        for (auto move = moves.rbegin(); move != moves.rend(); ++move) {
+            if (move->record >= 0 && static_cast<std::size_t>(move->record) < classes.size()) {
+                classes[static_cast<std::size_t>(move->record)] = move->from;
+            }
+        }
+    }
+    return classes;
+}
+
 }  // namespace quorvel::core

@@ -30,6 +30,9 @@ struct Adjustment {
     std::vector<ClassMove> moves;
     std::vector<LockSlotChange> locks;
     std::string description;  // GBK, what the status line says after it was made
+    // GBK, what it says after the change was undone, describing the classes then; empty: "已撤销：" and
+    // the description, for a change whose description names no class the students are in.
+    std::string undoneDescription;
 };
 
 class AdjustmentHistory {
@@ -59,6 +62,9 @@ public:
     std::size_t size() const { return m_changes.size(); }
     // The records of the division table that the changes in force moved, each once, ascending.
     std::vector<std::int32_t> movedRecords() const;
+    // The classes of the division as it was made, from its classes now (per record): the changes in
+    // force taken back, the last first. A record the classes do not reach is left out.
+    std::vector<std::int32_t> classesAsMade(std::vector<std::int32_t> classes) const;
 
 private:
     Division m_division = Division::None;

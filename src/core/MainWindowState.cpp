@@ -22,8 +22,23 @@ void forgetDivisionAfterImport(MainWindowState& window) {
     window.summaryBox.setText({});
     window.adjustments.clear();
     window.rosterImportedSinceDivision = true;
+    window.importUnfinished = false;
     window.statusLine.setText(text::gbk("名册已导入，请分班。"));
 }
+
+void forgetDivisionAfterFailedImport(MainWindowState& window) {
+    window.stagingList.deleteAllRows();
+    window.divisionList.deleteAllRows();
+    window.classList.deleteAllRows();
+    window.summaryBox.setText({});
+    window.adjustments.clear();
+    window.rosterImportedSinceDivision = true;
+    window.importUnfinished = true;
+}
+
+std::string unfinishedImportMessage() { return text::gbk("上一次导入没有完成，请重新导入学生数据，再分班。"); }
+
+std::string unfinishedImportStatus() { return text::gbk("导入没有完成，请重新导入学生数据。"); }
 
 std::string listsLeftWithoutDivision(const MainWindowState& window) {
     return window.divisionList.rowCount() == 0 ? text::gbk("没有分班，列表中没有分班结果。")

@@ -55,6 +55,9 @@ struct MainWindowState {
     // From an import until the next division: the division table still holds the division of the earlier
     // roster, which is no longer shown, viewed, adjusted or exported (the tables keep their bytes).
     bool rosterImportedSinceDivision = false;
+    // From an import that emptied the roster table but failed before the staged roster table was written
+    // until the next import that is finished: the staged table is not the roster's, and nothing is divided.
+    bool importUnfinished = false;
     // The integer last confirmed at the division command's prompt; only fills the class-count box.
     std::int32_t requestedClassCount = 0;
     // The class count of the last division: 0 before the first division of the run, else at least 2.
@@ -90,6 +93,14 @@ std::string reimportedRosterMessage();
 // After an import: the lists of the earlier division are emptied and the division is marked as of the
 // earlier roster; the status line says what the lists now hold.
 void forgetDivisionAfterImport(MainWindowState& window);
+// After an import that failed once it had emptied the roster table: every list is emptied (the staging
+// too, whose table no longer belongs to the roster), the division is marked as of the earlier roster and
+// no division is made until the roster is imported again. The status line is the failure's.
+void forgetDivisionAfterFailedImport(MainWindowState& window);
+// The refusal of the divisions after such an import (GBK).
+std::string unfinishedImportMessage();
+// The status line after it (GBK).
+std::string unfinishedImportStatus();
 // What the lists are left with when a division was not made (GBK): the earlier division, or none.
 std::string listsLeftWithoutDivision(const MainWindowState& window);
 

@@ -63,9 +63,17 @@ core::Outcome reloadDivisionList(core::CommandContext& context) {
     return reloadListFromTable(context, list, context.paths.division(), true);
 }
 
-core::Outcome runDivisionCommand(core::CommandContext& context) { return divideInto(context, askClassCount(context)); }
+core::Outcome runDivisionCommand(core::CommandContext& context) {
+    if (context.window.importUnfinished) {
+        return core::refuse(context, core::unfinishedImportMessage());
+    }
+    return divideInto(context, askClassCount(context));
+}
 
 core::Outcome divideInto(core::CommandContext& context, const std::optional<std::string>& typedClassCount) {
+    if (context.window.importUnfinished) {
+        return core::refuse(context, core::unfinishedImportMessage());
+    }
     if (auto taken = takeClassCount(context, typedClassCount); !taken.isDone()) {
         return taken;
     }

@@ -59,8 +59,10 @@ constexpr double kSummaryMinWidths[] = {34, 28, 28, 28, 58, 58, 48};
 constexpr std::size_t kSummaryKeyColumns = 1;
 constexpr double kItemMinWidth = 48;
 // A cell text wider than its column is drawn smaller, down to this size; only a text that does not fit
-// even then is cut, and the canvas shows the cut with an ellipsis.
+// even then is cut, and the canvas shows the cut with an ellipsis. A cell's text has this much less room
+// than its column.
 constexpr double kSmallestFont = 6;
+constexpr double kCellInset = 6;
 
 struct Colour {
     double r, g, b;
@@ -89,9 +91,27 @@ double estimatedWidth(const std::string& utf8, double size) {
 // The columns of each band of a table whose columns need `minWidths`: the first band holds the first
 // `leading` columns and as many after them as fit on the page, every further band the first `key`
 // columns and as many of the rest as fit (always at least one).
+// Columns that need at most this much more than the page's width are drawn narrower on one band (their
+// texts smaller, as a cell too wide is drawn) rather than a further band for the last one or two: a
+// page of its own for one column (原小学) doubles a class's pages for nothing.
+constexpr double kMostSqueeze = 1.2;
+
 std::vector<std::vector<std::size_t>> columnBands(const std::vector<double>& minWidths, std::size_t leading,
-                                                  std::size_t key) {
+                                                  std::size_t key, const std::vector<double>& needWidths) {
     const double room = kPageWidth - 2 * kMargin;
+    double all = 0, needed = 0;
+    for (std::size_t c = 0; c < minWidths.size(); ++c) {
+        all += minWidths[c];
+        needed += c < needWidths.size() ? needWidths[c] : minWidths[c];
+    }
+    // Squeezed (bandWidths), every title and cell must still fit its column at the smallest print.
+    if (all > room && all <= room * kMostSqueeze && needed <= room) {
+        std::vector<std::vector<std::size_t>> one(1);
+        for (std::size_t c = 0; c < minWidths.size(); ++c) {
+            one.back().push_back(c);
+        }
+        return one;
+    }
     std::vector<std::vector<std::size_t>> bands(1);
     double used = 0;
     for (std::size_t c = 0; c < leading && c < minWidths.size(); ++c) {
@@ -211,6 +231,7 @@ struct TableLayout {
     std::vector<std::vector<std::size_t>> bands;  // the columns of each band, left to right
     std::vector<double> minWidths;                // the bands' columns at these widths, widened to the page
     std::vector<double> fixedWidths;              // or, for a table of one band, exactly these
+    std::vector<double> needWidths;               // the least each column's title and cells need (kSmallestFont)
     double font = kTableFont;
 };
 
@@ -241,7 +262,17 @@ void layOut(TableLayout& table, const double* weights, const double* minWidths, 
     table.font = kWideTableFont;
     table.minWidths.assign(minWidths, minWidths + usual);
     table.minWidths.resize(table.titles.size(), furtherWidth);
-    table.bands = columnBands(table.minWidths, usual, key);
+    // No title is cut: a column is at least as wide as its title at the smallest print ("道德与法治平均分"),
+    // with a margin for the estimate, squeezed or not; the usual columns (学号 and the rest, whose
+    // cells the reader looks up) are never squeezed. The bands hang on the titles alone, so every class
+    // of a roster has the same.
+    constexpr double kEstimateMargin = 1.15;
+    for (std::size_t c = 0; c < table.titles.size(); ++c) {
+        const double need = estimatedWidth(table.titles[c], kSmallestFont) * kEstimateMargin + kCellInset + 2;
+        table.minWidths[c] = std::max(table.minWidths[c], need);
+        table.needWidths.push_back(c < usual ? table.minWidths[c] : need);
+    }
+    table.bands = columnBands(table.minWidths, usual, key, table.needWidths);
 }
 
 // The widths of one band's columns, filling the page: each at least its narrowest width, the room left
@@ -252,9 +283,11 @@ std::vector<double> bandWidths(const TableLayout& table, std::size_t band) {
     }
     constexpr double kPadding = 8;
     const double room = kPageWidth - 2 * kMargin;
-    std::vector<double> least, wanted;
-    double leastSum = 0, wantedSum = 0;
+    std::vector<double> least, wanted, needs;
+    double leastSum = 0, wantedSum = 0, needSum = 0;
     for (std::size_t c : table.bands[band]) {
+        needs.push_back(c < table.needWidths.size() ? table.needWidths[c] : table.minWidths[c]);
+        needSum += needs.back();
         double need = estimatedWidth(table.titles[c], table.font);
         for (const std::vector<std::string>& cells : table.rows) {
             need = std::max(need, c < cells.size() ? estimatedWidth(cells[c], table.font) : 0.0);
@@ -266,6 +299,13 @@ std::vector<double> bandWidths(const TableLayout& table, std::size_t band) {
     }
     std::vector<double> widths;
     for (std::size_t i = 0; i < least.size(); ++i) {
+        if (leastSum > room) {
+            // Squeezed onto one band (columnBands): each column gives up the same share of what it has
+            // beyond its need.
+            const double kept = leastSum > needSum ? (room - needSum) / (leastSum - needSum) : 1;
+            widths.push_back(needs[i] + (least[i] - needs[i]) * kept);
+            continue;
+        }
         widths.push_back(wantedSum <= room ? wanted[i] * room / wantedSum
                                            : least[i] + (room - leastSum) * (wanted[i] - least[i]) /
                                                             (wantedSum - leastSum));
@@ -302,7 +342,14 @@ TableLayout classTable(const ClassListing& listing, const std::vector<ExtraHeadi
 // The bands of every class's table: they hang on the columns alone.
 std::size_t classBandCount(const ClassLists& lists) {
     TableLayout table;
-    table.titles.resize(std::size(kClassColumnWeights) + lists.extraColumns.size());
+    const ui::ReportList titled(ui::studentColumns());
+    const ui::ReportList& list = lists.classes.empty() ? titled : lists.classes.front().list;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        table.titles.push_back(text::gb18030ToUtf8Lossy(list.columnTitle(c)));
+    }
+    for (const ExtraHeading& heading : lists.extraColumns) {
+        table.titles.push_back(heading.title);
+    }
     layOut(table, kClassColumnWeights, kClassMinWidths, std::size(kClassColumnWeights), kClassKeyColumns,
            kExtraMinWidth);
     return table.bands.size();

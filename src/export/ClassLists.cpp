@@ -50,7 +50,7 @@ void addItemColumns(core::CommandContext& context, std::int32_t classCount, Clas
     }
     for (std::size_t c = 0; c < items.categoryTitles.size(); ++c) {
         const std::vector<std::string>& values = items.categoryValues[c];
-        for (std::size_t v = 0; v < values.size() && values.size() <= division::kMostValuesShown; ++v) {
+        for (std::size_t v = 0; v < values.size(); ++v) {
             ClassLists::ItemColumn& column = lists.itemColumns.emplace_back();
             column.title = utf8(items.categoryTitles[c]) + "：" + utf8(values[v]);
             column.counts = true;
@@ -58,8 +58,9 @@ void addItemColumns(core::CommandContext& context, std::int32_t classCount, Clas
                 column.perClass.push_back(static_cast<double>(counts[c][v]));
             }
         }
-        lists.itemSpreads.emplace_back(utf8(items.categoryTitles[c]) + "人数差",
-                                       static_cast<double>(figures.categorySpreads[c]) / 100);
+        lists.itemSpreads.emplace_back(
+            utf8(division::categorySpreadName(items.categoryTitles[c], context.window.classSizesSet)),
+            static_cast<double>(figures.categorySpreads[c]) / 100);
     }
 }
 

@@ -40,7 +40,7 @@ struct ClassLists {
     // The students in no class of 1…N (locked to a class that does not exist), as the class view lists.
     ui::ReportList unplaced{ui::studentColumns()};
     // After a balanced division with extra columns: a column per subject (its class averages) and per
-    // value of each category of at most 8 values (its counts), titles UTF-8; and each item's spread.
+    // value of each category (its counts), titles UTF-8; and each item's spread.
     struct ItemColumn {
         std::string title;
         std::vector<std::optional<double>> perClass;  // classes 1…N; none for an average without scores

@@ -136,7 +136,8 @@ void ImportWindow::onFieldSelected(int index) {
 
 void ImportWindow::chooseWorkbook() {
     ui::FileDialogRequest request;
-    request.filter = "*.xls|*.xls|*.xlsx|*.xlsx|*.csv|*.csv";
+    // Every kind the import reads is shown at first; the single kinds follow for a folder full of files.
+    request.filter = text::gbk("所有支持的名册|*.xls;*.xlsx;*.csv|*.xls|*.xls|*.xlsx|*.xlsx|*.csv|*.csv");
     if (const auto chosen = m_context.desktop.fileDialog(request)) {
         workbookPathBox.setText(core::gbkFromPath(*chosen));
     }
@@ -237,6 +238,20 @@ bool ImportWindow::isExtraColumn(int index) const {
     }
     const CheckItem& item = columnList[static_cast<std::size_t>(index)];
     return !item.text.empty() && !rosterFieldIndex(item.text) && !columnMapping.fieldReadFrom(index);
+}
+
+bool ImportWindow::needsColumnList() const {
+    const std::vector<std::string> titles = columnTitles();
+    const bool titled = std::any_of(titles.begin(), titles.end(), [](const std::string& title) { return !title.empty(); });
+    if (!titled || !m_workbookError.empty()) {
+        return false;  // nothing read, or a blank sheet: the run or the roster check says so
+    }
+    for (int k = 0; k < static_cast<int>(columnList.size()); ++k) {
+        if (isExtraColumn(k)) {
+            return true;
+        }
+    }
+    return !columnMapping.empty() || !unmatchedFields(titles).empty();
 }
 
 void ImportWindow::setColumnKind(int index, ExtraKind kind) {

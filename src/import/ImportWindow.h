@@ -103,6 +103,10 @@ public:
     bool isExtraColumn(int index) const;
     // Switches what column `index` is kept as; nothing for a position outside the list.
     void setColumnKind(int index, ExtraKind kind);
+    // Whether the column list has something to say beyond the six fields: a column kept as an extra
+    // column (its kind shown, switched by a double click), or a field the titles do not name (a column
+    // choice). The window then shows the list; for the template's six titles it keeps its small size.
+    bool needsColumnList() const;
 
     // RosterNotWritten: the rows were read but the roster table could not be written back; its changes
     // are dropped and the success message is not shown.

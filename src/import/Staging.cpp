@@ -93,7 +93,7 @@ core::Outcome writeStaging(core::CommandContext& context, const ui::ReportList& 
         return core::Outcome::failed(
             {table,
              text::gbk(doing),
-             text::gbk("学生已导入名册，但没有写入分班名册，各列表仍是上一次的结果。"),
+             text::gbk("学生已导入名册，但没有写入分班名册，各列表已清空。"),
              store.lastError().empty() ? core::utf8FromPath(table) + ": failed" : store.lastError(),
              {}, {}});
     };
@@ -157,7 +157,7 @@ core::Outcome writeExtras(core::CommandContext& context, const ui::ReportList& b
     std::string error;
     if (!tables::writeExtraTable(context.paths, staged, error, context.store.diskSpace())) {
         return extrasFailed(context, "写入附加列表",
-                            "学生已导入名册，但没有写入附加列表和分班名册，各列表仍是上一次的结果。", error);
+                            "学生已导入名册，但没有写入附加列表和分班名册，各列表已清空。", error);
     }
     return core::Outcome::done();
 }
@@ -196,10 +196,21 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     }
     window.importedRecords.reset();
     window.importedExtras = {};
+    // From here on the roster table no longer holds the roster the staging and the division were made
+    // of: an import that fails now leaves no list and no division current, and nothing to divide.
+    const auto unfinished = [&](core::Outcome failed, const char* leftAs) {
+        core::forgetDivisionAfterFailedImport(window);
+        core::Failure failure = failed.failure();
+        if (leftAs != nullptr) {
+            failure.leftAs = text::gbk(leftAs);
+        }
+        failure.status = core::unfinishedImportStatus();
+        return core::Outcome::failed(std::move(failure));
+    };
     core::Outcome imported = context.importWindow ? context.importWindow->runModal(context) : core::Outcome::done();
     const std::optional<int> importedRecords = std::exchange(window.importedRecords, std::nullopt);
     if (imported.isFailed()) {
-        return imported;
+        return unfinished(std::move(imported), "没有导入任何记录。学生名册表已清空，各列表也已清空。");
     }
 
     collectGroup(context, text::gbk("男"));
@@ -212,17 +223,18 @@ core::Outcome runImportCommand(core::CommandContext& context) {
     if (staged.isDone()) {
         staged = writeStaging(context, boys);
     }
-    // The staging list shows what the staged roster table holds, written or not.
-    const core::Outcome reloaded = reloadStagingList(context);
     if (!staged.isDone()) {
-        return staged;  // the earlier staging and division stay, lists and tables alike
+        return unfinished(std::move(staged), nullptr);
     }
+    // The staging list shows what the staged roster table holds.
+    const core::Outcome reloaded = reloadStagingList(context);
     // The division on show belongs to the earlier roster: it is no longer shown, viewed or exported.
     core::forgetDivisionAfterImport(window);
     if (!reloaded.isDone()) {
         core::Failure failure = reloaded.failure();
         failure.leftAs = text::gbk("名册已导入，但分班名册没有读进列表，各列表已清空。");
         failure.status = text::gbk("名册已导入，但分班名册没有读进列表。");
+        window.importUnfinished = true;  // an empty staging list is not the roster to divide
         return core::Outcome::failed(std::move(failure));
     }
     if (const core::Outcome removed = removeEarlierExtras(context); !removed.isDone()) {

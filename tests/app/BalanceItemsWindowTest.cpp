@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "division/adjust/AdjustCommands.h"
+#include "division/adjust/Adjustment.h"
 #include "division/balanced/Command.h"
 #include "import/Staging.h"
 #include "support/RosterImport.h"
@@ -69,12 +71,22 @@ class Confirming {
 public:
     std::string classAnswer;
     QStringList proposalRows;
+    QStringList messages;
 
     Confirming() {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                box->accept();
+                messages << box->text();
+                if (box->text().startsWith(QString::fromUtf8("重新均衡将调动")) && box->isVisible()) {
+                    QApplication::processEvents();
+                    screenshot("rebalance-question.png");
+                }
+                if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                    ok->click();  // 确定, as a user answers
+                } else {
+                    box->accept();
+                }
             } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
                 input->setTextValue(QString::fromStdString(classAnswer));
                 input->accept();
@@ -178,6 +190,54 @@ TEST(BalanceItemsWindow, theSummaryBoxShowsEachClassSubjectAverageAndCategoryCou
             EXPECT_EQ(utf8(list.cellText(row, 6)), std::to_string(from));
         }
     }
+}
+
+// 重新均衡 in the window after a student moved by hand: it asks first how many it moves, and then moves
+// that many. The window maximised (here as wide as the screen) gives its summary box half the width
+// gained, so the 均衡度 line shows more of itself.
+TEST(BalanceItemsWindow, rebalanceAsksFirstAndTheSummaryBoxWidensWithTheWindow) {
+    Confirming user;
+    testing::TempDir dir;
+    Application application{dir.path(), dir.path() / "h.ini"};
+    application.window().show();
+    core::CommandContext& context = application.context();
+    testing::ChoosingWindow chooser(writeRoster(dir.path() / "roster.csv"));
+    context.importWindow = &chooser;
+    ASSERT_TRUE(core::runCommand(context, &import::runImportCommand).isDone());
+    ASSERT_TRUE(division::divideBalancedInto(context, std::string("3"), {}).isDone());
+    auto& list = application.state().divisionList;
+    const int from = std::stoi(utf8(list.cellText(0, 6)));
+    std::vector<division::StudentCells> records;
+    ASSERT_TRUE(division::readDivisionRecords(context, records).isDone());
+    const auto record = division::recordsWithNumber(records, std::string(list.cellText(0, 0)));
+    ASSERT_EQ(record.size(), 1u);
+    ASSERT_TRUE(division::moveStudents(context, record, from % 3 + 1).isDone());
+    std::map<std::string, std::string> moved;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        moved[utf8(list.cellText(row, 0))] = utf8(list.cellText(row, 6));
+    }
+    user.messages.clear();
+    ASSERT_TRUE(application.runAdjustCommand(list, static_cast<int>(division::AdjustCommand::Rebalance)));
+    ASSERT_GE(user.messages.size(), 2) << user.messages.join(" | ").toStdString();
+    const std::string asked = user.messages.front().toStdString();
+    ASSERT_EQ(asked.rfind("重新均衡将调动", 0), 0u) << asked;
+    int changed = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        changed += moved.at(utf8(list.cellText(row, 0))) != utf8(list.cellText(row, 6)) ? 1 : 0;
+    }
+    EXPECT_EQ(asked, "重新均衡将调动" + std::to_string(changed) + "名学生，继续吗？");
+
+    QWidget* summary = application.window().findChild<QWidget*>(QString::fromUtf8("编辑框3"));
+    ASSERT_NE(summary, nullptr);
+    const int designedWidth = summary->width();
+    const QSize screen = QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->size()
+                                                                      : QSize(1280, 1024);
+    application.window().move(0, 0);
+    application.window().resize(std::max(screen.width(), MainWindow::kClientWidth + 200), screen.height() - 60);
+    QApplication::processEvents();
+    const int gained = application.window().width() - MainWindow::kClientWidth;
+    EXPECT_EQ(summary->width(), designedWidth + gained - 2 * (gained / 4));
+    screenshot("maximised-window.png");
 }
 
 }  // namespace

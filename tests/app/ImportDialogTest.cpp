@@ -387,6 +387,51 @@ TEST(ImportDialog, aColumnBeyondTheSixFieldsShowsItsKindAndADoubleClickSwitchesI
     EXPECT_EQ(columns->item(3)->text(), u("指标分数一")) << "a field's column has no kind to switch";
 }
 
+// The column list comes into sight when it has something to say: a column kept beyond the six fields
+// (its kind, the double click) or a field without a title of its own. The template keeps the designed
+// window, and a workbook that cannot be read shrinks a grown one back.
+TEST(ImportDialog, theWindowGrowsToShowTheColumnListOnlyWhenTheWorkbookNeedsIt) {
+    OpenDialog open;
+    open.create();
+    open.dialog.show();
+    const QSize designed = open.dialog.size();
+    const auto template_ = open.session.dir.path() / "template.xls";
+    const std::string image = workbook::rosterTemplateImage();
+    std::ofstream(template_, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+    const auto extras = writeRoster(open.session.dir.path() / "extras.xlsx",
+                                    {"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分", "体育"});
+    const auto unnamed =
+        writeRoster(open.session.dir.path() / "subjects.xlsx", {"学号", "姓名", "性别", "语文", "数学", "总分"});
+    const auto nothing = open.session.dir.path() / "missing.xlsx";
+
+    struct Case {
+        const char* name;
+        std::filesystem::path workbook;
+        bool grown;
+    };
+    for (const Case& c : {Case{"template", template_, false}, Case{"extra column", extras, true},
+                          Case{"missing", nothing, false}, Case{"fields without a title", unnamed, true}}) {
+        SCOPED_TRACE(c.name);
+        open.session.desktop.fileAnswers = {c.workbook};
+        chooseAndAnswer(open, c.workbook, [](ColumnChoiceDialog* dialog) { dialog->reject(); });
+        QApplication::processEvents();
+        if (!c.grown) {
+            EXPECT_EQ(open.dialog.size(), designed);
+            continue;
+        }
+        for (const char* shown : {"分组框2", "反选", "选择列表框2", "选择列表框1"}) {
+            QWidget* widget = open.control(shown);
+            EXPECT_LE(widget->mapTo(&open.dialog, QPoint(0, widget->height())).y(), open.dialog.height()) << shown;
+        }
+        EXPECT_EQ(open.dialog.width(), designed.width());
+        EXPECT_EQ(open.dialog.minimumSize(), open.dialog.maximumSize()) << "still of a fixed size";
+        if (const QByteArray folder = qgetenv("QUORVEL_SCREENSHOTS"); !folder.isEmpty()) {
+            open.dialog.grab().save(QString::fromLocal8Bit(folder) + "/import-window-" +
+                                    QString::fromUtf8(c.name).replace(' ', '-') + ".png");
+        }
+    }
+}
+
 TEST(ImportDialog, theBackgroundIsA1250By780PictureOf24Bits) {
     const QImage background = importBackground();
     EXPECT_EQ(background.size(), QSize(1250, 780));

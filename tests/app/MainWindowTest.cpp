@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -425,10 +427,23 @@ TEST_P(ResizedWindow, movesAndStretchesEveryControlInProportion) {
         ASSERT_NE(widget, nullptr);
         const QRect& g = designed.geometry;
         // The stored ratios times the new client size, truncated toward zero.
-        const QRect expected(static_cast<int>(std::trunc(width * (g.x() / cw))),
-                             static_cast<int>(std::trunc(height * (g.y() / ch))),
-                             static_cast<int>(std::trunc(width * (g.width() / cw))),
-                             static_cast<int>(std::trunc(height * (g.height() / ch))));
+        QRect expected(static_cast<int>(std::trunc(width * (g.x() / cw))),
+                       static_cast<int>(std::trunc(height * (g.y() / ch))),
+                       static_cast<int>(std::trunc(width * (g.width() / cw))),
+                       static_cast<int>(std::trunc(height * (g.height() / ch))));
+        // Wider than designed, the extra width goes to the lists (a quarter each) and the summary box
+        // (the rest), their headings moving along; the rest keep their proportions.
+        const int extra = width - MainWindow::kClientWidth;
+        const std::map<std::string, std::pair<int, int>> widened = {
+            {"超级列表框2", {-2, 416 + extra / 4}},
+            {"超级列表框3", {413 + extra / 4, 416 + extra / 4}},
+            {"编辑框3", {831 + 2 * (extra / 4), MainWindow::kClientWidth - 831 + extra - 2 * (extra / 4)}},
+            {"透明标签5", {414 + extra / 4, 80}},
+            {"透明标签6", {834 + 2 * (extra / 4), 105}}};
+        if (const auto found = widened.find(designed.name); extra > 0 && found != widened.end()) {
+            expected.setX(found->second.first);
+            expected.setWidth(found->second.second);
+        }
         EXPECT_EQ(widget->geometry(), expected);
         EXPECT_EQ(widget->isVisible(), designed.visible);
     }

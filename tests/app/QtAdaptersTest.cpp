@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include "platform/qt/QtDesktop.h"
 #include "platform/qt/QtText.h"
@@ -21,7 +27,51 @@ TEST(QtFileFilter, turnsDescriptionPatternPairsIntoQtFilters) {
     EXPECT_EQ(qtFileFilter(u("EXCEL文件|*.XLS|EXCEL 2007文件|*.xlsx")),
               u("EXCEL文件 (*.XLS);;EXCEL 2007文件 (*.xlsx)"));
     EXPECT_EQ(qtFileFilter(u("表格|*.xls;*.xlsx")), u("表格 (*.xls *.xlsx)"));
+    EXPECT_EQ(qtFileFilter(u("所有支持的名册|*.xls;*.xlsx;*.csv|*.xls|*.xls")),
+              u("所有支持的名册 (*.xls *.xlsx *.csv);;*.xls (*.xls)"));
     EXPECT_EQ(qtFileFilter(u("dangling")), QString());
+}
+
+// A message's text can be selected and copied: Ctrl+C with nothing selected copies all of it.
+TEST(QtMessageBox, itsTextIsSelectableAndCtrlCCopiesIt) {
+    QtDesktop desktop;
+    const std::string text = text::gbk("无法写入分班表“fenban.edb”，因为磁盘已满。\n没有分班。");
+    QGuiApplication::clipboard()->clear();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        box->activateWindow();
+        (void)QTest::qWaitForWindowActive(box, 1000);
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        box->accept();
+    });
+    desktop.messageBox(text, text::gbk("提示"), ui::MessageButtons::Ok);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), fromGbk(text));
+}
+
+// The input box is wide enough for its title in a title bar's larger bold face.
+TEST(QtInputBox, isWideEnoughForItsTitle) {
+    QtDesktop desktop;
+    const std::string prompt = text::gbk("请输入要把学号20260001（欧阳娜娜）调到的班级（整数）");
+    int width = 0;
+    QFont shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        width = dialog->width();
+        shown = dialog->font();
+        dialog->reject();
+    });
+    (void)desktop.inputBox(prompt, prompt, "2", true);
+    shown.setBold(true);
+    EXPECT_GT(width, QFontMetrics(shown).horizontalAdvance(fromGbk(prompt)) + 100);
 }
 
 TEST(QtText, gbkTextsRoundTripThroughQString) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "cli/CliSupport.h"
 #include "workbook/read/WorkbookReader.h"
@@ -155,6 +156,77 @@ TEST(BalanceItemsCli, theStatisticsSheetHasAColumnPerItem) {
     EXPECT_TRUE(spreadShown);
 }
 
+// A category of many values (原小学, twelve schools) is shown per class too: on the summary in short
+// (each school with its count), and on the 统计 sheet a column per school; recomputed from the classes.
+TEST(BalanceItemsCli, aCategoryOfManyValuesIsShownPerClassOnTheSummaryAndTheStatisticsSheet) {
+    TempDir dir;
+    const fs::path rules = dir.path() / "none.ini";
+    writeFile(rules, "; nobody\n");
+    std::string csv = "学号,姓名,性别,指标分数一,指标分数二,总分,原小学\r\n";
+    std::map<std::string, std::string> schoolOf;
+    for (int i = 0; i < 96; ++i) {
+        const std::string number = "P" + std::to_string(100 + i);
+        static const char* const kSchools[] = {"甲校", "乙校", "丙校", "丁校", "戊校", "己校",
+                                               "庚校", "辛校", "壬校", "癸校", "东校", "西校"};
+        schoolOf[number] = kSchools[(i * 7) % 12];
+        csv += number + ",学生," + (i % 2 ? "女" : "男") + ",60,60," + std::to_string(120 + (i * 53) % 80) + "," +
+               schoolOf[number] + "\r\n";
+    }
+    writeFile(dir.path() / "r.csv", csv);
+    const fs::path target = dir.path() / "classes.xlsx";
+    const CliRun run = runCli({"divide", (dir.path() / "r.csv").string(), "--data-dir", (dir.path() / "d").string(),
+                               "--overrides", rules.string(), "--method", "balanced", "--classes", "4",
+                               "--export-classes", target.string()},
+                              dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Blocks out = blocks(run.out);
+    std::map<int, std::map<std::string, int>> counts;
+    for (std::size_t i = 1; i < out.division.size(); ++i) {
+        const auto cells = fields(out.division[i]);
+        ++counts[std::stoi(cells[6])][schoolOf.at(cells[0])];
+    }
+    ASSERT_EQ(counts.size(), 4u);
+    int lines = 0;
+    for (const std::string& text : out.summary) {
+        const std::size_t at = text.find("原小学：");
+        if (at == std::string::npos || text.find("班") == std::string::npos) {
+            continue;
+        }
+        ++lines;
+        const int classNumber = std::stoi(text);
+        std::istringstream shown(text.substr(at + std::string("原小学：").size()));
+        std::map<std::string, int> seen;
+        for (std::string entry; shown >> entry;) {
+            ASSERT_TRUE(entry.ends_with("人")) << entry;
+            entry.resize(entry.size() - std::string("人").size());
+            const std::size_t digits = entry.find_last_not_of("0123456789") + 1;
+            seen[entry.substr(0, digits)] = std::stoi(entry.substr(digits));
+        }
+        EXPECT_EQ(seen.size(), 12u) << text;
+        for (const auto& [school, count] : counts.at(classNumber)) {
+            EXPECT_EQ(seen[school], count) << school << " in " << text;
+        }
+    }
+    EXPECT_EQ(lines, 4) << "a line per class";
+
+    const workbook::ReadResult read = workbook::readWorkbook(target);
+    ASSERT_TRUE(read.ok()) << read.message;
+    const workbook::Sheet& statistics = read.workbook.sheets.back();
+    std::map<std::string, int> column;
+    for (int c = 0; c < statistics.usedColumnCount(); ++c) {
+        column[std::string(statistics.cell(0, c).text)] = c;
+    }
+    for (const char* school : {"甲校", "乙校", "丙校", "丁校", "戊校", "己校", "庚校", "辛校", "壬校", "癸校", "东校", "西校"}) {
+        const std::string title = std::string("原小学：") + school;
+        ASSERT_EQ(column.count(title), 1u) << title;
+        for (const auto& [classNumber, perSchool] : counts) {
+            const auto found = perSchool.find(school);
+            EXPECT_EQ(statistics.cell(classNumber, column[title]).number, found == perSchool.end() ? 0 : found->second)
+                << title << " class " << classNumber;
+        }
+    }
+}
+
 // Every class sheet carries the roster's 语文 and 住校 of each of its students, after a move as well:
 // 语文 a number (blank where the roster has none), 住校 a text.
 TEST(BalanceItemsCli, theClassSheetsCarryEachStudentsOwnExtraCells) {
@@ -205,6 +277,9 @@ TEST(BalanceItemsCli, chosenItemsOnlyAndClassSizesAsAsked) {
         inThree += fields(line).back() == "3" ? 1 : 0;
     }
     EXPECT_EQ(inThree, 4);
+    // With a class of set size the counts are compared in proportion, and the balance line says so.
+    EXPECT_NE(sized.out.find("住校人数差（按班级人数折算）"), std::string::npos) << sized.out;
+    EXPECT_EQ(subjectOnly.out.find("按班级人数折算"), std::string::npos);
 }
 
 // The figures of a balance line ("均衡度：总分极差0.1  …  住校人数差1") or of a proposal line (from its

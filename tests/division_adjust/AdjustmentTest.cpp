@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include "division/ClassSummary.h"
 #include "division/PlainDivision.h"
@@ -92,6 +94,7 @@ TEST(Adjustment, aMoveRewritesTheTableTheListAndTheSummaryAndUndoRestoresThemByt
     ASSERT_TRUE(undoAdjustment(s.context).isDone());
     EXPECT_EQ(s.window.summaryBox.text(), summaryBefore);
     EXPECT_EQ(column(s.window.divisionList, 6), listBefore);
+    EXPECT_EQ(utf8(s.window.statusLine.text()), "已撤销调班：学号002（乙）回到2班") << "the state after the undo";
 
     ASSERT_TRUE(redoAdjustment(s.context).isDone());
     EXPECT_EQ(tableClasses(s), (std::vector<std::string>{"1", "4", "3", "4", "1", "2", "3", "4"}));
@@ -114,10 +117,13 @@ TEST(Adjustment, aSwapExchangesTwoClassesAndASeriesOfChangesUndoesAndRedoesInOrd
     tables.push_back(tableClasses(s));
     summaries.push_back(s.window.summaryBox.text());
 
+    const std::vector<std::string> undoneStatus = {"已撤销交换：学号001（甲）和学号004（丁）现在分别在1班和4班",
+                                                   "已撤销调班：3名学生回到原来的班级"};
     for (int step = 2; step >= 1; --step) {
         ASSERT_TRUE(undoAdjustment(s.context).isDone());
         EXPECT_EQ(tableClasses(s), tables[static_cast<std::size_t>(step) - 1]);
         EXPECT_EQ(s.window.summaryBox.text(), summaries[static_cast<std::size_t>(step) - 1]);
+        EXPECT_EQ(utf8(s.window.statusLine.text()), undoneStatus[static_cast<std::size_t>(step) - 1]);
     }
     EXPECT_FALSE(undoAdjustment(s.context).isDone()) << "nothing left to take back";
     for (int step = 1; step <= 2; ++step) {
@@ -293,6 +299,11 @@ TEST(Adjustment, theMoveThatKeepsTheBalanceSwapsWithTheChosenProposal) {
     EXPECT_TRUE(runAdjustCommand(session.context, list, AdjustCommand::MoveKeepingBalance, {}).isRefused());
     EXPECT_EQ(tableClasses(session), before) << "cancelled: nothing changes";
 
+    ASSERT_FALSE(session.desktop.prompts.empty());
+    const std::string name = utf8(list.cellText(0, 1));
+    EXPECT_EQ(utf8(session.desktop.prompts.back().prompt), "请输入要把学号" + number + "（" + name + "）调到的班级（整数）");
+    EXPECT_EQ(session.desktop.prompts.back().initial, to) << "another class than the student's own is proposed";
+
     list.setSelectedRows({0});
     session.desktop.inputAnswers = {to};
     session.desktop.rowChoices = {0};
@@ -331,6 +342,63 @@ TEST(Adjustment, theMoveThatKeepsTheBalanceSwapsWithTheChosenProposal) {
     EXPECT_EQ(utf8(session.desktop.messages.back().text).rfind("重新均衡完毕：4名手动调整的学生留在原处", 0), 0u)
         << utf8(session.desktop.messages.back().text);
     EXPECT_FALSE(entry(AdjustCommand::Rebalance)) << "a new division: nothing to rebalance around";
+}
+
+// 重新均衡 after one move by hand, which leaves two classes a student apart beyond what the balance
+// allows: it asks first how many students it would move; 取消 changes nothing and keeps the change to
+// rebalance around; 确定 moves just those, keeps the student put by hand where it was put, and the
+// head-counts are back within one.
+TEST(Adjustment, rebalanceAsksHowManyItMovesAndMovesOnlyThose) {
+    TestSession session;
+    std::vector<Student> students;
+    for (int i = 0; i < 40; ++i) {
+        const int first = 40 + (i * 37) % 55, second = 30 + (i * 53) % 61;
+        students.push_back({"N" + std::to_string(100 + i), "学生", i < 22 ? "男" : "女", std::to_string(first),
+                            std::to_string(second), std::to_string(first + second)});
+    }
+    session.stage(students);
+    session.desktop.inputAnswers = {"4"};
+    ASSERT_TRUE(runBalancedDivisionCommand(session.context).isDone());
+    auto& list = session.window.divisionList;
+    const std::int32_t handMoved = recordOf(session, "N105");
+    const std::string home = tableClasses(session)[static_cast<std::size_t>(handMoved)];
+    const std::int32_t to = home == "1" ? 2 : 1;
+    ASSERT_TRUE(moveStudents(session.context, {handMoved}, to).isDone());
+    const std::vector<std::string> moved = tableClasses(session);
+    session.desktop.messages.clear();
+
+    session.desktop.messageAnswers = {false};
+    EXPECT_TRUE(runAdjustCommand(session.context, list, AdjustCommand::Rebalance, {}).isRefused());
+    ASSERT_EQ(session.desktop.messages.size(), 1u);
+    const std::string asked = utf8(session.desktop.messages[0].text);
+    EXPECT_EQ(session.desktop.messages[0].buttons, ui::MessageButtons::OkCancel);
+    const std::string prefix = "重新均衡将调动", suffix = "名学生，继续吗？";
+    ASSERT_EQ(asked.rfind(prefix, 0), 0u) << asked;
+    ASSERT_EQ(asked.substr(asked.size() - suffix.size()), suffix) << asked;
+    const int announced = std::stoi(asked.substr(prefix.size()));
+    EXPECT_GE(announced, 1);
+    EXPECT_EQ(tableClasses(session), moved) << "declined: nothing changes";
+    EXPECT_TRUE(session.window.adjustments.canUndo()) << "the change by hand stays to rebalance around";
+
+    session.desktop.messages.clear();
+    ASSERT_TRUE(runAdjustCommand(session.context, list, AdjustCommand::Rebalance, {}).isDone());
+    const std::vector<std::string> after = tableClasses(session);
+    int changed = 0;
+    std::map<std::string, int> sizes;
+    for (std::size_t record = 0; record < after.size(); ++record) {
+        changed += after[record] != moved[record] ? 1 : 0;
+        ++sizes[after[record]];
+    }
+    EXPECT_EQ(changed, announced) << "it moves as many as it said";
+    EXPECT_LE(changed, 4) << "one move by hand is mended with a few";
+    EXPECT_EQ(after[static_cast<std::size_t>(handMoved)], std::to_string(to));
+    const auto [fewest, most] = std::minmax_element(sizes.begin(), sizes.end(),
+                                                    [](const auto& x, const auto& y) { return x.second < y.second; });
+    EXPECT_LE(most->second - fewest->second, 1);
+    EXPECT_EQ(utf8(session.desktop.messages.back().text)
+                  .rfind("重新均衡完毕：1名手动调整的学生留在原处，另有" + std::to_string(changed) + "名学生换了班级。", 0),
+              0u)
+        << utf8(session.desktop.messages.back().text);
 }
 
 TEST(Adjustment, theClassOnViewIsReloadedThroughTheFrontEndsRoutine) {

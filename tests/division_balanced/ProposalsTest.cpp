@@ -366,5 +366,16 @@ TEST(Rebalance, pinnedStudentsStayWhereTheyWerePut) {
     EXPECT_EQ(result.classes[11], 2) << "the keep-together partner follows the pinned student";
 }
 
+// Nothing to mend: a division within its tolerance keeps every student where it is.
+TEST(LeastMovingRebalance, aDivisionWithinItsToleranceStaysAsItIs) {
+    const auto students = rosterOf(200, 11, kSchoolShape);
+    MapLocks locks;
+    const GroupRules groups{};
+    const std::vector<std::int32_t> classes = balanceClasses(students, 4, locks, groups).classes;
+    BalanceOptions options;
+    options.startFrom = classes;
+    EXPECT_EQ(balanceClasses(students, 4, locks, groups, options).classes, classes);
+}
+
 }  // namespace
 }  // namespace quorvel::division

@@ -335,5 +335,39 @@ TEST(ExtraColumnsInThePdf, thatDoNotFitGoOnFurtherPagesUnderTheStudentsNumberAnd
     EXPECT_NE(text.find("第 " + std::to_string(pages) + " 页，共 " + std::to_string(pages) + " 页"), std::string::npos);
 }
 
+// Five subjects and three categories (原小学 last) need a little more than a page's width: they are
+// drawn narrower on the class's one page rather than 原小学 alone on a （续） page, every title whole.
+TEST(ExtraColumnsInThePdf, aFewColumnsTooManyAreDrawnNarrowerOnTheClasssOwnPage) {
+    if (!havePdftotext()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    TestSession session;
+    session.stage({{"001", "甲", "男", "80", "70", "150"}, {"002", "乙", "女", "60", "90", "150"}});
+    tables::ExtraTable table;
+    table.numbers = {"001", "002"};
+    table.cells.resize(2);
+    const std::vector<std::pair<const char*, bool>> columns = {{"语文", true}, {"数学", true}, {"英语", true},
+                                                               {"科学", true}, {"道德与法治", true}, {"住校", false},
+                                                               {"班干部", false}, {"原小学", false}};
+    for (const auto& [title, subject] : columns) {
+        table.columns.push_back(
+            {text::gbk(title), subject ? tables::ExtraColumn::Kind::Subject : tables::ExtraColumn::Kind::Category});
+        table.cells[0].push_back(subject ? "91" : text::gbk("实验小学"));
+        table.cells[1].push_back(subject ? "82" : text::gbk("东关小学"));
+    }
+    std::string error;
+    ASSERT_TRUE(tables::writeExtraTable(session.context.paths, table, error)) << error;
+    divide(session, 2, false);
+    const fs::path target = session.dir.path() / "classes.pdf";
+    ASSERT_EQ(utf8(exportClassLists(session.context, ExportFormat::ClassListPdf, target)), "");
+    const std::string text = run("pdftotext -layout " + quoted(target) + " -");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3) << "a page per class, and the summary";
+    EXPECT_EQ(text.find("（续）"), std::string::npos);
+    for (const auto& [title, subject] : columns) {
+        EXPECT_NE(text.find(title), std::string::npos) << title;
+    }
+    EXPECT_EQ(text.find("…"), std::string::npos) << "no title or cell cut";
+}
+
 }  // namespace
 }  // namespace quorvel::exporting

@@ -261,8 +261,8 @@ TEST(ExtraColumns, anExtraTableThatCannotBeRemovedFailsTheImportNamingIt) {
     EXPECT_EQ(session.window.stagingList.rowCount(), 4) << "the staging itself was written";
 }
 
-// A full disk at the extra table: the import fails naming it, and the earlier staging stays whole
-// with its own extra table; with one byte more everything is written.
+// A full disk at the extra table: the import fails naming it, the earlier staged table stays whole with
+// its own extra table (no list shows them); with one byte more the extra table is written.
 TEST(ExtraColumns, aFullDiskAtTheExtraTableKeepsTheEarlierStagingAndExtraTable) {
     const auto laterRoster = [](const fs::path& folder) {
         return writeRoster(folder / "later.xlsx", {txt("体育"), txt("住校")},
@@ -300,11 +300,10 @@ TEST(ExtraColumns, aFullDiskAtTheExtraTableKeepsTheEarlierStagingAndExtraTable) 
         ASSERT_EQ(session.desktop.messages.size(), 1u);
         EXPECT_EQ(utf8(session.desktop.messages[0].text),
                   "无法写入附加列表“fujia.edb”，因为磁盘已满。\n"
-                  "学生已导入名册，但没有写入附加列表和分班名册，各列表仍是上一次的结果。");
+                  "学生已导入名册，但没有写入附加列表和分班名册，各列表已清空。");
         EXPECT_EQ(fileBytes(session.context.paths.staged()), staged);
         EXPECT_EQ(fileBytes(session.context.paths.extras()), extras);
-        EXPECT_EQ(testing::column(session.window.stagingList, 0),
-                  (std::vector<std::string>{"001", "003", "004", "002"}));
+        EXPECT_EQ(session.window.stagingList.rowCount(), 0) << "the staged table is not the roster's";
     }
 }
 

@@ -88,6 +88,10 @@ TEST(ImportWindow, selectingAFieldTriesItAsATablePathAndGivesTheSameNamesBack) {
 TEST(ImportWindow, theTemplateListsItsSixTitlesCheckedAndImports200Records) {
     TestSession session;
     OpenWindow open(session, writeTemplate(session.dir.path() / "roster.xls"));
+    ASSERT_EQ(session.desktop.fileRequests.size(), 1u);
+    EXPECT_EQ(utf8(session.desktop.fileRequests[0].filter).rfind("所有支持的名册|*.xls;*.xlsx;*.csv|", 0), 0u)
+        << "every kind the import reads is listed at first";
+    EXPECT_FALSE(open.window.needsColumnList()) << "the template keeps the designed window";
     EXPECT_EQ(titles(open.window),
               (std::vector<std::string>{"学号", "姓名", "性别", "指标分数一", "指标分数二", "总分"}));
     for (std::size_t i = 0; i < open.window.columnList.size(); ++i) {

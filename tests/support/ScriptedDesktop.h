@@ -26,6 +26,8 @@ public:
     };
 
     std::deque<std::optional<std::string>> inputAnswers;  // nullopt cancels; none left cancels
+    // The answers to message boxes with 确定 and 取消 in turn (false: 取消); none left: 确定.
+    std::deque<bool> messageAnswers;
     std::deque<std::optional<std::filesystem::path>> fileAnswers;
     // The filter entry chosen with each file answer, taken by chooseFile; none left: -1 (cannot tell).
     std::deque<int> filterAnswers;
@@ -86,7 +88,12 @@ public:
     }
     bool messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) override {
         messages.push_back({std::string(text), std::string(title), buttons});
-        return true;
+        if (buttons != ui::MessageButtons::OkCancel || messageAnswers.empty()) {
+            return true;
+        }
+        const bool answer = messageAnswers.front();
+        messageAnswers.pop_front();
+        return answer;
     }
     std::optional<ui::BalancedChoice> balancedDivisionDialog(ui::BalancedDialogModel& model) override {
         ++balancedDialogs;

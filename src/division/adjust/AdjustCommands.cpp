@@ -54,8 +54,14 @@ core::Outcome moveKeepingBalanceCommand(core::CommandContext& context, ui::Repor
     if (record < 0) {
         return refuse(context, mismatch());
     }
-    const std::string prompt = text::gbk("请输入要调到的班级（整数）");
-    const auto typed = context.desktop.inputBox(prompt, prompt, std::string(list.cellText(rows.front(), 6)), true);
+    // The student is named, and the class proposed is the next one (the last class's next is class 1):
+    // the student's own class would only be refused.
+    const StudentCells& student = records[static_cast<std::size_t>(record)];
+    const std::string prompt = text::gbk("请输入要把") + studentLabel(student) + text::gbk("调到的班级（整数）");
+    const std::int32_t own = text::toInteger(student[6]);
+    const std::int32_t classCount = std::max<std::int32_t>(context.window.classCount, 1);
+    const std::int32_t proposed = own >= 1 && own < classCount ? own + 1 : 1;
+    const auto typed = context.desktop.inputBox(prompt, prompt, text::fromInteger(proposed), true);
     if (!typed) {
         return core::Outcome::refused();
     }
@@ -99,7 +105,14 @@ core::Outcome rebalanceCommand(core::CommandContext& context) {
     RebalanceReport report;
     // The classes keep their numbers, so a head-teacher draw made for them still holds.
     const std::optional<core::HeadTeacherDraw> teachers = settings.headTeachers;
-    if (core::Outcome done = rebalanceAround(context, pinned, options, request, report); !done.isDone()) {
+    // It says first how many students would change class, and goes on only when that is accepted.
+    const auto confirm = [&context](std::size_t moving) {
+        return context.desktop.messageBox(text::gbk("重新均衡将调动") + std::to_string(moving) +
+                                              text::gbk("名学生，继续吗？"),
+                                          ui::defaultMessageTitle(), ui::MessageButtons::OkCancel);
+    };
+    if (core::Outcome done = rebalanceAround(context, pinned, options, request, report, nullptr, confirm);
+        !done.isDone()) {
         return done;
     }
     window.divisionSettings.headTeachers = teachers;

@@ -210,6 +210,12 @@ core::Outcome moveStudents(core::CommandContext& context, const std::vector<std:
                   text::gbk("从") + classText(change.moves[0].from) + text::gbk("调到") + classText(toClass)
             : text::gbk("已将") + text::fromInteger(static_cast<std::int64_t>(change.moves.size())) +
                   text::gbk("名学生调到") + classText(toClass);
+    change.undoneDescription =
+        change.moves.size() == 1
+            ? text::gbk("已撤销调班：") + studentLabel(records[static_cast<std::size_t>(change.moves[0].record)]) +
+                  text::gbk("回到") + classText(change.moves[0].from)
+            : text::gbk("已撤销调班：") + text::fromInteger(static_cast<std::int64_t>(change.moves.size())) +
+                  text::gbk("名学生回到原来的班级");
     return makeChange(context, std::move(change), reloadClassList);
 }
 
@@ -250,6 +256,9 @@ core::Outcome swapStudentPairs(core::CommandContext& context,
         change.description += (change.description.empty() ? text::gbk("已将") : text::gbk("；并将")) +
                               studentLabel(a) + text::gbk("与") + studentLabel(b) + text::gbk("交换：现在分别在") +
                               classText(classB) + text::gbk("和") + classText(classA);
+        change.undoneDescription += (change.undoneDescription.empty() ? text::gbk("已撤销交换：") : text::gbk("；")) +
+                                    studentLabel(a) + text::gbk("和") + studentLabel(b) + text::gbk("现在分别在") +
+                                    classText(classA) + text::gbk("和") + classText(classB);
     }
     if (change.moves.empty()) {
         return refuse(context, text::gbk("请先在列表中选中要调整的学生。"));
@@ -266,7 +275,8 @@ core::Outcome undoAdjustment(core::CommandContext& context, const ClassListReloa
     if (core::Outcome written = writeChange(context, change, false); !written.isDone()) {
         return written;
     }
-    const std::string status = text::gbk("已撤销：") + change.description;
+    const std::string status =
+        change.undoneDescription.empty() ? text::gbk("已撤销：") + change.description : change.undoneDescription;
     history.undone();
     return showAdjustedDivision(context, status, reloadClassList);
 }

@@ -39,14 +39,16 @@ std::optional<std::vector<std::size_t>> columnsOf(const tables::ExtraTable& tabl
     return columns;
 }
 
-// "  语文极差0.05  住校人数差1": each item's spread, for the balance line.
-std::string spreadsText(const ChosenItems& items, const ItemFigures& figures) {
+// "  语文极差0.05  住校人数差1": each item's spread, for the balance line; with set class sizes the
+// counts are compared in proportion to the classes' sizes, and the name says so.
+std::string spreadsText(const ChosenItems& items, const ItemFigures& figures, bool sizesSet) {
     std::string text;
     for (std::size_t s = 0; s < items.subjectTitles.size(); ++s) {
         text += "  " + items.subjectTitles[s] + text::gbk("极差") + hundredthsText(figures.subjectSpreads[s]);
     }
     for (std::size_t c = 0; c < items.categoryTitles.size(); ++c) {
-        text += "  " + items.categoryTitles[c] + text::gbk("人数差") + hundredthsText(figures.categorySpreads[c]);
+        text += "  " + categorySpreadName(items.categoryTitles[c], sizesSet) +
+                hundredthsText(figures.categorySpreads[c]);
     }
     return text;
 }
@@ -61,9 +63,7 @@ std::string classLine(std::size_t classIndex, const ChosenItems& items, const It
     }
     for (std::size_t c = 0; c < items.categoryTitles.size(); ++c) {
         const std::vector<std::string>& values = items.categoryValues[c];
-        if (values.size() > kMostValuesShown) {
-            continue;
-        }
+        // Every value with its count, a category of many values (原小学) as well.
         line += "    " + items.categoryTitles[c] + text::gbk("：");
         for (std::size_t v = 0; v < values.size(); ++v) {
             line += (v ? " " : "") + values[v] + text::fromInteger(figures.categoryCounts[classIndex][c][v]) +
@@ -74,6 +74,10 @@ std::string classLine(std::size_t classIndex, const ChosenItems& items, const It
 }
 
 }  // namespace
+
+std::string categorySpreadName(const std::string& title, bool sizesSet) {
+    return title + text::gbk(sizesSet ? "人数差（按班级人数折算）" : "人数差");
+}
 
 std::vector<std::int32_t> classesOfTheTable(tables::TableStore& store) {
     std::vector<std::int32_t> classes;
@@ -180,7 +184,7 @@ std::string balanceAndItemLines(tables::TableStore& store, std::int32_t classCou
         return line;
     }
     const ItemFigures figures = itemFiguresOfTable(store, classCount, staging, items, sizesSet);
-    line.insert(line.size() - 2, spreadsText(items, figures));  // before the line's CR LF
+    line.insert(line.size() - 2, spreadsText(items, figures, sizesSet));  // before the line's CR LF
     for (std::size_t c = 0; c < static_cast<std::size_t>(classCount); ++c) {
         line += classLine(c, items, figures);
     }

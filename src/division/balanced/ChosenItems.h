@@ -57,6 +57,10 @@ void addItems(std::vector<BalancedStudent>& students, const ChosenItems& items);
 // again from the extra table; none when it is gone or no longer of the staged roster.
 ChosenItems itemsOnShow(const core::CommandContext& context);
 
+// The name of a category's spread in the balance line, the sheets and the PDF (GBK): "住校人数差", or
+// with set class sizes "住校人数差（按班级人数折算）", since its counts are then scaled to the sizes.
+std::string categorySpreadName(const std::string& title, bool sizesSet);
+
 // The class of every record of the division table (`store` has it current; left at its first record).
 std::vector<std::int32_t> classesOfTheTable(tables::TableStore& store);
 
@@ -66,8 +70,9 @@ ItemFigures itemFiguresOfTable(tables::TableStore& store, std::int32_t classCoun
                                const ChosenItems& items, bool sizesSet);
 
 // The summary's lines after the class lines for a balanced division: the balance line, with each
-// chosen item's spread when there are items, then a line per class with the items' figures (a
-// category of more than 8 values shows only its spread). `store` has the division table current; it is
+// chosen item's spread when there are items (with set class sizes the counts' spreads named as scaled,
+// categorySpreadName), then a line per class with the items' figures: each subject's average, each
+// category's values with their counts, however many. `store` has the division table current; it is
 // left at its first record.
 std::string balanceAndItemLines(tables::TableStore& store, std::int32_t classCount, const ui::ReportList& staging,
                                 const ChosenItems& items, bool sizesSet);

@@ -203,6 +203,9 @@ std::optional<std::vector<std::int32_t>> sizesPerClass(const BalanceRequest& req
 
 core::Outcome runBalancedDivision(core::CommandContext& context, BalanceOptions options) {
     auto& window = context.window;
+    if (window.importUnfinished) {
+        return core::refuse(context, core::unfinishedImportMessage());
+    }
     // The dialog saves the rules it shows before it closes; cancelled, nothing changes at all.
     rules::RulesEditor editor(context.rulesFile, window.stagingList, window.classCount,
                               extraColumnItems(context.paths));
@@ -232,6 +235,9 @@ core::Outcome divideBalancedInto(core::CommandContext& context, const std::optio
                                  BalanceOptions options, std::vector<RuleIssue>* issues,
                                  const BalanceRequest& request) {
     auto& window = context.window;
+    if (window.importUnfinished) {
+        return core::refuse(context, core::unfinishedImportMessage());
+    }
     const std::string statusBefore = window.statusLine.text();
     if (typedClassCount) {
         const std::string problem =

@@ -6,6 +6,7 @@
 #include "division/balanced/Constraints.h"
 #include "division/balanced/Evening.h"
 #include "division/balanced/Placement.h"
+#include "division/balanced/Proposals.h"
 #include "division/balanced/Report.h"
 #include "division/balanced/Search.h"
 #include "division/balanced/Sizes.h"
@@ -31,6 +32,17 @@ BalancedResult balanceClasses(const std::vector<BalancedStudent>& students, std:
     const bool sizesSet =
         std::any_of(options.classSizes.begin(), options.classSizes.end(), [](std::int32_t size) { return size > 0; }) &&
         sizesUsable(students, classCount, rules, options.classSizes);
+    if (options.startFrom.size() == students.size()) {
+        const std::vector<std::int32_t>& asMade = options.asMade.size() == students.size() ? options.asMade : options.startFrom;
+        const BalanceSpreads tolerance = rebalanceTolerance(balanceSpreads(students, asMade, classCount, sizesSet));
+        if (auto mended = leastMovingRebalance(students, options.startFrom, classCount, rules, sizesSet, tolerance,
+                                               options.progress)) {
+            result.classes = std::move(*mended);
+            result.issues = unmetRules(students, classCount, rules, groups, result.classes, false,
+                                       sizesSet ? options.classSizes : std::vector<std::int32_t>{});
+            return result;
+        }
+    }
     std::vector<Gender> genders;
     std::vector<std::int64_t> totals;
     for (const BalancedStudent& student : students) {

@@ -112,6 +112,12 @@ struct BalanceOptions {
     // Empty, or one entry per student: a class the student stays in because a person put it there
     // (重新均衡 after moves by hand), 0 for none. A pin outweighs the rules file's lock.
     std::vector<std::int32_t> pinned;
+    // Empty, or per student the class of the division on show (重新均衡): the division is then that one
+    // with the fewest changes found that bring every figure back within the tolerance of the division as
+    // it was made (asMade, per student its class then; empty: startFrom itself), see
+    // leastMovingRebalance; made afresh as without it only when no such changes are found.
+    std::vector<std::int32_t> startFrom;
+    std::vector<std::int32_t> asMade;
 };
 
 struct BalancedResult {

@@ -95,7 +95,7 @@ ui::ChoiceTable proposalTable(const SwapSuggestions& suggested) {
         table.headers.push_back(title + text::gbk("极差"));
     }
     for (const std::string& title : suggested.categoryTitles) {
-        table.headers.push_back(title + text::gbk("人数差"));
+        table.headers.push_back(categorySpreadName(title, suggested.sizesSet));
     }
     table.shownRow = {text::gbk("当前"), "", "", "", ""};
     for (std::string& cell : figureCells(suggested.proposals.now)) {
@@ -126,6 +126,7 @@ core::Outcome suggestSwaps(core::CommandContext& context, const std::string& num
     const ChosenItems items = itemsOnShow(context);
     out.subjectTitles = items.subjectTitles;
     out.categoryTitles = items.categoryTitles;
+    out.sizesSet = window.classSizesSet;
     out.students = studentsWith(context, items);
     std::vector<std::int32_t> classes;
     if (!classesOnShow(context, out.students.size(), classes)) {
@@ -157,7 +158,7 @@ core::Outcome suggestSwaps(core::CommandContext& context, const std::string& num
 
 core::Outcome rebalanceAround(core::CommandContext& context, const std::vector<std::int32_t>& pinned,
                               BalanceOptions options, const BalanceRequest& request, RebalanceReport& report,
-                              std::vector<RuleIssue>* issues) {
+                              std::vector<RuleIssue>* issues, const std::function<bool(std::size_t)>& confirm) {
     if (const auto why = noBalancedDivision(context)) {
         return core::refuse(context, *why);
     }
@@ -172,6 +173,40 @@ core::Outcome rebalanceAround(core::CommandContext& context, const std::vector<s
     report.pinned =
         static_cast<std::size_t>(std::count_if(pinned.begin(), pinned.end(), [](std::int32_t c) { return c != 0; }));
     options.pinned = pinned;
+    // The division on show mended with the fewest moves that bring its figures back within the
+    // tolerance of the division as it was made; made afresh around the pins only when that fails.
+    options.startFrom = before;
+    options.asMade = context.window.adjustments.classesAsMade(before);
+    if (confirm) {
+        // Worked out first, so that the question can say how many it moves; the same again below.
+        const auto locks = rules::rulesFileLocks(context.rulesFile);
+        const rules::GroupRules groups = rules::readGroupRules(context.rulesFile);
+        std::string problem, note;
+        const std::optional<ChosenItems> items =
+            chooseItems(context.paths, context.window.stagingList, request.items, problem, note);
+        std::vector<BalancedStudent> planned = stagedStudents(context.window.stagingList);
+        if (items) {
+            addItems(planned, *items);
+        }
+        BalanceOptions trial = options;
+        trial.classSizes.clear();
+        if (!request.classSizes.empty()) {
+            trial.classSizes.assign(static_cast<std::size_t>(classCount), 0);
+            for (const auto& [classNumber, size] : request.classSizes) {
+                if (classNumber >= 1 && classNumber <= classCount) {
+                    trial.classSizes[static_cast<std::size_t>(classNumber - 1)] = size;
+                }
+            }
+        }
+        const BalancedResult planResult = balanceClasses(planned, classCount, *locks, groups, trial);
+        std::size_t moving = 0;
+        for (std::size_t student = 0; student < planResult.classes.size() && student < before.size(); ++student) {
+            moving += planResult.classes[student] != before[student] ? 1 : 0;
+        }
+        if (moving > 0 && !confirm(moving)) {
+            return core::Outcome::refused();
+        }
+    }
     if (core::Outcome divided = divideBalancedInto(context, std::nullopt, std::move(options), issues, request);
         !divided.isDone()) {
         return divided;

@@ -2,6 +2,8 @@
 // The placement helper over the division on show: which students of a class to swap a student with
 // so that the balanced division's balance holds (Proposals.h), for the window and the command line.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct SwapSuggestions {
     // The balance line's names of the items' spreads (GBK): "语文极差" …, then "住校人数差" ….
     std::vector<std::string> subjectTitles;
     std::vector<std::string> categoryTitles;
+    bool sizesSet = false;  // the division's classes have set sizes: the categories' counts are scaled
     Proposals proposals;
 };
 
@@ -46,12 +49,17 @@ struct RebalanceReport {
     BalanceSpreads after;
 };
 
-// 重新均衡: the balanced division on show made again with the same class count, the rules file as it
-// is, `options` (the draw number) and `request` (items and sizes), every student of `pinned` (per
-// staged student a class, 0 for none) held in that class. Refused like suggestSwaps when no balanced
-// division is on show; otherwise as divideBalancedInto.
+// 重新均衡: the balanced division on show brought back within the tolerance of the division as it
+// was made (rebalanceTolerance) with the fewest moves found (leastMovingRebalance), with the same
+// class count, the rules file as it is, `options` (the draw number) and `request` (items and sizes),
+// every student of `pinned` (per staged student a class, 0 for none) held in that class; made afresh
+// around them only when no such moves are found. `confirm`, when set, is asked first with the number
+// of students that would change class (not when none would): false changes nothing (refused without
+// a message). Refused like suggestSwaps when no balanced division is on show; otherwise as
+// divideBalancedInto.
 core::Outcome rebalanceAround(core::CommandContext& context, const std::vector<std::int32_t>& pinned,
                               BalanceOptions options, const BalanceRequest& request, RebalanceReport& report,
-                              std::vector<RuleIssue>* issues = nullptr);
+                              std::vector<RuleIssue>* issues = nullptr,
+                              const std::function<bool(std::size_t)>& confirm = {});
 
 }  // namespace quorvel::division

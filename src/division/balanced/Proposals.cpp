@@ -152,6 +152,64 @@ public:
         std::vector<std::int64_t> m_toRow;
     };
 
+    // Changes between two classes judged on those two, the others as they are: students leaving the
+    // first for the second, and students coming back.
+    class PairChanges {
+    public:
+        PairChanges(const ClassTotals& totals, ClassNumber first, ClassNumber second)
+            : m_totals(totals),
+              m_first(static_cast<std::size_t>(first - 1)),
+              m_second(static_cast<std::size_t>(second - 1)) {
+            m_others.assign(totals.figureCount(), Extent{});
+            for (std::size_t c = 0; c < totals.m_classes; ++c) {
+                if (c != m_first && c != m_second) {
+                    totals.addClass(&totals.m_totals[c * totals.m_width], m_others);
+                }
+            }
+        }
+
+        // The figures after `leaving` (of the first class; none: npos) goes to the second and `arriving`
+        // (of the second; none: npos) comes to the first.
+        BalanceSpreads judge(StudentIndex leaving, StudentIndex arriving) {
+            copyRow(m_firstRow, m_first);
+            copyRow(m_secondRow, m_second);
+            if (leaving != kNobody) {
+                m_totals.add(leaving, m_firstRow.data(), -1);
+                m_totals.add(leaving, m_secondRow.data(), 1);
+            }
+            if (arriving != kNobody) {
+                m_totals.add(arriving, m_secondRow.data(), -1);
+                m_totals.add(arriving, m_firstRow.data(), 1);
+            }
+            m_extents = m_others;
+            m_totals.addClass(m_firstRow.data(), m_extents);
+            m_totals.addClass(m_secondRow.data(), m_extents);
+            return m_totals.finish(m_extents);
+        }
+
+        static constexpr StudentIndex kNobody = static_cast<StudentIndex>(-1);
+
+    private:
+        void copyRow(std::vector<std::int64_t>& copy, std::size_t classIndex) const {
+            const auto start = m_totals.m_totals.begin() + static_cast<std::ptrdiff_t>(classIndex * m_totals.m_width);
+            copy.assign(start, start + static_cast<std::ptrdiff_t>(m_totals.m_width));
+        }
+
+        const ClassTotals& m_totals;
+        std::size_t m_first;
+        std::size_t m_second;
+        std::vector<Extent> m_others;
+        std::vector<Extent> m_extents;
+        std::vector<std::int64_t> m_firstRow;
+        std::vector<std::int64_t> m_secondRow;
+    };
+
+    // `student` moves from class `from` to class `to` (numbers 1…N) in the totals.
+    void move(StudentIndex student, ClassNumber from, ClassNumber to) {
+        add(student, row(static_cast<std::size_t>(from - 1)), -1);
+        add(student, row(static_cast<std::size_t>(to - 1)), 1);
+    }
+
     // How far a class's averages are from the roster's, weighed as costOf weighs the spreads:
     // thousandths of a point, 总分's counted kTotalWeightInCost times.
     std::int64_t drift(const std::int64_t* row) const {
@@ -487,6 +545,228 @@ Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::
     all.resize(std::min(all.size(), most));
     result.proposals = std::move(all);
     return result;
+}
+
+namespace {
+
+// How far figures are beyond a tolerance: the counts' students beyond (each weighing as much as the
+// whole of the averages could), then the averages' hundredths beyond (总分 weighed as costOf weighs it).
+std::int64_t beyondTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolerance) {
+    const auto over = [](std::int64_t value, std::int64_t allowed) { return std::max<std::int64_t>(0, value - allowed); };
+    std::int64_t counts = over(figures.headCountDifference, tolerance.headCountDifference) +
+                          over(figures.boysDifference, tolerance.boysDifference) +
+                          over(figures.bandDifference, tolerance.bandDifference) +
+                          over(figures.wholeBandDifference, tolerance.wholeBandDifference);
+    for (std::size_t c = 0; c < figures.categorySpreads.size() && c < tolerance.categorySpreads.size(); ++c) {
+        counts += (over(figures.categorySpreads[c], tolerance.categorySpreads[c]) + 99) / 100;
+    }
+    std::int64_t averages = kTotalWeightInCost * over(figures.scoreSpreads[0], tolerance.scoreSpreads[0]) +
+                            over(figures.scoreSpreads[1], tolerance.scoreSpreads[1]) +
+                            over(figures.scoreSpreads[2], tolerance.scoreSpreads[2]);
+    for (std::size_t k = 0; k < figures.subjectSpreads.size() && k < tolerance.subjectSpreads.size(); ++k) {
+        averages += over(figures.subjectSpreads[k], tolerance.subjectSpreads[k]);
+    }
+    constexpr std::int64_t kCountBeyondWeight = 1'000'000;
+    return counts * kCountBeyondWeight + averages;
+}
+
+// The steps a repair may take before it gives up (each moves one or two students).
+constexpr std::size_t kMostRepairSteps = 60;
+
+}  // namespace
+
+BalanceSpreads rebalanceTolerance(const BalanceSpreads& asMade) {
+    BalanceSpreads tolerance = asMade;
+    tolerance.headCountDifference = std::max<std::int64_t>(asMade.headCountDifference, 1);
+    tolerance.boysDifference = std::max<std::int64_t>(asMade.boysDifference, 1);
+    tolerance.bandDifference = std::max<std::int64_t>(asMade.bandDifference, 2);
+    tolerance.wholeBandDifference = std::max<std::int64_t>(asMade.wholeBandDifference, 2);
+    for (std::int64_t& spread : tolerance.categorySpreads) {
+        spread = std::max<std::int64_t>(spread, 100);
+    }
+    for (std::int64_t& spread : tolerance.scoreSpreads) {
+        spread = averageTolerance(spread);
+    }
+    for (std::int64_t& spread : tolerance.subjectSpreads) {
+        spread = averageTolerance(spread);
+    }
+    return tolerance;
+}
+
+std::int64_t averageTolerance(std::int64_t asMade) {
+    return asMade + std::max<std::int64_t>(kAverageSlack, asMade / 4);
+}
+
+bool withinTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolerance) {
+    return beyondTolerance(figures, tolerance) == 0;
+}
+
+namespace {
+
+// A change the repair may make: `leaving` goes from class `first` to `second`, and `arriving` (when
+// there is one) from `second` to `first`; with how far beyond the tolerance the figures are after it.
+struct RepairChange {
+    StudentIndex leaving = ClassTotals::PairChanges::kNobody, arriving = ClassTotals::PairChanges::kNobody;
+    ClassNumber first = 0, second = 0;
+    std::int64_t movedStudents = 0;
+    std::int64_t beyond = 0;
+    BalanceCost cost;
+};
+
+// The changes that lead nowhere better are still looked past this many at a time: the best of them
+// each with the best change after it, so that a pair of changes gets out of a spot no single one does.
+constexpr std::size_t kLookaheads = 12;
+
+class Repair {
+public:
+    Repair(const std::vector<BalancedStudent>& students, const balanced::Constraints& rules, std::int32_t classCount,
+           const BalanceSpreads& tolerance)
+        : m_students(students), m_rules(rules), m_classCount(classCount), m_tolerance(tolerance),
+          m_inUnit(balanced::unitMembers(rules)) {}
+
+    std::int64_t beyond(const ClassTotals& totals) const { return beyondTolerance(totals.spreads(), m_tolerance); }
+
+    // Every change on `classes`: the best that takes the figures below `now` per student moved (of equal
+    // gains the lower cost, then the first found), and the kLookaheads that leave them least beyond.
+    void scan(const ClassTotals& totals, const std::vector<std::int32_t>& classes, std::int64_t now,
+              std::optional<RepairChange>& best, std::vector<RepairChange>* nearest) const {
+        std::vector<std::vector<StudentIndex>> members(static_cast<std::size_t>(m_classCount) + 1);
+        for (StudentIndex one = 0; one < m_students.size(); ++one) {
+            if (!m_rules.immobile[one] && !m_inUnit[one] && classes[one] >= 1 && classes[one] <= m_classCount) {
+                members[static_cast<std::size_t>(classes[one])].push_back(one);
+            }
+        }
+        const auto consider = [&](const BalanceSpreads& after, RepairChange change) {
+            change.beyond = beyondTolerance(after, m_tolerance);
+            change.cost = costOf(after);
+            if (nearest != nullptr) {
+                const auto at = std::upper_bound(nearest->begin(), nearest->end(), change,
+                                                 [](const RepairChange& x, const RepairChange& y) { return x.beyond < y.beyond; });
+                if (nearest->size() < kLookaheads || at != nearest->end()) {
+                    nearest->insert(at, change);
+                    if (nearest->size() > kLookaheads) {
+                        nearest->pop_back();
+                    }
+                }
+            }
+            const std::int64_t gain = now - change.beyond;
+            if (gain <= 0) {
+                return;
+            }
+            const std::int64_t order = best ? gain * best->movedStudents - (now - best->beyond) * change.movedStudents : 1;
+            if (order > 0 || (order == 0 && change.cost < best->cost)) {
+                best = change;
+            }
+        };
+        for (ClassNumber first = 1; first <= m_classCount; ++first) {
+            for (ClassNumber second = 1; second <= m_classCount; ++second) {
+                if (first == second) {
+                    continue;
+                }
+                ClassTotals::PairChanges pair(totals, first, second);
+                const auto& leavers = members[static_cast<std::size_t>(first)];
+                for (const StudentIndex leaving : leavers) {
+                    if (!meetsApartPartner(m_rules, classes, leaving, ClassTotals::PairChanges::kNobody, second)) {
+                        consider(pair.judge(leaving, ClassTotals::PairChanges::kNobody),
+                                 {leaving, ClassTotals::PairChanges::kNobody, first, second, 1, 0, {}});
+                    }
+                }
+                if (second < first) {
+                    continue;  // a swap is the same both ways: judged once
+                }
+                // Swaps of students of one gender: a swap keeps the head-counts and the boys, and only
+                // swaps fine-tune the averages; one across tenths is judged by the tenths' counts too.
+                for (const StudentIndex leaving : leavers) {
+                    for (const StudentIndex arriving : members[static_cast<std::size_t>(second)]) {
+                        if (m_students[arriving].gender != m_students[leaving].gender ||
+                            meetsApartPartner(m_rules, classes, leaving, arriving, second) ||
+                            meetsApartPartner(m_rules, classes, arriving, leaving, first)) {
+                            continue;
+                        }
+                        consider(pair.judge(leaving, arriving), {leaving, arriving, first, second, 2, 0, {}});
+                    }
+                }
+            }
+        }
+    }
+
+    static void apply(const RepairChange& change, ClassTotals& totals, std::vector<std::int32_t>& classes) {
+        totals.move(change.leaving, change.first, change.second);
+        classes[change.leaving] = change.second;
+        if (change.arriving != ClassTotals::PairChanges::kNobody) {
+            totals.move(change.arriving, change.second, change.first);
+            classes[change.arriving] = change.first;
+        }
+    }
+
+private:
+    const std::vector<BalancedStudent>& m_students;
+    const balanced::Constraints& m_rules;
+    std::int32_t m_classCount;
+    const BalanceSpreads& m_tolerance;
+    std::vector<char> m_inUnit;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::int32_t>> leastMovingRebalance(const std::vector<BalancedStudent>& students,
+                                                              std::vector<std::int32_t> classes,
+                                                              std::int32_t classCount,
+                                                              const balanced::Constraints& rules, bool sizesSet,
+                                                              const BalanceSpreads& tolerance,
+                                                              const std::function<void()>& progress) {
+    if (classCount < 2 || students.empty()) {
+        return classes;
+    }
+    ClassTotals totals(students, classes, classCount, sizesSet);
+    const Repair repair(students, rules, classCount, tolerance);
+    std::int64_t now = repair.beyond(totals);
+    for (std::size_t step = 0; now > 0; ++step) {
+        if (step == kMostRepairSteps) {
+            return std::nullopt;
+        }
+        std::optional<RepairChange> best;
+        std::vector<RepairChange> nearest;
+        repair.scan(totals, classes, now, best, &nearest);
+        if (progress) {
+            progress();
+        }
+        if (best) {
+            Repair::apply(*best, totals, classes);
+            now = best->beyond;
+            continue;
+        }
+        // No single change helps: the best pair of changes whose first is among the nearest.
+        std::optional<std::pair<RepairChange, RepairChange>> pair;
+        for (const RepairChange& first : nearest) {
+            ClassTotals tried = totals;
+            std::vector<std::int32_t> triedClasses = classes;
+            Repair::apply(first, tried, triedClasses);
+            std::optional<RepairChange> second;
+            repair.scan(tried, triedClasses, now, second, nullptr);
+            if (progress) {
+                progress();
+            }
+            if (!second) {
+                continue;
+            }
+            const std::int64_t moved = first.movedStudents + second->movedStudents;
+            const std::int64_t order =
+                pair ? (now - second->beyond) * (pair->first.movedStudents + pair->second.movedStudents) -
+                           (now - pair->second.beyond) * moved
+                     : 1;
+            if (order > 0) {
+                pair = std::pair{first, *second};
+            }
+        }
+        if (!pair) {
+            return std::nullopt;  // no change or pair of changes brings the figures nearer
+        }
+        Repair::apply(pair->first, totals, classes);
+        Repair::apply(pair->second, totals, classes);
+        now = pair->second.beyond;
+    }
+    return classes;
 }
 
 }  // namespace quorvel::division

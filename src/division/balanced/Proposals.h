@@ -6,6 +6,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,5 +81,28 @@ Proposals proposeSwaps(const std::vector<BalancedStudent>& students, const std::
                        std::int32_t classCount, const balanced::Constraints& rules, bool sizesSet,
                        balanced::StudentIndex student, std::int32_t target, std::size_t most = 5,
                        bool withSecondSwaps = true);
+
+// 重新均衡 that moves few: the tolerance of each figure of a division as it was made (asMade) — the
+// counts within what the balanced division allows (head-counts and boys within 1, tenths within 2, a
+// category value within one student) or as far apart as they were, whichever is more, and each
+// average's spread at most averageTolerance of what it was: kAverageSlack hundredths of a point or a
+// quarter wider, whichever is more (a division made afresh varies that much from one draw to another).
+inline constexpr std::int64_t kAverageSlack = 10;
+std::int64_t averageTolerance(std::int64_t asMade);
+BalanceSpreads rebalanceTolerance(const BalanceSpreads& asMade);
+bool withinTolerance(const BalanceSpreads& figures, const BalanceSpreads& tolerance);
+
+// The classes after the fewest changes found that bring every figure of `classes` within `tolerance`:
+// step by step the change that takes the figures furthest toward it per student moved, a student
+// moved to another class or two students of one gender swapped,
+// never one the rules fix (locks, pins, keep-together units) nor into a class with a member of one of
+// its keep-apart groups. The classes as they are when they are within it already; nullopt when no
+// change helps any more, or after kMostRepairSteps changes, before they are. Deterministic.
+std::optional<std::vector<std::int32_t>> leastMovingRebalance(const std::vector<BalancedStudent>& students,
+                                                              std::vector<std::int32_t> classes,
+                                                              std::int32_t classCount,
+                                                              const balanced::Constraints& rules, bool sizesSet,
+                                                              const BalanceSpreads& tolerance,
+                                                              const std::function<void()>& progress = {});
 
 }  // namespace quorvel::division

@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QThread>
 #include <memory>
@@ -42,9 +45,22 @@ std::optional<std::string> QtDesktop::inputBox(std::string_view prompt, std::str
         }
     }
     // The window system cuts a title wider than the dialog ("请输入要… 整数）"): the dialog is made wide
-    // enough for its title, with room for the title bar's icon and buttons.
-    constexpr int kTitleBarExtras = 140;
-    const int titleWidth = QFontMetrics(dialog.font()).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
+    // enough for its title, with room for the title bar's icon and buttons. Title bars commonly use a
+    // bold face larger than the dialog's own, so the title is measured in one.
+    constexpr int kTitleBarExtras = 160;
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0) {
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    } else {
+        titleFont.setPixelSize(titleFont.pixelSize() * 5 / 4);
+    }
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
+    // The dialog's layout sets its size from its contents: the text box is widened instead.
+    constexpr int kDialogMargins = 40;
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setMinimumWidth(titleWidth - kDialogMargins);
+    }
     dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(), titleWidth));
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
@@ -52,8 +68,8 @@ std::optional<std::string> QtDesktop::inputBox(std::string_view prompt, std::str
     return toGbk(dialog.textValue());
 }
 
-bool QtDesktop::messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) {
-    QMessageBox box(m_parent);
+void QtDesktop::prepareMessageBox(QMessageBox& box, std::string_view text, std::string_view title,
+                                  ui::MessageButtons buttons) {
     box.setWindowTitle(fromGbk(title));
     box.setText(fromGbk(text));
     box.setIcon(QMessageBox::NoIcon);
@@ -63,6 +79,20 @@ bool QtDesktop::messageBox(std::string_view text, std::string_view title, ui::Me
     if (auto* cancel = box.button(QMessageBox::Cancel)) {
         cancel->setText(QString::fromUtf8("取消"));
     }
+    // The text can be selected with the mouse or the keyboard and copied; Ctrl+C with nothing
+    // selected copies all of it, as Windows' own message boxes do.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box, [&box] {
+        const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const QString selected = label != nullptr ? label->selectedText() : QString();
+        QGuiApplication::clipboard()->setText(selected.isEmpty() ? box.text() : selected);
+    });
+}
+
+bool QtDesktop::messageBox(std::string_view text, std::string_view title, ui::MessageButtons buttons) {
+    QMessageBox box(m_parent);
+    prepareMessageBox(box, text, title, buttons);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -2,6 +2,7 @@
 // ui::Desktop with real Qt dialogs, modal over the given parent window.
 
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +28,10 @@ public:
 
 protected:
     std::optional<ui::FileChoice> showFileDialog(const ui::FileDialogRequest& request) override;
+    // A message box as messageBox shows it, not yet shown: its texts, buttons, and the text selectable
+    // and copied with Ctrl+C.
+    static void prepareMessageBox(QMessageBox& box, std::string_view text, std::string_view title,
+                                  ui::MessageButtons buttons);
 
 private:
     QPointer<QWidget> m_parent;
