@@ -58,6 +58,10 @@ TEST(GoldenRecords, everyRecordOfEveryEarlierFormatVerifies) {
                 EXPECT_EQ(run.status, 0) << c.record << ": " << run.out << run.err;
                 const auto said = lines(run.out);
                 EXPECT_FALSE(said.empty() || said.back() != "一致") << c.record << ": " << run.out;
+                if (std::string_view(format) == "format-1") {
+                    EXPECT_NE(run.out.find("\n记录指纹：无（格式1的记录没有记录指纹）\n"), std::string::npos)
+                        << run.out;
+                }
                 ++verified;
             }
         }
