@@ -44,7 +44,7 @@ std::vector<GoldenCase> casesOf(const fs::path& folder) {
 TEST(GoldenRecords, everyRecordOfEveryEarlierFormatVerifies) {
     TempDir dir;
     std::size_t verified = 0;
-    for (const char* format : {"format-1"}) {
+    for (const char* format : {"format-1", "format-2"}) {
         for (const GoldenCase& c : casesOf(goldenFolder() / format)) {
             ASSERT_TRUE(fs::is_regular_file(c.record)) << c.record;
             std::vector<std::vector<std::string>> runs = {{}};
@@ -58,10 +58,11 @@ TEST(GoldenRecords, everyRecordOfEveryEarlierFormatVerifies) {
                 EXPECT_EQ(run.status, 0) << c.record << ": " << run.out << run.err;
                 const auto said = lines(run.out);
                 EXPECT_FALSE(said.empty() || said.back() != "一致") << c.record << ": " << run.out;
-                if (std::string_view(format) == "format-1") {
-                    EXPECT_NE(run.out.find("\n记录指纹：无（格式1的记录没有记录指纹）\n"), std::string::npos)
-                        << run.out;
-                }
+                // A record from before the seal says it has none; one with a seal, that it fits.
+                const bool sealed = std::string_view(format) != "format-1";
+                EXPECT_NE(run.out.find(sealed ? "（与记录内容相符）\n" : "\n记录指纹：无（格式1的记录没有记录指纹）\n"),
+                          std::string::npos)
+                    << run.out;
                 ++verified;
             }
         }
