@@ -8,7 +8,7 @@ import sys
 import zipfile
 
 out = sys.argv[1]
-for kind in ("xls", "xlsx", "csv", "table", "ini", "plainxml"):
+for kind in ("xls", "xlsx", "csv", "table", "ini", "plainxml", "record"):
     os.makedirs(os.path.join(out, kind), exist_ok=True)
 
 

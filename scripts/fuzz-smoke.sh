@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of every parser (fuzz/: the workbook reader's three formats, the table
-# file reader, the INI reader, and the quick XML reader held to expat) with clang under AddressSanitizer
+# file reader, the INI reader, the quick XML reader held to expat, and the division record's reader) with clang under AddressSanitizer
 # and UndefinedBehaviorSanitizer and runs each for a while on seeds (workbooks from independent writers,
 # the built-in tables, small INI files, worksheet XML).
 # Usage: scripts/fuzz-smoke.sh OUTDIR [SECONDS_PER_TARGET] [TARGETS...]
-#   TARGETS: any of xls xlsx csv table ini plainxml (default: all). Exit 77 (skip) when clang's fuzzer runtime
+#   TARGETS: any of xls xlsx csv table ini plainxml record (default: all). Exit 77 (skip) when clang's fuzzer runtime
 #   is missing;
 #   non-zero when a harness finds a crash, a leak or a hang (the input is kept in OUTDIR).
 set -euo pipefail
@@ -14,7 +14,7 @@ out="${1:?usage: fuzz-smoke.sh OUTDIR [SECONDS] [TARGETS...]}"
 seconds="${2:-10}"
 shift $(( $# >= 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx csv table ini plainxml)
+[ ${#targets[@]} -eq 0 ] && targets=(xls xlsx csv table ini plainxml record)
 
 cxx="${FUZZ_CXX:-clang++}"
 if ! command -v "$cxx" >/dev/null; then
@@ -33,13 +33,15 @@ flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -f
        -I"$root/src" -I"$root/tests" $(pkg-config --cflags libzip xlsxwriter expat))
 libs=($(pkg-config --libs libzip expat))
 sources=("$root"/src/workbook/read/*.cpp "$root"/src/workbook/common/*.cpp "$root"/src/platform/libraries/*.cpp "$root"/src/text/*.cpp
-         "$root"/src/tables/TableFile.cpp "$root"/src/platform/ini/*.cpp "$root"/tests/workbook_read/WorkbookFixtures.cpp)
+         "$root"/src/tables/TableFile.cpp "$root"/src/platform/ini/*.cpp "$root"/tests/workbook_read/WorkbookFixtures.cpp
+         "$root"/src/record/RecordReader.cpp "$root"/src/record/RecordText.cpp "$root"/src/record/Sha256.cpp)
 
 # The parser objects once, instrumented for coverage but without libFuzzer's main; rebuilt when any
 # source or header they use has changed since the last run.
 stamp="$(cat "${sources[@]}" "$root"/src/workbook/read/*.h "$root"/src/workbook/common/*.h "$root"/src/platform/libraries/*.h \
              "$root"/src/text/*.h "$root"/src/text/*.inc \
              "$root"/src/tables/TableFile.h "$root"/src/platform/ini/*.h "$root"/tests/workbook_read/*.h \
+             "$root"/src/record/*.h \
              2>/dev/null | sha1sum | cut -d' ' -f1)"
 if [ "$(cat "$out/obj/stamp" 2>/dev/null)" != "$stamp" ]; then
     rm -f "$out"/obj/*.o
@@ -61,6 +63,11 @@ echo "$stamp" >"$out/obj/stamp"
 if [ -x /usr/bin/python3 ]; then
     /usr/bin/python3 "$root/fuzz/seeds.py" "$out/seeds" || echo "fuzz-smoke: seed generation failed; fuzzing without seeds"
 fi
+# Real records: the golden ones every version must verify.
+mkdir -p "$out/seeds/record"
+for record in "$root"/tests/golden/format-*/*.txt; do
+    [ -f "$record" ] && cp "$record" "$out/seeds/record/$(basename "$(dirname "$record")")-$(basename "$record")"
+done
 
 status=0
 for target in "${targets[@]}"; do
@@ -71,6 +78,7 @@ for target in "${targets[@]}"; do
         table) harness=FuzzTable ;;
         ini) harness=FuzzIni ;;
         plainxml) harness=FuzzPlainXml ;;
+        record) harness=FuzzRecord ;;
         *) echo "fuzz-smoke: unknown target $target"; exit 2 ;;
     esac
     "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/$harness.cpp" "${objects[@]}" "${libs[@]}" -o "$out/$harness"

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "cli/TerminalStream.h"
+
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0"
 #endif
@@ -9,7 +11,11 @@
 namespace quorvel::batch {
 
 int runCommandLine(const std::vector<std::string>& arguments, const std::filesystem::path& programDirectory,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& terminalOut, std::ostream& terminalErr) {
+    // Texts from files (cells, names, a record's fields, file names) reach both: nothing of them may
+    // drive the terminal.
+    TerminalStream out(terminalOut);
+    TerminalStream err(terminalErr);
     const ParsedArguments parsed = parseArguments(arguments);
     if (!parsed.error.empty()) {
         err << "quorvel-cli: " << parsed.error << " (see quorvel-cli --help)\n";

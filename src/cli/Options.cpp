@@ -224,7 +224,7 @@ constexpr std::array kOptions = {
            .startsLine = true},
     Option{.name = "--draw",
            .valueName = "N",
-           .commands = kDivideCommand,
+           .commands = kDivideCommand | kVerifyCommand,
            .accepts = "a whole number from 0 to 18446744073709551615",
            .take =
                [](ParsedArguments& parsed, const std::string& value) {
@@ -303,7 +303,7 @@ constexpr std::array kOptions = {
            .startsLine = true},
     Option{.name = "--teachers",
            .valueName = "FILE",
-           .commands = kDivideCommand,
+           .commands = kDivideCommand | kVerifyCommand,
            .take = takePath<&DivideOptions::teachersFile>},
     Option{.name = "--teacher-draw",
            .valueName = "N",
@@ -313,6 +313,23 @@ constexpr std::array kOptions = {
                [](ParsedArguments& parsed, const std::string& value) {
                    parsed.divide.teacherDrawNumber = drawNumberOf(value);
                    return parsed.divide.teacherDrawNumber.has_value();
+               }},
+    Option{.name = "--seal",
+           .valueName = "HEX",
+           .commands = kVerifyCommand,
+           .accepts = "a 记录指纹 of 64 hex digits (blanks anywhere)",
+           .take =
+               [](ParsedArguments& parsed, const std::string& value) {
+                   std::size_t digits = 0;
+                   for (const char c : value) {
+                       const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                       if (!hex && c != ' ') {
+                           return false;
+                       }
+                       digits += hex ? 1 : 0;
+                   }
+                   parsed.verify.seal = value;
+                   return digits == 64;
                }},
     Option{.name = "--public-list",
            .valueName = "FILE.pdf|FILE.xlsx",
@@ -369,12 +386,12 @@ struct CommandSpec {
 std::string checkDivide(const ParsedArguments& parsed) {
     const DivideOptions& options = parsed.divide;
     if (options.method != Method::Balanced) {
-        for (const auto& [given, name] : {std::pair{options.drawNumber.has_value(), "--draw"},
-                                          std::pair{options.balanceSubjects.has_value(), "--balance"},
-                                          std::pair{options.spreadCategories.has_value(), "--spread"},
-                                          std::pair{!options.classSizes.empty(), "--size"},
-                                          std::pair{options.suggestion.has_value(), "--suggest"},
-                                          std::pair{options.rebalance, "--rebalance"}}) {
+        for (const auto& [given, name] :
+             {std::pair{options.drawNumber.has_value(), "--draw"},
+              std::pair{options.balanceSubjects.has_value(), "--balance"},
+              std::pair{options.spreadCategories.has_value(), "--spread"},
+              std::pair{!options.classSizes.empty(), "--size"}, std::pair{options.suggestion.has_value(), "--suggest"},
+              std::pair{options.rebalance, "--rebalance"}}) {
             if (given) {
                 return "option " + std::string(name) + " needs --method balanced";
             }

@@ -79,10 +79,12 @@ struct DivideOptions {
     bool publicOrderGiven = false;
 };
 
-// verify RECORD --roster FILE [--overrides RULES]; the roster and the rules file are kept in
-// DivideOptions (roster, rulesFile), as divide keeps them.
+// verify RECORD --roster FILE [--overrides RULES] [--draw N] [--seal HEX] [--teachers FILE]; the roster,
+// the rules file, the announced draw number and teacher list are kept in DivideOptions (roster,
+// rulesFile, drawNumber, teachersFile), as divide keeps them.
 struct VerifyOptions {
     std::filesystem::path recordFile;
+    std::optional<std::string> seal;  // the 记录指纹 announced, as typed
 };
 
 struct ReadOptions {

@@ -49,6 +49,10 @@ std::optional<TeacherList> teachersFor(const DivideOptions& options, std::ostrea
         err << "quorvel-cli: " << oneLine(error) << '\n';
         return std::nullopt;
     }
+    if (const std::string duplicate = record::duplicateTeacherRefusal(*names); !duplicate.empty()) {
+        err << "quorvel-cli: " << duplicate << "，没有分班\n";
+        return std::nullopt;
+    }
     const std::int32_t classCount = text::toInteger(text::utf8ToGb18030(options.classes).value_or(options.classes));
     if (const std::string refused = record::teacherCountRefusal(names->size(), classCount); !refused.empty()) {
         err << "quorvel-cli: " << refused << '\n';
@@ -121,7 +125,7 @@ bool afterDivision(const DivideOptions& options, core::CommandContext& context, 
                    const std::optional<TeacherList>& teachers, std::ostream& err) {
     if (options.recordFile) {
         std::string error;
-        const record::DivisionRecord made = recordOf(options, context, fingerprints, teachers, error);
+        record::DivisionRecord made = recordOf(options, context, fingerprints, teachers, error);
         if (made.resultFingerprint.empty()) {
             err << "quorvel-cli: no record written: " << error << '\n';
             return false;
@@ -130,8 +134,17 @@ bool afterDivision(const DivideOptions& options, core::CommandContext& context, 
             err << "quorvel-cli: " << oneLine(failed) << '\n';
             return false;
         }
+        if (made.teacherDrawNumber) {
+            err << "班主任名单指纹：" << made.teacherListFingerprint << '\n';
+        }
+        // The seal to announce: whoever holds the record can check it is this one, line for line.
+        err << "记录指纹：" << made.seal << '\n';
     }
     if (options.publicListFile) {
+        if (!options.maskNames) {
+            err << "quorvel-cli: 提示：没有 --mask name，公示名单上是完整的姓名"
+                << (options.maskNumbers ? "" : "和学号") << '\n';
+        }
         exporting::PublicListSettings settings;
         settings.maskNames = options.maskNames;
         settings.maskNumbers = options.maskNumbers;

@@ -1,7 +1,7 @@
 #include "cli/VerifyCommand.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cctype>
 
 #include "cli/DivideCommand.h"
 #include "cli/ExitStatus.h"
@@ -13,6 +13,7 @@
 #include "record/TeacherDraw.h"
 #include "rules/DivisionRules.h"
 #include "text/Gb18030.h"
+#include "text/LineEscape.h"
 
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0"
@@ -21,20 +22,8 @@
 namespace quorvel::batch {
 namespace {
 
-std::optional<std::string> fileText(const std::filesystem::path& path, std::ostream& err) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        err << "quorvel-cli: no such division record: " << files::displayPath(path) << '\n';
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof()) {
-        err << "quorvel-cli: cannot read the division record " << files::displayPath(path) << '\n';
-        return std::nullopt;
-    }
-    return text;
-}
+// A text of the record or of a file given, as the terminal is shown it.
+std::string shown(std::string_view text, std::size_t longest = 60) { return text::terminalSafe(text, longest); }
 
 std::string fingerprintOrEmpty(const std::string& form) {
     std::string error;
@@ -104,107 +93,267 @@ DivideOptions optionsOf(const record::DivisionRecord& made, const DivideOptions&
     return options;
 }
 
-// The record against itself: "" when its fingerprints fit its own contents.
-std::string selfDifference(const record::DivisionRecord& made, bool ownRules) {
-    if (fingerprintOrEmpty(record::resultCanonicalForm(made.result)) != made.resultFingerprint) {
-        return "the record's result fingerprint does not fit its own list of students: the list or the fingerprint "
-               "was changed after the division";
+// A fingerprint as typed (any case, blanks anywhere, or none): its 64 hex digits, lower case; empty
+// when it is not one.
+std::string fingerprintDigits(std::string_view typed) {
+    std::string digits;
+    for (const char c : typed) {
+        if (c == ' ' || c == '\t') {
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return {};
+        }
+        digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return digits.size() == 64 ? digits : std::string();
+}
+
+std::string withoutBlanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+// What verify says: the lines of what it checked, then the verdict.
+class Report {
+public:
+    explicit Report(std::ostream& out) : m_out(out) {}
+
+    void checked(const std::string& line) { m_out << line << '\n'; }
+
+    int differs(const std::string& difference) {
+        m_out << "不一致：" << difference << '\n';
+        return kFailure;
+    }
+
+    int agrees() {
+        m_out << "一致\n";
+        return kSuccess;
+    }
+
+private:
+    std::ostream& m_out;
+};
+
+std::string methodText(const record::DivisionRecord& made) { return made.balanced ? "均衡分班" : "普通分班"; }
+
+std::string sizesText(const record::DivisionRecord& made) {
+    if (made.classSizes.empty()) {
+        return "班级人数：各班人数由分班决定";
+    }
+    std::string line = "班级人数：";
+    for (std::size_t i = 0; i < made.classSizes.size(); ++i) {
+        line += (i > 0 ? "，" : "") + std::to_string(made.classSizes[i].first) + "班" +
+                std::to_string(made.classSizes[i].second) + "人";
+    }
+    return line;
+}
+
+std::string movesText(const record::DivisionRecord& made) {
+    if (made.moves.empty()) {
+        return "调动：无";
+    }
+    std::string line = "调动：" + std::to_string(made.moves.size()) + "项（";
+    for (std::size_t i = 0; i < made.moves.size() && i < 10; ++i) {
+        line += (i > 0 ? "，" : "") + std::string("学号") + shown(made.moves[i].first, 20) + "调到" +
+                shown(made.moves[i].second, 8) + "班";
+    }
+    return line + (made.moves.size() > 10 ? "，…）" : "）");
+}
+
+// The record against itself, and against what was announced: "" when all agree.
+std::string recordDifference(const record::ParsedRecord& parsed, const VerifyOptions& verify,
+                             const DivideOptions& given, bool ownRules, Report& report) {
+    const record::DivisionRecord& made = *parsed.record;
+    if (made.formatVersion >= record::kSealedFormatVersion) {
+        if (parsed.computedSeal != made.seal) {
+            return "记录指纹不符：记录写的是" + made.seal + "，按记录的内容算得" + parsed.computedSeal +
+                   "（记录在分班之后被改动过）";
+        }
+        if (verify.seal) {
+            if (fingerprintDigits(*verify.seal) != withoutBlanks(made.seal)) {
+                return "记录指纹为" + made.seal + "，与公布的" + shown(*verify.seal, 80) + "不同";
+            }
+            report.checked("记录指纹：" + made.seal + "（与记录内容相符，与公布的相同）");
+        } else {
+            report.checked("记录指纹：" + made.seal + "（与记录内容相符）");
+        }
+    } else {
+        if (verify.seal) {
+            return "这份记录是格式" + std::to_string(made.formatVersion) + "的，没有记录指纹，无法与公布的" +
+                   shown(*verify.seal, 80) + "核对";
+        }
+        report.checked("记录指纹：无（格式" + std::to_string(made.formatVersion) + "的记录没有记录指纹）");
     }
     if (ownRules && fingerprintOrEmpty(record::rulesCanonicalForm(made.rules)) != made.rulesFingerprint) {
-        return "the record's rules fingerprint does not fit its own rules: the rules or the fingerprint were changed "
-               "after the division";
+        return "规则指纹与记录中的规则不符（规则或规则指纹在分班之后被改动过）";
+    }
+    if (made.teacherDrawNumber && made.formatVersion >= record::kSealedFormatVersion &&
+        fingerprintOrEmpty(record::teacherListCanonicalForm(made.teacherList)) != made.teacherListFingerprint) {
+        return "班主任名单指纹与记录中的班主任名单不符（名单或指纹在分班之后被改动过）";
+    }
+    if (given.drawNumber) {
+        if (!made.drawNumber) {
+            return "记录中没有摇号号码，公布的摇号号码是" + std::to_string(*given.drawNumber);
+        }
+        if (*made.drawNumber != *given.drawNumber) {
+            return "摇号号码：记录为" + std::to_string(*made.drawNumber) + "，公布的是" +
+                   std::to_string(*given.drawNumber);
+        }
     }
     return {};
 }
 
-std::string classText(std::int32_t classNumber) { return "class " + std::to_string(classNumber); }
+// The teachers named by --teachers against the record's list, as listed: "" when they are the same.
+std::string announcedTeachersDifference(const record::DivisionRecord& made, const std::vector<std::string>& names) {
+    if (!made.teacherDrawNumber) {
+        return "记录中没有班主任抽签，公布的名单有" + std::to_string(names.size()) + "人";
+    }
+    for (std::size_t i = 0; i < std::max(names.size(), made.teacherList.size()); ++i) {
+        if (i >= names.size() || i >= made.teacherList.size()) {
+            return "班主任名单：记录中有" + std::to_string(made.teacherList.size()) + "人，公布的名单有" +
+                   std::to_string(names.size()) + "人";
+        }
+        if (names[i] != made.teacherList[i]) {
+            return "班主任名单第" + std::to_string(i + 1) + "人：记录为" + shown(made.teacherList[i], 20) +
+                   "，公布的名单为" + shown(names[i], 20);
+        }
+    }
+    return {};
+}
 
 // The first student whose class differs, in 学号 order; "" when every class agrees.
 std::string studentDifference(const std::vector<record::Placement>& recorded,
                               const std::vector<record::Placement>& now) {
+    const auto classText = [](std::int32_t classNumber) {
+        return classNumber == 0 ? std::string("不在任何班") : std::to_string(classNumber) + "班";
+    };
     for (std::size_t i = 0; i < std::min(recorded.size(), now.size()); ++i) {
         if (recorded[i].number != now[i].number) {
             const bool recordedFirst = recorded[i].number < now[i].number;
             const std::string& number = recordedFirst ? recorded[i].number : now[i].number;
-            return "学号 " + escapeForLine(number) +
-                   (recordedFirst ? " is in the record but not in the division now"
-                                  : " is in the division now but not in the record");
+            return "学号" + shown(number, 30) +
+                   (recordedFirst ? "：在记录中，重新分班中没有这个学号" : "：在重新分班中，记录中没有这个学号");
         }
         if (recorded[i].classNumber != now[i].classNumber) {
-            return "学号 " + escapeForLine(recorded[i].number) + " is in " + classText(recorded[i].classNumber) +
-                   " in the record but in " + classText(now[i].classNumber) + " now";
+            return "学号" + shown(recorded[i].number, 30) + "：记录为" + classText(recorded[i].classNumber) +
+                   "，重新分班为" + classText(now[i].classNumber);
         }
     }
     if (recorded.size() != now.size()) {
-        return "the record lists " + std::to_string(recorded.size()) + " students, the division now " +
-               std::to_string(now.size());
+        return "记录中有" + std::to_string(recorded.size()) + "名学生，重新分班有" + std::to_string(now.size()) + "名";
     }
     return {};
 }
 
-std::string teacherDifference(const record::DivisionRecord& made) {
+std::string teacherDifference(const record::DivisionRecord& made, Report& report) {
     if (!made.teacherDrawNumber) {
-        return made.teachers.empty() ? "" : "the record names head teachers without a draw number";
+        report.checked("班主任抽签：无");
+        return {};
     }
     const auto drawn = record::drawTeachers(made.teacherList, *made.teacherDrawNumber);
     for (std::size_t i = 0; i < std::max(drawn.size(), made.teachers.size()); ++i) {
-        if (i >= drawn.size() || i >= made.teachers.size() || !(drawn[i] == made.teachers[i])) {
-            const std::int32_t classNumber = i < drawn.size() ? drawn[i].classNumber : made.teachers[i].classNumber;
-            return "the head teacher of " + classText(classNumber) + " is not the one the draw " +
-                   std::to_string(*made.teacherDrawNumber) + " gives";
+        if (i >= drawn.size() || i >= made.teachers.size()) {
+            return "记录中有" + std::to_string(made.teachers.size()) + "位班主任，重新抽签有" +
+                   std::to_string(drawn.size()) + "位";
+        }
+        if (!(drawn[i] == made.teachers[i])) {
+            return std::to_string(drawn[i].classNumber) + "班的班主任：记录为" + shown(made.teachers[i].teacher, 20) +
+                   "，按号码" + std::to_string(*made.teacherDrawNumber) + "重新抽签为" + shown(drawn[i].teacher, 20);
         }
     }
+    report.checked("班主任抽签：号码" + std::to_string(*made.teacherDrawNumber) + "，" +
+                   std::to_string(made.teacherList.size()) + "位班主任" +
+                   (made.formatVersion >= record::kSealedFormatVersion ? "，名单指纹" + made.teacherListFingerprint
+                                                                       : std::string()) +
+                   "，与重新抽签相同");
     return {};
 }
 
 // Now against the record: "" when all agree.
 std::string divisionDifference(const record::DivisionRecord& made, const RunFingerprints& now,
-                               const std::vector<record::Placement>& result) {
+                               const std::vector<record::Placement>& result, bool drawAnnounced, Report& report) {
     if (now.roster != made.rosterFingerprint) {
-        return "the roster's fingerprint differs: " + made.rosterFingerprint + " (" + std::to_string(made.rosterRows) +
-               " rows) in the record, " + now.roster + " (" + std::to_string(now.rosterRows) + " rows) now";
+        return "名册指纹不同：记录为" + made.rosterFingerprint + "（" + std::to_string(made.rosterRows) +
+               "人），名册为" + now.roster + "（" + std::to_string(now.rosterRows) + "人）";
     }
+    if (now.rosterRows != made.rosterRows) {
+        return "名册人数：记录为" + std::to_string(made.rosterRows) + "人，名册为" + std::to_string(now.rosterRows) +
+               "人";
+    }
+    report.checked("名册指纹：" + now.roster + "（" + std::to_string(now.rosterRows) + "人），与名册相同");
     if (now.rules != made.rulesFingerprint) {
-        return "the rules' fingerprint differs: " + made.rulesFingerprint + " in the record, " + now.rules + " now";
+        return "规则指纹不同：记录为" + made.rulesFingerprint + "，所用规则为" + now.rules;
     }
+    report.checked("规则指纹：" + now.rules + "（" +
+                   (made.rules.empty() ? std::string("无规则") : std::to_string(made.rules.size()) + "条规则") +
+                   "），与所用规则相同");
+    report.checked("分班方法：" + methodText(made) + "，" + shown(made.classes, 8) + "个班");
+    if (made.balanced) {
+        report.checked(sizesText(made));
+        report.checked("摇号号码：" + (made.drawNumber ? std::to_string(*made.drawNumber) : std::string("无")) +
+                       (drawAnnounced ? "（与公布的相同）" : ""));
+    }
+    report.checked(movesText(made));
+    // A list edited by hand names its first edited student, whether or not its fingerprint was taken again.
+    const bool listFitsItsPrint =
+        fingerprintOrEmpty(record::resultCanonicalForm(made.result)) == made.resultFingerprint;
     if (std::string student = studentDifference(made.result, result); !student.empty()) {
-        // Another version may divide otherwise; the record names the one it was made by.
-        if (made.programVersion != QUORVEL_VERSION) {
-            student += " (the record was made by version " + made.programVersion + ", this is " QUORVEL_VERSION ")";
+        if (!listFitsItsPrint) {
+            student += "（记录中的结果指纹与其学生名单也不符：名单在分班之后被改动过）";
+        } else if (made.programVersion != QUORVEL_VERSION) {
+            // Another version may divide otherwise; the record names the one it was made by.
+            student += "（记录由版本" + shown(made.programVersion, 20) + "做出，本程序为版本" QUORVEL_VERSION "）";
         }
         return student;
     }
-    if (fingerprintOrEmpty(record::resultCanonicalForm(result)) != made.resultFingerprint) {
-        return "the result's fingerprint differs from the record's";
+    if (!listFitsItsPrint) {
+        return "结果指纹与记录中的学生名单不符（结果指纹在分班之后被改动过）";
     }
-    return teacherDifference(made);
-}
-
-int differs(const std::string& difference, std::ostream& out) {
-    out << "不一致：" << difference << '\n';
-    return kFailure;
+    report.checked("分班结果：" + std::to_string(result.size()) + "名学生，结果指纹" + made.resultFingerprint +
+                   "，与重新分班相同");
+    return teacherDifference(made, report);
 }
 
 }  // namespace
 
 int runVerify(const VerifyOptions& verify, const DivideOptions& given, std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> text = fileText(verify.recordFile, err);
-    if (!text) {
-        return kFailure;
-    }
-    const record::ParsedRecord parsed = record::parseRecord(*text);
+    const std::string recordName = shown(files::displayPath(verify.recordFile), 200);
+    const record::ParsedRecord parsed = record::readRecordFile(verify.recordFile);
     if (!parsed.record) {
-        err << "quorvel-cli: " << files::displayPath(verify.recordFile) << ": " << parsed.error << '\n';
+        err << "quorvel-cli: " << recordName << "：" << shown(parsed.error, 400) << '\n';
         return parsed.newerVersion ? kUsage : kFailure;
     }
+    std::optional<std::vector<std::string>> announcedTeachers;
+    if (given.teachersFile) {
+        std::string error;
+        announcedTeachers = record::readTeachers(*given.teachersFile, error);
+        if (announcedTeachers) {
+            error = record::duplicateTeacherRefusal(*announcedTeachers);
+        }
+        if (!error.empty()) {
+            err << "quorvel-cli: " << shown(error, 400) << '\n';
+            return kFailure;
+        }
+    }
     const record::DivisionRecord& made = *parsed.record;
+    Report report(out);
+    report.checked("分班记录：格式" + std::to_string(made.formatVersion) + "，程序版本" +
+                   shown(made.programVersion, 64) + "，时间" + shown(made.madeAt, 30));
     const bool ownRules = !given.rulesFile.has_value();
-    if (const std::string self = selfDifference(made, ownRules); !self.empty()) {
-        return differs(self, out);
+    if (const std::string self = recordDifference(parsed, verify, given, ownRules, report); !self.empty()) {
+        return report.differs(self);
+    }
+    if (announcedTeachers) {
+        if (const std::string teachers = announcedTeachersDifference(made, *announcedTeachers); !teachers.empty()) {
+            return report.differs(teachers);
+        }
     }
     const TemporaryDataFolder folder;
-    std::error_code error;
-    std::filesystem::create_directories(folder.path(), error);
+    if (folder.path().empty()) {
+        err << "quorvel-cli: 无法在临时文件夹中建立核对用的文件夹\n";
+        return kFailure;
+    }
     const DivideOptions options = optionsOf(made, given, folder.path());
     if (ownRules) {
         if (const std::string failed = writeRecordRules(*options.rulesFile, made); !failed.empty()) {
@@ -218,15 +367,12 @@ int runVerify(const VerifyOptions& verify, const DivideOptions& given, std::ostr
         std::string failed;
         const std::optional<RunFingerprints> now = takeFingerprints(context, failed);
         if (!now) {
-            err << "quorvel-cli: no fingerprints: " << failed << '\n';
+            err << "quorvel-cli: 无法计算指纹：" << oneLine(failed) << '\n';
             return static_cast<int>(kFailure);
         }
-        const std::string difference = divisionDifference(made, *now, record::resultOf(context.window.divisionList));
-        if (!difference.empty()) {
-            return differs(difference, out);
-        }
-        out << "一致\n";
-        return static_cast<int>(kSuccess);
+        const std::string difference = divisionDifference(made, *now, record::resultOf(context.window.divisionList),
+                                                          given.drawNumber.has_value(), report);
+        return difference.empty() ? report.agrees() : report.differs(difference);
     });
 }
 

@@ -50,12 +50,13 @@ ExportTarget exportTargetFor(const ui::FileChoice& choice) {
     }
 }
 
-std::string exportClassLists(core::CommandContext& context, ExportFormat format, const std::filesystem::path& target) {
+std::string exportClassLists(core::CommandContext& context, ExportFormat format, const std::filesystem::path& target,
+                             std::string* seal) {
     if (format == ExportFormat::PublicListPdf || format == ExportFormat::PublicListXlsx) {
         return saveWindowPublicList(context, target);
     }
     if (format == ExportFormat::DivisionRecord) {
-        return saveWindowRecord(context, target);
+        return saveWindowRecord(context, target, seal);
     }
     std::string refused;
     const std::optional<ClassLists> lists = collectClassLists(context, refused);

@@ -30,7 +30,9 @@ ExportTarget exportTargetFor(const ui::FileChoice& choice);
 
 // Collects every class of the last division and writes the per-class workbook or the PDF to `target`;
 // the list for posting and the record are made of the division on show (export/RecordExport.h).
-// Empty on success, else the message for the user (GBK).
-std::string exportClassLists(core::CommandContext& context, ExportFormat format, const std::filesystem::path& target);
+// Empty on success, else the message for the user (GBK); after the record, `seal` (when given) is its
+// seal (记录指纹).
+std::string exportClassLists(core::CommandContext& context, ExportFormat format, const std::filesystem::path& target,
+                             std::string* seal = nullptr);
 
 }  // namespace quorvel::exporting

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <tuple>
 
 #include "export/PdfFile.h"
 #include "export/SheetLayout.h"
@@ -12,72 +13,26 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::exporting {
-namespace {
-
-// The text's characters (code points), each as its UTF-8 bytes.
-std::vector<std::string> charactersOf(std::string_view utf8) {
-    std::vector<std::string> characters;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const text::Utf8Character character = text::decodeUtf8(utf8, at);
-        const std::size_t length = std::max<std::size_t>(character.length, 1);
-        characters.emplace_back(utf8.substr(at, length));
-        at += length;
-    }
-    return characters;
-}
-
-bool isBlank(const std::string& character) {
-    return character == " " || character == "\t" || character == "\xE3\x80\x80";
-}
-
-}  // namespace
-
-std::string maskedName(std::string_view utf8) {
-    std::vector<std::string> characters = charactersOf(utf8);
-    while (!characters.empty() && isBlank(characters.back())) {
-        characters.pop_back();
-    }
-    const auto first = std::find_if_not(characters.begin(), characters.end(), isBlank);
-    characters.erase(characters.begin(), first);
-    if (characters.size() <= 1) {
-        return characters.empty() ? "" : "*";
-    }
-    return characters.front() + "*" + (characters.size() >= 3 ? characters.back() : "");
-}
-
-std::string maskedNumber(std::string_view utf8) {
-    const std::vector<std::string> characters = charactersOf(utf8);
-    const std::size_t kept = characters.size() >= 5 ? 2 : characters.size() >= 3 ? 1 : 0;
-    std::string masked;
-    for (std::size_t i = 0; i < characters.size(); ++i) {
-        masked += i < kept || i + kept >= characters.size() ? characters[i] : "*";
-    }
-    return masked;
-}
 
 std::vector<PublicEntry> publicEntries(const ui::ReportList& divisionList, const PublicListSettings& settings) {
-    struct Row {
-        std::string number, name;
-        std::int32_t classNumber;
-    };
-    std::vector<Row> rows;
+    std::vector<PublicEntry> entries;
+    entries.reserve(static_cast<std::size_t>(divisionList.rowCount()));
     const int classColumn = divisionList.columnCount() - 1;
     for (int row = 0; row < divisionList.rowCount(); ++row) {
-        rows.push_back({text::gb18030ToUtf8Lossy(divisionList.cellText(row, 0)),
-                        text::gb18030ToUtf8Lossy(divisionList.cellText(row, 1)),
-                        text::toInteger(divisionList.cellText(row, classColumn))});
+        const std::string number = text::gb18030ToUtf8Lossy(divisionList.cellText(row, 0));
+        const std::string name = text::gb18030ToUtf8Lossy(divisionList.cellText(row, 1));
+        entries.push_back({settings.maskNumbers ? maskedNumber(number) : number,
+                           settings.maskNames ? maskedName(name) : name,
+                           text::toInteger(divisionList.cellText(row, classColumn))});
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    // On what is shown only: the division list's own order (boys first, by score) and a hidden 学号 or
+    // name must not show through the order of the rows.
+    std::sort(entries.begin(), entries.end(), [&](const PublicEntry& a, const PublicEntry& b) {
         if (settings.byClass && a.classNumber != b.classNumber) {
             return a.classNumber < b.classNumber;
         }
-        return a.number < b.number;
+        return std::tie(a.number, a.name, a.classNumber) < std::tie(b.number, b.name, b.classNumber);
     });
-    std::vector<PublicEntry> entries;
-    for (const Row& row : rows) {
-        entries.push_back({settings.maskNumbers ? maskedNumber(row.number) : row.number,
-                           settings.maskNames ? maskedName(row.name) : row.name, row.classNumber});
-    }
     return entries;
 }
 

@@ -4,14 +4,9 @@
 // with the roster's fingerprint, the draw number and the date, so a parent can match the posted list
 // to the division's record; the workbook holds the same three lines below the list.
 //
-// Masking, when asked:
-// - a name keeps its first character and, from three characters on, its last; what lies between is one
-//   "*" whatever its length, so the length is not told either: 张* (张三), 张*明 (张小明), 欧*明 (欧阳晓明).
-//   Compound surnames are not told apart (a list of them would always be incomplete): the first
-//   character alone stays. A Latin name goes the same way letter by letter (Anne → A*e, Li → L*); blanks
-//   around a name are dropped first. A one-character name shows as "*".
-// - a 学号 keeps its first two and last two characters, each other one a "*" (2024001 → 20***01); one of
-//   three or four characters keeps its first and last (123 → 1*3), a shorter one is all "*".
+// Masking, when asked, as export/NameMask.h says. The list is in the order of what it shows, never of
+// what it hides: by the 学号 as shown (masked or not), then the name as shown, then the class (with
+// byClass, the class first); rows that show the same are alike to a reader, whatever order they take.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,18 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "export/NameMask.h"
 #include "ui/ReportList.h"
 #include "workbook/write/WorkbookWriter.h"
 
 namespace quorvel::exporting {
 
-std::string maskedName(std::string_view utf8);
-std::string maskedNumber(std::string_view utf8);
-
 struct PublicListSettings {
     bool maskNames = false;
     bool maskNumbers = false;
-    bool byClass = false;  // by class, then 学号; else by 学号 alone
+    bool byClass = false;  // by class, then as shown; else as shown alone
     std::string rosterFingerprint;
     std::optional<std::uint64_t> drawNumber;
     std::string date;  // as printed, "2026-12-17"
@@ -43,8 +36,8 @@ struct PublicEntry {
     std::int32_t classNumber = 0;
 };
 
-// The division list's students (学号, 姓名, 班级 columns) in the settings' order, masked as asked. The
-// order is taken on the unmasked 学号 (byte order, as the record's), students of one 学号 in list order.
+// The division list's students (学号, 姓名, 班级 columns), masked as asked, in the order of what they show
+// (byte order of the shown 学号, then of the shown name, then the class; with byClass the class first).
 std::vector<PublicEntry> publicEntries(const ui::ReportList& divisionList, const PublicListSettings& settings);
 
 // The footer's lines: "名册指纹：…", "摇号号码：N" (无 without a draw), "日期：…".

@@ -79,13 +79,17 @@ std::optional<record::DivisionRecord> windowRecord(core::CommandContext& context
     return made;
 }
 
-std::string saveWindowRecord(core::CommandContext& context, const std::filesystem::path& target) {
+std::string saveWindowRecord(core::CommandContext& context, const std::filesystem::path& target, std::string* seal) {
     std::string refusal;
-    const std::optional<record::DivisionRecord> made = windowRecord(context, refusal);
+    std::optional<record::DivisionRecord> made = windowRecord(context, refusal);
     if (!made) {
         return refusal;
     }
-    return gbkOf(record::writeRecord(target, *made));
+    const std::string failed = gbkOf(record::writeRecord(target, *made));
+    if (failed.empty() && seal != nullptr) {
+        *seal = made->seal;
+    }
+    return failed;
 }
 
 std::string saveWindowPublicList(core::CommandContext& context, const std::filesystem::path& target) {

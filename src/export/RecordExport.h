@@ -16,8 +16,10 @@ namespace quorvel::exporting {
 // its record would never verify. `error` (GBK) when a fingerprint cannot be taken.
 std::optional<record::DivisionRecord> windowRecord(core::CommandContext& context, std::string& refusal);
 
-// Writes the record to `target`; empty on success, else the message for the user (GBK).
-std::string saveWindowRecord(core::CommandContext& context, const std::filesystem::path& target);
+// Writes the record to `target`, sealed; empty on success, else the message for the user (GBK). On
+// success `seal`, when given, is the record's seal (记录指纹), to be shown so that it can be announced.
+std::string saveWindowRecord(core::CommandContext& context, const std::filesystem::path& target,
+                             std::string* seal = nullptr);
 
 // Writes the list for posting of the division on show to `target` (.pdf or .xlsx), names masked and
 // 学号 shown whole (parents find their child by it), by 学号; empty on success, else the message (GBK).

@@ -24,7 +24,8 @@ std::optional<std::string> namesFromFile(const std::filesystem::path& file, std:
     std::string reason;
     const std::optional<std::vector<std::string>> names = record::readTeachers(file, reason);
     if (!names) {
-        error = text::gbk("无法从“") + core::gbkFromPath(file) + text::gbk("”读取班主任名单：文件不能读取，或其中没有姓名。");
+        error = text::gbk("无法从“") + core::gbkFromPath(file) +
+                text::gbk("”读取班主任名单：文件不能读取，或其中没有姓名。");
         return std::nullopt;
     }
     return gbkOf(joinedLines(*names));
@@ -74,6 +75,9 @@ std::string checkTeacherForm(const ui::TeacherDrawForm& form, std::vector<std::s
     if (names.size() != static_cast<std::size_t>(form.classCount)) {
         return text::gbk("班主任名单有") + std::to_string(names.size()) + text::gbk("人，分了") +
                std::to_string(form.classCount) + text::gbk("个班：每班一名班主任，人数必须相同。");
+    }
+    if (const std::string duplicate = record::duplicateTeacherRefusal(names); !duplicate.empty()) {
+        return gbkOf(duplicate + "：每位班主任只能带一个班。");
     }
     const std::string& digits = form.drawNumber;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), drawNumber);

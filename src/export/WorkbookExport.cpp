@@ -81,14 +81,16 @@ core::Outcome runWorkbookExport(core::CommandContext& context, const ui::ReportL
     status.setText(text::gbk("正在导出，请稍后......."));
     context.desktop.pumpEvents();
     if (target.format != ExportFormat::List) {
-        std::string failure = exportClassLists(context, target.format, target.path);  // GBK
+        std::string seal;
+        std::string failure = exportClassLists(context, target.format, target.path, &seal);  // GBK
         exporting = false;
         if (!failure.empty()) {
             status.setText(before);
             const std::string reason = text::gb18030ToUtf8Lossy(failure);
             return core::Outcome::failed({target.path, text::gbk("保存"), {}, reason, std::move(failure), {}});
         }
-        status.setText(text::gbk("导出完毕！"));
+        // The record's seal stays in sight to be read out and noted where the division is announced.
+        status.setText(text::gbk("导出完毕！") + (seal.empty() ? std::string() : text::gbk("记录指纹：") + seal));
         return core::Outcome::done();
     }
     const workbook::WriteResult result = exportList(list, target.path);

@@ -62,6 +62,49 @@ std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
 }
 #endif
 
+Sha256Stream::Sha256Stream() {
+    const libcrypto::Library& library = libcrypto::systemLibrary();
+    if (!library.ok()) {
+        m_failed = true;
+        return;
+    }
+    const libcrypto::Functions& f = *library.functions;
+    EVP_MD_CTX* context = f.EVP_MD_CTX_new();
+    m_context = context;
+    m_failed = context == nullptr || f.EVP_DigestInit_ex(context, f.EVP_sha256(), nullptr) != 1;
+}
+
+Sha256Stream::~Sha256Stream() {
+    if (m_context != nullptr) {
+        libcrypto::systemLibrary().functions->EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context));
+    }
+}
+
+void Sha256Stream::add(std::string_view bytes) {
+    if (!m_failed && !bytes.empty()) {
+        const libcrypto::Functions& f = *libcrypto::systemLibrary().functions;
+        m_failed = f.EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_context), bytes.data(), bytes.size()) != 1;
+    }
+}
+
+std::optional<Digest> Sha256Stream::finish(std::string& error) {
+    const libcrypto::Library& library = libcrypto::systemLibrary();
+    if (!library.ok()) {
+        error = libraries::describe(library);
+        return std::nullopt;
+    }
+    Digest digest{};
+    unsigned int length = 0;
+    if (m_failed ||
+        library.functions->EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_context), digest.data(), &length) != 1 ||
+        length != digest.size()) {
+        error = "无法计算 SHA-256 指纹（libcrypto 出错）";
+        return std::nullopt;
+    }
+    m_failed = true;
+    return digest;
+}
+
 std::string hexDigits(const Digest& digest) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;

@@ -16,6 +16,24 @@ using Digest = std::array<std::uint8_t, 32>;
 // The digest of `bytes`; nullopt with `error` (Chinese, UTF-8) when the implementation cannot be loaded or fails.
 std::optional<Digest> sha256(std::string_view bytes, std::string& error);
 
+// SHA-256 of bytes given piece by piece, for a text read as a stream.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    void add(std::string_view bytes);
+    // The digest of everything added; nullopt with `error` (Chinese, UTF-8) when libcrypto cannot be
+    // loaded or fails. Once only.
+    std::optional<Digest> finish(std::string& error);
+
+private:
+    void* m_context = nullptr;  // EVP_MD_CTX
+    bool m_failed = false;
+};
+
 // 64 lowercase hex digits.
 std::string hexDigits(const Digest& digest);
 

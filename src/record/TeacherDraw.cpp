@@ -3,11 +3,13 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <set>
 
 #include "division/balanced/Draw.h"
 #include "platform/files/AtomicFile.h"
 #include "text/AsciiCase.h"
 #include "text/Gb18030.h"
+#include "text/LineEscape.h"
 #include "workbook/read/WorkbookReader.h"
 
 namespace quorvel::record {
@@ -46,6 +48,13 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first));
 }
 
+// A first line that titles the column rather than names a teacher.
+void dropTitle(std::vector<std::string>& names) {
+    if (!names.empty() && (names.front() == "姓名" || names.front() == "班主任" || names.front() == "教师")) {
+        names.erase(names.begin());
+    }
+}
+
 bool isWorkbook(const std::filesystem::path& file) {
     const std::string extension = text::asciiLowered(file.extension().string());
     return extension == ".csv" || extension == ".xlsx" || extension == ".xls";
@@ -67,6 +76,8 @@ std::optional<std::vector<std::string>> namesFromWorkbook(const std::filesystem:
             }
         }
     }
+    std::erase_if(names, [](const std::string& name) { return name.empty(); });
+    dropTitle(names);
     return names;
 }
 
@@ -98,11 +109,26 @@ std::vector<std::string> teacherNamesOf(std::string_view lines) {
         }
         start = end + 1;
     }
+    dropTitle(names);
     return names;
+}
+
+std::string duplicateTeacherRefusal(const std::vector<std::string>& names) {
+    std::set<std::string_view> seen;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second) {
+            return "班主任名单中有重名：" + name;
+        }
+    }
+    return {};
 }
 
 std::optional<std::vector<std::string>> readTeachers(const std::filesystem::path& file, std::string& error) {
     std::error_code code;
+    if (std::filesystem::is_directory(file, code)) {
+        error = "the teachers' file is a folder: " + files::displayPath(file);
+        return std::nullopt;
+    }
     if (!std::filesystem::is_regular_file(file, code)) {
         error = "no such teachers' file: " + files::displayPath(file);
         return std::nullopt;
@@ -144,7 +170,8 @@ std::string teacherCountRefusal(std::size_t teachers, std::int32_t classCount) {
 std::string teacherLine(const std::vector<TeacherAssignment>& assignments) {
     std::string line = "班主任：";
     for (std::size_t i = 0; i < assignments.size(); ++i) {
-        line += (i > 0 ? "  " : "") + std::to_string(assignments[i].classNumber) + "班 " + assignments[i].teacher;
+        line += (i > 0 ? "  " : "") + std::to_string(assignments[i].classNumber) + "班 " +
+                text::terminalSafe(assignments[i].teacher, 40);
     }
     return line;
 }

@@ -15,4 +15,11 @@ enum class Backslash {
 
 std::string escapedForLine(std::string_view text, Backslash backslash);
 
+// A text from a file as a terminal may be shown it (UTF-8): every control character (C0, DEL, C1), the
+// characters that reorder a line's display (U+202A–U+202E, U+2066–U+2069) and a backslash escaped
+// (\t, \r, \n, \\, \xHH for the other controls and for a byte that is no UTF-8, \u{202E}), so
+// that nothing in it can move the cursor, clear the line or recolour what follows; and, when it has
+// more than `longest` characters, its first `longest` followed by "…[N characters]", N its length.
+std::string terminalSafe(std::string_view text, std::size_t longest = 200);
+
 }  // namespace quorvel::text

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "cli/CliSupport.h"
+#include "record/DivisionRecord.h"
 
 namespace quorvel::batch {
 namespace {
@@ -143,7 +144,7 @@ TEST(KindOption, theRecordNamesTheSwitchAndVerifiesOnlyWithIt) {
     EXPECT_EQ(text.find("列类别\t语文"), std::string::npos) << text;
 
     const CliRun verified = office.run({"verify", record.string(), "--roster", office.csv.string()});
-    EXPECT_EQ(verified.out, "一致\n") << verified.err;
+    EXPECT_TRUE(verified.out.ends_with("\n一致\n")) << verified.out << verified.err;
     EXPECT_EQ(verified.status, 0);
 
     // The fingerprint of the roster read with the switch is the record's; without it, another.
@@ -154,12 +155,16 @@ TEST(KindOption, theRecordNamesTheSwitchAndVerifiesOnlyWithIt) {
     EXPECT_NE(switched.out, found.out);
 
     const fs::path without = office.dir.path() / "without.txt";
-    std::string withoutLine = text;
-    withoutLine.erase(withoutLine.find("列类别\t原小学\t类别\n"), std::string("列类别\t原小学\t类别\n").size());
-    writeFile(without, withoutLine);
+    // The line taken out and the record sealed again, as a careful editor would.
+    record::DivisionRecord withoutLine = record::parseRecord(text).record.value_or(record::DivisionRecord{});
+    ASSERT_EQ(withoutLine.columnKinds.size(), 1u);
+    withoutLine.columnKinds.clear();
+    std::string error;
+    ASSERT_TRUE(record::sealRecord(withoutLine, error)) << error;
+    writeFile(without, record::recordText(withoutLine));
     const CliRun differs = office.run({"verify", without.string(), "--roster", office.csv.string()});
     EXPECT_EQ(differs.status, 1);
-    EXPECT_TRUE(differs.out.starts_with("不一致：the roster's fingerprint differs")) << differs.out << differs.err;
+    EXPECT_TRUE(lines(differs.out).back().starts_with("不一致：名册指纹不同")) << differs.out << differs.err;
 }
 
 struct RefusedCase {

@@ -68,9 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
             "balanceWithThePlainMethod", {"divide", "--balance", "语文"}, "option --balance needs --method balanced"},
         RefusalCase{"spreadWithThePlainMethod", {"divide", "--spread", ""}, "option --spread needs --method balanced"},
         RefusalCase{"sizeWithThePlainMethod", {"divide", "--size", "3=40"}, "option --size needs --method balanced"},
-        RefusalCase{"suggestWithThePlainMethod", {"divide", "--suggest", "001=2"},
-                    "option --suggest needs --method balanced"},
-        RefusalCase{"rebalanceWithThePlainMethod", {"divide", "--rebalance"}, "option --rebalance needs --method balanced"},
+        RefusalCase{
+            "suggestWithThePlainMethod", {"divide", "--suggest", "001=2"}, "option --suggest needs --method balanced"},
+        RefusalCase{
+            "rebalanceWithThePlainMethod", {"divide", "--rebalance"}, "option --rebalance needs --method balanced"},
         RefusalCase{"recordOfARebalance",
                     {"divide", "--method", "balanced", "--rebalance", "--record", "r.txt"},
                     "option --record cannot be used with --rebalance"},
@@ -143,24 +144,25 @@ TEST(OptionRefusals, reachTheUserAsOneLineNamingTheHelp) {
 }
 
 TEST(Usage, isTheSynopsisOfEveryCommandLineByLine) {
-    EXPECT_EQ(usageText(),
-              "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
-              "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
-              "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... "
-              "[--total-from-scores]\n"
-              "                          [--kind TITLE=学科|类别]...\n"
-              "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
-              "                          [--balance SUBJECTS] [--spread CATEGORIES] [--size CLASS=N]...\n"
-              "                          [--suggest NUMBER=CLASS] [--rebalance]\n"
-              "                          [--record FILE] [--teachers FILE] [--teacher-draw N]\n"
-              "                          [--public-list FILE.pdf|FILE.xlsx] [--mask name,number] "
-              "[--public-order number|class]\n"
-              "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
-              "       quorvel-cli rules [--overrides FILE]\n"
-              "       quorvel-cli fingerprint ROSTER [--column FIELD=TITLE]... [--total-from-scores]\n"
-              "                               [--kind TITLE=学科|类别]...\n"
-              "       quorvel-cli verify RECORD --roster FILE [--overrides FILE]\n"
-              "       quorvel-cli --help | --version\n");
+    EXPECT_EQ(
+        usageText(),
+        "usage: quorvel-cli divide [ROSTER] [--classes N] [--overrides FILE] [--data-dir DIR]\n"
+        "                          [--view C] [--export FILE] [--export-class FILE] [--strict]\n"
+        "                          [--method plain|balanced] [--draw N] [--column FIELD=TITLE]... "
+        "[--total-from-scores]\n"
+        "                          [--kind TITLE=学科|类别]...\n"
+        "                          [--export-classes FILE.xlsx] [--pdf FILE.pdf] [--move NUMBER=CLASS]...\n"
+        "                          [--balance SUBJECTS] [--spread CATEGORIES] [--size CLASS=N]...\n"
+        "                          [--suggest NUMBER=CLASS] [--rebalance]\n"
+        "                          [--record FILE] [--teachers FILE] [--teacher-draw N]\n"
+        "                          [--public-list FILE.pdf|FILE.xlsx] [--mask name,number] "
+        "[--public-order number|class]\n"
+        "       quorvel-cli read FILE [--sheet NAME | --sheets]\n"
+        "       quorvel-cli rules [--overrides FILE]\n"
+        "       quorvel-cli fingerprint ROSTER [--column FIELD=TITLE]... [--total-from-scores]\n"
+        "                               [--kind TITLE=学科|类别]...\n"
+        "       quorvel-cli verify RECORD --roster FILE [--overrides FILE] [--draw N] [--teachers FILE] [--seal HEX]\n"
+        "       quorvel-cli --help | --version\n");
 }
 
 // The options a synopsis names, by the command they follow ("" for the program's own, --help and

@@ -10,11 +10,11 @@
 #include "division/PlainDivision.h"
 #include "division/adjust/Adjustment.h"
 #include "division/balanced/Command.h"
+#include "export/RecordExport.h"
+#include "export/TeacherDrawCommand.h"
 #include "export/WorkbookExport.h"
 #include "import/ImportWindow.h"
 #include "import/Staging.h"
-#include "export/RecordExport.h"
-#include "export/TeacherDrawCommand.h"
 #include "record/TeacherDraw.h"
 #include "support/RosterImport.h"
 
@@ -83,12 +83,18 @@ TEST(WindowRecord, ofAPlainAndABalancedDivisionVerifies) {
     request.classSizes = {{1, 60}};
     ASSERT_TRUE(division::divideBalancedInto(balanced.session.context, "3", options, nullptr, request).isDone());
     ASSERT_TRUE(balanced.exportAs(kRecordEntry, dir.path() / "balanced.txt").isDone());
-    EXPECT_NE(fileBytes(dir.path() / "balanced.txt").find("班级人数\t1\t60\n"), std::string::npos);
+    const std::string text = fileBytes(dir.path() / "balanced.txt");
+    EXPECT_NE(text.find("班级人数\t1\t60\n"), std::string::npos);
+    // The seal ends the record and stays in the status line, to be read out where the division is announced.
+    const std::size_t seal = text.rfind("记录指纹\t");
+    ASSERT_NE(seal, std::string::npos) << text;
+    EXPECT_EQ(utf8(balanced.session.window.statusLine.text()),
+              "导出完毕！记录指纹：" + text.substr(seal + std::string("记录指纹\t").size(), 71));
 
     for (const char* record : {"plain.txt", "balanced.txt"}) {
         const CliRun verified =
             runCli({"verify", (dir.path() / record).string(), "--roster", roster.string()}, dir.path());
-        EXPECT_EQ(verified.out, "一致\n") << record << ": " << verified.err;
+        EXPECT_TRUE(verified.out.ends_with("\n一致\n")) << verified.out << record << ": " << verified.err;
         EXPECT_EQ(verified.status, 0) << record;
     }
 }
@@ -164,15 +170,17 @@ TEST(WindowTeacherDraw, asksUntilTheListFitsThenShowsRecordsAndReplacesTheDraw) 
     ASSERT_TRUE(window.exportAs(kRecordEntry, dir.path() / "r.txt").isDone());
     const std::string recorded = fileBytes(dir.path() / "r.txt");
     EXPECT_NE(recorded.find("班主任抽签号码\t8\n"), std::string::npos) << recorded;
-    const CliRun verified = runCli({"verify", (dir.path() / "r.txt").string(), "--roster", roster.string()}, dir.path());
-    EXPECT_EQ(verified.out, "一致\n") << verified.err;
+    const CliRun verified =
+        runCli({"verify", (dir.path() / "r.txt").string(), "--roster", roster.string()}, dir.path());
+    EXPECT_TRUE(verified.out.ends_with("\n一致\n")) << verified.out << verified.err;
 }
 
 TEST(WindowRecord, namesTheColumnChoiceTheRosterWasImportedWith) {
     TempDir dir;
     const fs::path roster = dir.path() / u8"名册.csv";
-    writeFile(roster, "学号,姓名,性别,语文,数学,合计\r\n001,甲,男,90,80,170\r\n002,乙,女,85,88,173\r\n"
-                      "003,丙,男,70,60,130\r\n004,丁,女,95,91,186\r\n");
+    writeFile(roster,
+              "学号,姓名,性别,语文,数学,合计\r\n001,甲,男,90,80,170\r\n002,乙,女,85,88,173\r\n"
+              "003,丙,男,70,60,130\r\n004,丁,女,95,91,186\r\n");
     TestSession session;
     quorvel::testing::ChoosingWindow choosing(roster, [](import::ImportWindow& importWindow) {
         const std::vector<std::string> titles = importWindow.columnTitles();
@@ -192,7 +200,7 @@ TEST(WindowRecord, namesTheColumnChoiceTheRosterWasImportedWith) {
     const std::string recorded = fileBytes(target);
     EXPECT_NE(recorded.find("对应列\t总分\t合计\n"), std::string::npos) << recorded;
     const CliRun verified = runCli({"verify", target.string(), "--roster", roster.string()}, dir.path());
-    EXPECT_EQ(verified.out, "一致\n") << verified.err;
+    EXPECT_TRUE(verified.out.ends_with("\n一致\n")) << verified.out << verified.err;
     EXPECT_EQ(verified.status, 0);
 }
 
@@ -225,7 +233,7 @@ TEST(WindowRecord, namesTheKindSwitchedInTheColumnList) {
     EXPECT_NE(recorded.find("\n列类别\t原小学\t类别\n"), std::string::npos) << recorded;
     EXPECT_EQ(recorded.find("列类别\t语文"), std::string::npos) << recorded;
     const CliRun verified = runCli({"verify", target.string(), "--roster", roster.string()}, dir.path());
-    EXPECT_EQ(verified.out, "一致\n") << verified.err;
+    EXPECT_TRUE(verified.out.ends_with("\n一致\n")) << verified.out << verified.err;
     EXPECT_EQ(verified.status, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -21,6 +22,49 @@ TEST(Masking, namesKeepTheFirstAndFromThreeCharactersTheLast) {
     } cases[] = {
         {"张", "*"},        {"张三", "张*"}, {"张小明", "张*明"}, {"欧阳晓明", "欧*明"}, {"司马相如", "司*如"},
         {" 李四　", "李*"}, {"Anne", "A*e"}, {"Li", "L*"},        {"Anne Smith", "A*h"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(maskedName(c.name), c.masked) << c.name;
+    }
+}
+
+// What a reader does not see as a character of the name is not counted: every kind of space, joining
+// punctuation, zero-width characters, combining marks. None survives between the kept ends, so a name of
+// two characters so written is never shown whole.
+TEST(Masking, whatAReaderDoesNotSeeIsNotCountedAndNeverShown) {
+    const struct {
+        const char* name;
+        const char* masked;
+    } cases[] = {
+        {"张　三", "张*"},            // ideographic space
+        {"张 三", "张*"},             // blank
+        {"王\t明", "王*"},            // tab
+        {"王\u00A0明", "王*"},        // no-break space
+        {"王\u2003明", "王*"},        // em space
+        {"王\u202F明", "王*"},        // narrow no-break space
+        {"王・明", "王*"},            // katakana middle dot
+        {"王·明", "王*"},             // middle dot
+        {"李-明", "李*"},             // hyphen
+        {"李.明", "李*"},             // full stop
+        {"李\u2010明", "李*"},        // hyphen
+        {"李\uFF0E明", "李*"},        // full-width full stop
+        {"张\u200B三", "张*"},        // zero-width space
+        {"张\u200D三", "张*"},        // zero-width joiner
+        {"张\u2060三", "张*"},        // word joiner
+        {"张\uFEFF三", "张*"},        // zero-width no-break space
+        {"张\u202E三", "张*"},        // right-to-left override
+        {"张\u0301三", "张*"},        // combining acute accent
+        {"张\uFE0F三", "张*"},        // variation selector
+        {"\u200B张三\u200B", "张*"},  // at the ends too
+        {"买买提・艾力", "买*力"},    // a name joined by a dot keeps its ends
+        {"欧阳　晓明", "欧*明"},      // a compound surname, spaced
+        {"Jean-Luc", "J*c"},          // Latin, joined
+        {"Zoe\u0308", "Z*e"},         // Latin with a combining mark on its last letter
+        {"😀😃", "😀*"},                 // emoji
+        {"👨\u200D👩\u200D👧", "👨*👧"},   // emoji joined by zero-width joiners
+        {"𠀀𠀁", "𠀀*"},              // CJK Extension B
+        {"\u3000\u200B", ""},         // nothing seen
+        {"-", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(maskedName(c.name), c.masked) << c.name;
@@ -130,6 +174,38 @@ TEST(PublicList, unmaskedByClassThenNumberWithoutADraw) {
     EXPECT_EQ(publicFooterLines(settings)[1], "摇号号码：无");
     EXPECT_TRUE(isPublicListPath("a.PDF"));
     EXPECT_FALSE(isPublicListPath("a.xls"));
+}
+
+// 学号 masked alike: the rows are in the order of what they show (the masked 学号, then the
+// masked name), so row k does not give away 学号 2026000+k, nor the division list's order.
+TEST(PublicList, maskedRowsAreInTheOrderOfWhatTheyShowNotOfWhatTheyHide) {
+    std::vector<std::vector<std::string>> rows;
+    const char* names[] = {"赵一", "钱二", "孙三", "李四", "周五", "吴六", "郑七", "王八", "冯九"};
+    for (int i = 0; i < 9; ++i) {
+        rows.push_back(
+            {"2026" + std::to_string(i + 1) + "01", names[i], "男", "1", "2", "3", std::to_string(i % 2 + 1)});
+    }
+    PublicListSettings settings;
+    settings.maskNames = settings.maskNumbers = true;
+    const std::vector<PublicEntry> entries = publicEntries(divisionOf(rows), settings);
+    std::vector<std::string> shown;
+    for (const PublicEntry& entry : entries) {
+        EXPECT_EQ(entry.number.substr(0, 2), "20");
+        shown.push_back(entry.number + " " + entry.name);
+    }
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
+    // 学号 2026101…2026901 all show as 20***01: by the shown name, never by the hidden 学号.
+    std::vector<std::string> order;
+    for (const PublicEntry& entry : entries) {
+        order.push_back(entry.name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"冯*", "吴*", "周*", "孙*", "李*", "王*", "赵*", "郑*", "钱*"}));
+
+    settings.byClass = true;
+    const std::vector<PublicEntry> byClass = publicEntries(divisionOf(rows), settings);
+    for (std::size_t i = 1; i < byClass.size(); ++i) {
+        EXPECT_LE(byClass[i - 1].classNumber, byClass[i].classNumber);
+    }
 }
 
 TEST(PublicList, thePdfIsWrittenWhole) {

@@ -40,6 +40,28 @@ TEST(TeacherDraw, aCountOtherThanTheClassesIsRefused) {
     EXPECT_NE(teacherCountRefusal(5, 6), "");
     EXPECT_NE(teacherCountRefusal(7, 6), "");
     EXPECT_EQ(teacherLine({{1, "张三"}, {2, "李四"}}), "班主任：1班 张三  2班 李四");
+    EXPECT_EQ(teacherLine({{1, "张\t三"}, {2, "\x1B[2K李四"}}), "班主任：1班 张\\t三  2班 \\x1B[2K李四")
+        << "a tab or a control character never reaches the summary raw";
+}
+
+// The same name twice is one teacher for two classes: refused, naming the name. A first line that
+// titles the column is no teacher.
+TEST(TeacherDraw, aNameListedTwiceIsNamedAndATitleIsNoTeacher) {
+    EXPECT_EQ(duplicateTeacherRefusal({"张老师", "王老师"}), "");
+    EXPECT_EQ(duplicateTeacherRefusal({"张老师", "王老师", "张老师"}), "班主任名单中有重名：张老师");
+    for (const char* title : {"姓名", "班主任", "教师"}) {
+        EXPECT_EQ(teacherNamesOf(std::string(title) + "\n张老师\n王老师\n"),
+                  (std::vector<std::string>{"张老师", "王老师"}))
+            << title;
+    }
+    EXPECT_EQ(teacherNamesOf("张老师\n姓名\n"), (std::vector<std::string>{"张老师", "姓名"})) << "only a first line";
+    quorvel::testing::TempDir dir;
+    std::ofstream(dir.path() / "teachers.csv", std::ios::binary) << "班主任,科目\r\n张老师,语文\r\n王老师,数学\r\n";
+    std::string error;
+    EXPECT_EQ(readTeachers(dir.path() / "teachers.csv", error), (std::vector<std::string>{"张老师", "王老师"}))
+        << error;
+    EXPECT_FALSE(readTeachers(dir.path(), error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
 }
 
 TEST(TeacherDraw, namesAreReadOneALineTrimmedBlankLinesSkipped) {

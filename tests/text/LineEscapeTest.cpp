@@ -32,6 +32,29 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"empty", "", "", ""}),
     [](const testing::TestParamInfo<EscapeCase>& row) { return std::string(row.param.name); });
 
+// A text from a file as a terminal is shown it: nothing in it can drive the terminal, a long one is cut
+// naming its whole length, and the rest is as it was.
+TEST(TerminalSafe, escapesControlsAndCutsLongTexts) {
+    const struct {
+        std::string text;
+        std::size_t longest;
+        std::string shown;
+    } cases[] = {
+        {"张三", 10, "张三"},
+        {"\x1B[2K\r一致", 20, "\\x1B[2K\\r一致"},
+        {"a\tb\nc\\d", 20, "a\\tb\\nc\\\\d"},
+        {std::string("\0\x7F", 2), 20, "\\x00\\x7F"},
+        {"\xC2\x9B\xE2\x80\xAE", 20, "\\u{9B}\\u{202E}"},
+        {"\xFF\xFE", 20, "\\xFF\\xFE"},                    // no UTF-8
+        {"一二三四五", 5, "一二三四五"},                   // the last that is shown whole
+        {"一二三四五六", 5, "一二三四五…[6 characters]"},  // the first that is cut
+        {std::string(1 << 20, 'y'), 3, "yyy…[1048576 characters]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terminalSafe(c.text, c.longest), c.shown) << c.text.substr(0, 40);
+    }
+}
+
 TEST(AsciiCase, foldsOnlyAsciiLetters) {
     EXPECT_EQ(asciiLowered("Sheet1.XLSX"), "sheet1.xlsx");
     // Lead and trail bytes of GBK and UTF-8 above 0x7F are never touched.
