@@ -67,9 +67,13 @@ public:
         font.setPointSizeF(size);
         font.setWeight(bold ? QFont::Bold : QFont::Normal);
         const QFontMetricsF metrics(font, &m_writer);
-        const QString line =
-            metrics.elidedText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), Qt::ElideRight,
-                               width * kScale);
+        const QString whole = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        // Qt sizes the font in whole dots, up to half a dot larger than asked: a text that fits the box at the
+        // size asked (the lists shrink a long cell's text to just that) is not cut for it (a dot's slack).
+        const double room = width * kScale * (1 + 1 / (size * kScale));
+        const QString line = metrics.horizontalAdvance(whole) <= room
+                                 ? whole
+                                 : metrics.elidedText(whole, Qt::ElideRight, width * kScale);
         m_painter.setFont(font);
         m_painter.setPen(m_colour);
         const Qt::Alignment horizontal = align == Align::Left     ? Qt::AlignLeft
