@@ -21,7 +21,12 @@ fi
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/quorvel-wine.XXXXXX)
 export WINEDEBUG=-all WINEARCH=win64
-trap 'wineserver -k >/dev/null 2>&1 || true; [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
 source "$here/wine-env.sh"
 wine_start
 

@@ -15,9 +15,12 @@ wine_dll_folders() {
 
 wine_start() {
     if [ -z "${DISPLAY:-}" ]; then
-        Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        # The first free display number from 97 on.
+        local number=97
+        while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
-        export DISPLAY=:97
+        export DISPLAY=":$number"
         sleep 1
     fi
     wineboot --init >/dev/null 2>&1
