@@ -15,31 +15,58 @@ namespace quorvel::record {
 
 #ifdef _WIN32
 // Windows' own implementation (CNG), part of every Windows since Vista: nothing to ship or load.
-std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
+namespace {
+struct CngHash {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
-    Digest digest{};
-    bool ok = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
-              BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
+};
+}  // namespace
+
+Sha256Stream::Sha256Stream() {
+    auto* cng = new CngHash;
+    m_context = cng;
+    m_failed = !BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&cng->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) ||
+               !BCRYPT_SUCCESS(BCryptCreateHash(cng->algorithm, &cng->hash, nullptr, 0, nullptr, 0, 0));
+}
+
+Sha256Stream::~Sha256Stream() {
+    auto* cng = static_cast<CngHash*>(m_context);
+    if (cng->hash != nullptr) {
+        BCryptDestroyHash(cng->hash);
+    }
+    if (cng->algorithm != nullptr) {
+        BCryptCloseAlgorithmProvider(cng->algorithm, 0);
+    }
+    delete cng;
+}
+
+void Sha256Stream::add(std::string_view bytes) {
+    auto* cng = static_cast<CngHash*>(m_context);
     // BCryptHashData takes at most 4 GiB a call.
-    for (std::size_t done = 0; ok && done < bytes.size();) {
+    for (std::size_t done = 0; !m_failed && done < bytes.size();) {
         const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        ok = BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + done)),
-                                           piece, 0));
+        m_failed = !BCRYPT_SUCCESS(
+            BCryptHashData(cng->hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + done)), piece, 0));
         done += piece;
     }
-    ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
-    if (hash != nullptr) {
-        BCryptDestroyHash(hash);
-    }
-    if (algorithm != nullptr) {
-        BCryptCloseAlgorithmProvider(algorithm, 0);
-    }
-    if (!ok) {
+}
+
+std::optional<Digest> Sha256Stream::finish(std::string& error) {
+    auto* cng = static_cast<CngHash*>(m_context);
+    Digest digest{};
+    if (m_failed || !BCRYPT_SUCCESS(BCryptFinishHash(cng->hash, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+        m_failed = true;
         error = "无法计算 SHA-256 指纹（Windows 加密服务出错）";
         return std::nullopt;
     }
+    m_failed = true;  // once only
     return digest;
+}
+
+std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
+    Sha256Stream stream;
+    stream.add(bytes);
+    return stream.finish(error);
 }
 #else
 std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
@@ -60,7 +87,6 @@ std::optional<Digest> sha256(std::string_view bytes, std::string& error) {
     }
     return digest;
 }
-#endif
 
 Sha256Stream::Sha256Stream() {
     const libcrypto::Library& library = libcrypto::systemLibrary();
@@ -104,6 +130,7 @@ std::optional<Digest> Sha256Stream::finish(std::string& error) {
     m_failed = true;
     return digest;
 }
+#endif
 
 std::string hexDigits(const Digest& digest) {
     static constexpr char kHex[] = "0123456789abcdef";

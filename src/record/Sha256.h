@@ -25,12 +25,12 @@ public:
     Sha256Stream& operator=(const Sha256Stream&) = delete;
 
     void add(std::string_view bytes);
-    // The digest of everything added; nullopt with `error` (Chinese, UTF-8) when libcrypto cannot be
-    // loaded or fails. Once only.
+    // The digest of everything added; nullopt with `error` (Chinese, UTF-8) when the implementation
+    // cannot be loaded or fails. Once only.
     std::optional<Digest> finish(std::string& error);
 
 private:
-    void* m_context = nullptr;  // EVP_MD_CTX
+    void* m_context = nullptr;  // libcrypto's EVP_MD_CTX, or the CNG handles on Windows
     bool m_failed = false;
 };
 
