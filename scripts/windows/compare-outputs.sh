@@ -2,7 +2,8 @@
 # Linux and Windows give the same division: quorvel-cli (Linux) and quorvel-cli.exe (under Wine) run the
 # same commands on the same rosters, and everything they write is compared byte for byte: standard output
 # and error, exit status, the three tables, the one-sheet .xls exports, the per-class .xlsx workbook (its
-# parts, less the creation time in its properties) and the record (less its time line). Then each build's record is verified by the other.
+# parts, less the creation time in its properties) and the record (less its time and the seal over it,
+# which standard error names too). Then each build's record is verified by the other.
 #   cases: the built-in template, plain, 4 classes, view of class 2; a 400-student .xlsx roster with three
 #   subjects and three categories, balanced into 8 classes with draw number 77, 语文 and 数学 read into the
 #   score fields; the same roster plain into 7 classes with a hand move.
@@ -93,9 +94,12 @@ def parts(name):
                 for i in package.infolist()]
 sys.exit(0 if parts(sys.argv[1]) == parts(sys.argv[2]) else 1)
 PY
-        elif [ "$file" = record.txt ]; then
-            # The record's time differs by nature; every other line must not.
-            if ! cmp -s <(grep -v '^时间' "$l") <(grep -v '^时间' "$w" 2>/dev/null); then verdict=DIFFERENT; fi
+        elif [ "$file" = record.txt ] || [ "$file" = stderr ]; then
+            # The record's time differs by nature, and so does its seal, which covers the time (each
+            # build's seal is checked by the other's verify below); every other line must not.
+            if ! cmp -s <(grep -v '^时间\|^记录指纹' "$l") <(grep -v '^时间\|^记录指纹' "$w" 2>/dev/null); then
+                verdict=DIFFERENT
+            fi
         elif ! cmp -s "$l" "$w"; then
             verdict=DIFFERENT
         fi
