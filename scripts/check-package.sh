@@ -116,8 +116,9 @@ fi
 if (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$root/usr/bin/quorvel-cli" divide \
         --classes 4 --record "$work/record.txt" >/dev/null 2>"$work/err"); then
     cp "$home/.local/share/Quorvel/学生名册模板.xls" "$work/roster.xls"
+    # verify names each thing it checked, a line each, and ends with its verdict.
     [ "$(cd "$work" && HOME="$home" "$root/usr/bin/quorvel-cli" verify "$work/record.txt" --roster "$work/roster.xls" \
-        2>"$work/err")" = 一致 ] || fail "the packaged quorvel-cli does not verify its own record: $(cat "$work/err")"
+        2>"$work/err" | tail -n 1)" = 一致 ] || fail "the packaged quorvel-cli does not verify its own record: $(cat "$work/err")"
 else
     fail "the packaged quorvel-cli could not write a division record: $(cat "$work/err")"
 fi
