@@ -22,9 +22,9 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("measure_balance", os.path.join(HERE, "measure-balance.py"))
-mb = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(mb)
+_source = importlib.util.spec_from_file_location("measure_balance", os.path.join(HERE, "measure-balance.py"))
+mb = importlib.util.module_from_spec(_source)
+_source.loader.exec_module(mb)
 
 
 def divided(cli, roster_path, work, name, classes, draw, more):

@@ -88,7 +88,7 @@ enum Key : std::size_t {
     kKeyCount
 };
 
-struct KeySpec {
+struct KeyRule {
     std::string_view name;
     bool repeatable = false;
     bool required = false;
@@ -96,7 +96,7 @@ struct KeySpec {
     int fromFormat = 1;
 };
 
-constexpr std::array<KeySpec, kKeyCount> kKeys = {{
+constexpr std::array<KeyRule, kKeyCount> kKeys = {{
     {"分班记录格式", false, true},
     {"程序版本", false, true},
     {"时间", false, true},
@@ -262,13 +262,13 @@ void RecordReader::State::take(std::string_view text) {
         refuse(key ? "「分班记录格式」只能是第一行" : "未知的项目" + shownField(fields->front()));
         return;
     }
-    const KeySpec& spec = kKeys[*key];
-    if (spec.fromFormat > record.formatVersion) {
+    const KeyRule& rule = kKeys[*key];
+    if (rule.fromFormat > record.formatVersion) {
         refuse("格式" + std::to_string(record.formatVersion) + "的记录没有" + keyQuoted(*key));
         return;
     }
-    if (seenAt[*key] != 0 && !(spec.repeatable && position == *key)) {
-        refuse(keyQuoted(*key) + (spec.repeatable ? "的各行应连在一起" : "重复") + "（第" +
+    if (seenAt[*key] != 0 && !(rule.repeatable && position == *key)) {
+        refuse(keyQuoted(*key) + (rule.repeatable ? "的各行应连在一起" : "重复") + "（第" +
                std::to_string(seenAt[*key]) + "行已有）");
         return;
     }
@@ -282,7 +282,7 @@ void RecordReader::State::take(std::string_view text) {
             return;
         }
     }
-    if (spec.balancedOnly && !record.balanced) {
+    if (rule.balancedOnly && !record.balanced) {
         refuse("普通分班的记录不应有" + keyQuoted(*key));
         return;
     }

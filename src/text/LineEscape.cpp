@@ -6,26 +6,34 @@
 #include "text/Gb18030.h"
 
 namespace quorvel::text {
+namespace {
+
+// The escape of a tab or line end, or nullptr for any other byte.
+const char* lineControlEscape(char c) {
+    switch (c) {
+        case '\t':
+            return "\\t";
+        case '\r':
+            return "\\r";
+        case '\n':
+            return "\\n";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
 
 std::string escapedForLine(std::string_view text, Backslash backslash) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        switch (c) {
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\\':
-                out += backslash == Backslash::Escaped ? "\\\\" : "\\";
-                break;
-            default:
-                out += c;
+        if (const char* escape = lineControlEscape(c)) {
+            out += escape;
+        } else if (c == '\\' && backslash == Backslash::Escaped) {
+            out += "\\\\";
+        } else {
+            out += c;
         }
     }
     return out;
@@ -41,20 +49,12 @@ std::string terminalSafe(std::string_view text, std::size_t longest) {
         const char32_t code = character.codePoint;
         if (character.length == 0 || code < 0x20 || code == 0x7F) {
             const auto byte = static_cast<unsigned char>(text[at]);
-            switch (byte) {
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                default:
-                    out += "\\x";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0x0F];
+            if (const char* escape = lineControlEscape(text[at])) {
+                out += escape;
+            } else {
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0x0F];
             }
             ++at;
             continue;
